@@ -1,0 +1,104 @@
+#include "Connection.h"
+
+#include "NaloError.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUrl>
+
+namespace nalo {
+
+namespace {
+QAtomicInteger<quint64> g_serial;
+int g_busyTimeout = 5000;
+
+[[noreturn]] void fail(const QString &what, const QSqlError &error)
+{
+    throw NaloError(err::Database, what + QStringLiteral(": ") + error.text());
+}
+} // namespace
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    g_busyTimeout = milliseconds;
+}
+
+Connection::Connection(const QString &file, OpenMode mode)
+    : m_file(file), m_name(QStringLiteral("nalo-%1").arg(g_serial.fetchAndAddRelaxed(1)))
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (mode == Existing && !QFileInfo::exists(path))
+        throw NaloError(err::FileNotFound, QStringLiteral("找不到資料庫檔案 %1").arg(path));
+
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    if (!m_db.isValid())
+        throw NaloError(err::Database, QStringLiteral("Qt 沒有 SQLite 驅動程式 (QSQLITE)"));
+    // mode=rw: a missing file is an error, never a new empty database.
+    const QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+                        + (mode == Existing ? QStringLiteral("?mode=rw") : QStringLiteral("?mode=rwc"));
+    m_db.setDatabaseName(uri);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
+    if (!m_db.open()) {
+        const QSqlError error = m_db.lastError();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        fail(QStringLiteral("無法開啟資料庫 %1").arg(path), error);
+    }
+    QSqlQuery pragma(m_db);
+    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+Connection::~Connection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(sql, query.lastError());
+    for (const QVariant &bind : binds)
+        query.addBindValue(bind);
+    if (!query.exec())
+        fail(sql, query.lastError());
+    return query;
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query = exec(sql, binds);
+    if (!query.next())
+        throw NaloError(err::NoCurrentRow, QStringLiteral("沒有符合的資料列"));
+    return query.value(0);
+}
+
+QVariant Connection::value(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery query = exec(sql, binds);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+void Connection::inTransaction(const std::function<void()> &work)
+{
+    if (!m_db.transaction())
+        fail(QStringLiteral("BEGIN"), m_db.lastError());
+    try {
+        work();
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+    if (!m_db.commit()) {
+        const QSqlError error = m_db.lastError();
+        m_db.rollback();
+        fail(QStringLiteral("COMMIT"), error);
+    }
+}
+
+} // namespace nalo

@@ -1,0 +1,128 @@
+#include "Schema.h"
+
+#include "Connection.h"
+#include "NaloError.h"
+
+#include <QFileInfo>
+
+#include <functional>
+
+namespace nalo::schema {
+
+namespace {
+
+// 數量 holds a 16-bit quantity; the CHECK makes a wrong value fail loudly instead of being stored.
+const QStringList kSalesColumns = {
+    "料號 TEXT",           "商品名稱 TEXT",     "價格 NUMERIC",
+    "數量 INTEGER CHECK (數量 BETWEEN -32768 AND 32767)", "訂單號碼 TEXT", "發票號碼 TEXT",
+    "發票種類 TEXT",       "交易類別 TEXT",     "訂金 TEXT",
+    "信用卡號 TEXT",       "統一編號 TEXT",     "交易日期 TEXT",
+    "回傳資料 TEXT",       "沖銷欄 TEXT",       "訂單總價 NUMERIC",
+    "沖應收 TEXT",         "攤位代號 TEXT",
+};
+
+const QStringList kLineColumns = {"料號 TEXT", "商品名稱 TEXT", "數量 NUMERIC", "價格 NUMERIC", "小計 NUMERIC"};
+
+// 料號 compares without trailing blanks: the master refresh stores it padded to 15 characters and
+// every look-up gives the number as typed.
+const QStringList kMasterColumns = {
+    "料號 TEXT COLLATE RTRIM", "商品名稱 TEXT",    "主供應商編號 TEXT", "Top500 TEXT",
+    "庫存量 NUMERIC",          "安全量 NUMERIC",   "商品成本 NUMERIC",  "建議售價 NUMERIC",
+    "商品類別 TEXT",           "建檔日期 TEXT",    "產品編號 TEXT",
+};
+
+} // namespace
+
+QStringList Table::columnNames() const
+{
+    QStringList names;
+    for (const QString &column : columns)
+        names << column.section(u' ', 0, 0);
+    return names;
+}
+
+const QList<Table> &storeTables()
+{
+    static const QList<Table> tables = {
+        {"銷售主檔", kSalesColumns},
+        {"臨時銷售檔", kLineColumns},
+        {"重印檔", kLineColumns},
+        {"門市資料表",
+         {"店別 TEXT", "門市電話 TEXT", "門市傳真 TEXT", "門市地址 TEXT", "店長 TEXT", "地區等級 TEXT",
+          "零用金餘額 NUMERIC", "攤位代號 TEXT", "統一編號 TEXT"}},
+        {"料號主檔", kMasterColumns},
+        {"料號副檔", kMasterColumns},
+        {"做廢發票", {"發票號碼 TEXT", "日期 TEXT"}},
+        {"新產品編號", {"產品條碼 TEXT COLLATE RTRIM", "舊條碼 TEXT"}},
+    };
+    return tables;
+}
+
+const QList<Table> &mergeTables()
+{
+    static const QList<Table> tables = {
+        {"總合銷售檔", kSalesColumns},
+        {"產品銷售表", {"料號 TEXT", "商品名稱 TEXT", "總銷售量 NUMERIC"}},
+    };
+    return tables;
+}
+
+QStringList storeIndexes()
+{
+    return {
+        "CREATE INDEX 銷售主檔_交易日期 ON 銷售主檔 (交易日期)",
+        "CREATE INDEX 銷售主檔_發票號碼 ON 銷售主檔 (發票號碼)",
+        "CREATE INDEX 銷售主檔_訂單號碼 ON 銷售主檔 (訂單號碼)",
+        "CREATE INDEX 料號主檔_料號 ON 料號主檔 (料號)",
+        "CREATE INDEX 新產品編號_產品條碼 ON 新產品編號 (產品條碼)",
+    };
+}
+
+QStringList mergeIndexes()
+{
+    return {
+        "CREATE INDEX 總合銷售檔_交易日期 ON 總合銷售檔 (交易日期)",
+        "CREATE INDEX 總合銷售檔_發票號碼 ON 總合銷售檔 (發票號碼)",
+    };
+}
+
+const Table &table(const QString &name)
+{
+    for (const QList<Table> *tables : {&storeTables(), &mergeTables()})
+        for (const Table &t : *tables)
+            if (t.name == name)
+                return t;
+    throw NaloError(err::InvalidArgument, QStringLiteral("沒有資料表 %1").arg(name));
+}
+
+static void createFile(const QString &path, const QList<Table> &tables, const QStringList &indexes,
+                       const std::function<void(Connection &)> &fill)
+{
+    if (QFileInfo::exists(path))
+        throw NaloError(err::PathFileAccess, QStringLiteral("%1 已經存在，不會覆寫").arg(QFileInfo(path).absoluteFilePath()));
+    Connection connection(path, Connection::Create);
+    connection.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
+    connection.inTransaction([&] {
+        for (const Table &t : tables)
+            connection.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, t.columns.join(QStringLiteral(", "))));
+        for (const QString &index : indexes)
+            connection.exec(index);
+        if (fill)
+            fill(connection);
+    });
+}
+
+void createStoreFile(const QString &path, const StoreInfo &p, const QString &manager)
+{
+    createFile(path, storeTables(), storeIndexes(), [&](Connection &c) {
+        c.exec(QStringLiteral("INSERT INTO 門市資料表 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {p.店別, p.門市電話, p.門市傳真, p.門市地址, manager, p.地區等級, p.零用金餘額, p.攤位代號, p.統一編號});
+    });
+}
+
+void createMergeFile(const QString &path)
+{
+    createFile(path, mergeTables(), mergeIndexes(), nullptr);
+}
+
+} // namespace nalo::schema

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "StoreInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+// The one definition of both database files: tables and columns in their positional order, and the
+// indexes that the day queries and the look-ups rely on.
+namespace nalo::schema {
+
+// Marks a SQLite file as one of ours ('NALO').
+constexpr int kApplicationId = 0x4E414C4F;
+
+struct Table {
+    QString name;
+    QStringList columns; // "name TYPE..." in table order
+    QStringList columnNames() const;
+};
+
+const QList<Table> &storeTables(); // nalo.mdb
+const QList<Table> &mergeTables(); // nalomerge.mdb
+QStringList storeIndexes();
+QStringList mergeIndexes();
+
+const Table &table(const QString &name);
+
+// Create a new database file at path; fails with NaloError(err::PathFileAccess) when it exists.
+void createStoreFile(const QString &path, const StoreInfo &profile, const QString &manager = QString());
+void createMergeFile(const QString &path);
+
+} // namespace nalo::schema

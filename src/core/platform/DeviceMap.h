@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace nalo {
+
+// Where the devices and folders named by the store's procedures are on this machine, read from the
+// optional nalosale.ini in the working folder; without it the defaults serve.
+class DeviceMap {
+public:
+    static inline const QString kFile = QStringLiteral("nalosale.ini");
+
+    // Read nalosale.ini of the working folder (or the given file).
+    static DeviceMap load(const QString &file = kFile);
+
+    QString lpt1() const { return m_lpt1; }       // devices/LPT1
+    QString com(int port) const;                  // devices/COM1, devices/COM2
+    QString exportFolder() const { return m_export; }         // folders/export
+    QString conversionFolder() const { return m_conversion; } // folders/conversion
+
+    // Write a nalosale.ini (naloctl demo).
+    static void write(const QString &file, const QString &lpt1, const QString &com1, const QString &com2,
+                      const QString &exportFolder, const QString &conversionFolder);
+
+private:
+    QString m_lpt1;
+    QString m_com1;
+    QString m_com2;
+    QString m_export;
+    QString m_conversion;
+};
+
+} // namespace nalo

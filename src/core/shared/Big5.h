@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text in the Traditional Chinese double-byte code page (Big5, Microsoft's table 950). Every file,
+// printer and serial stream of the program goes through here.
+namespace nalo::big5 {
+
+// False when this Qt has no converter for the code page (built without ICU).
+bool available();
+
+// Unicode to Big5. A character without a Big5 form becomes "?" (one byte).
+QByteArray encode(const QString &text);
+
+// Whether every character of text has a Big5 form (for texts typed to be printed or exported).
+bool encodable(const QString &text);
+
+// Big5 to Unicode. Throws NaloError(err::InvalidArgument) on an invalid or dangling byte; where names
+// the record in the message ("pnmaster.txt 第 12 行").
+QString decode(const QByteArray &bytes, const QString &where = QString());
+
+// Bytes the text takes in Big5.
+int byteLength(const QString &text);
+
+// The text as a field of exactly width bytes: padded with blanks on the right, cut on the right by
+// bytes; a double-byte character that would be split becomes a blank.
+QByteArray fitField(const QString &text, int width);
+
+// Cut Big5 bytes to at most width bytes without splitting a double-byte character.
+QByteArray cutBytes(const QByteArray &bytes, int width);
+
+} // namespace nalo::big5

@@ -1,0 +1,80 @@
+#include "Numbers.h"
+
+#include "NaloError.h"
+
+#include <cmath>
+#include <limits>
+
+namespace nalo {
+
+double numericValue(const QString &text)
+{
+    QString number;
+    bool seenDigit = false;
+    bool seenPoint = false;
+    for (const QChar ch : text) {
+        if (ch == u' ' || ch == u'\t')
+            continue;
+        if ((ch == u'+' || ch == u'-') && number.isEmpty()) {
+            number += ch;
+        } else if (ch >= u'0' && ch <= u'9') {
+            number += ch;
+            seenDigit = true;
+        } else if (ch == u'.' && !seenPoint) {
+            number += ch;
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit)
+        return 0;
+    if (number.endsWith(u'.'))
+        number.chop(1);
+    return number.toDouble();
+}
+
+QString plainNumber(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e18)
+        return QString::number(static_cast<qint64>(value));
+    // Shortest text that reads back as the same double, without exponent for ordinary amounts.
+    QString text = QString::number(value, 'f', 15);
+    for (int precision = 1; precision <= 15; ++precision) {
+        const QString candidate = QString::number(value, 'f', precision);
+        if (candidate.toDouble() == value) {
+            text = candidate;
+            break;
+        }
+    }
+    while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
+        text.chop(1);
+    return text;
+}
+
+double roundHalfEven(double value)
+{
+    return std::nearbyint(value); // the default rounding mode rounds halves to even
+}
+
+template <typename T> static T checkedWhole(double value, const char *what)
+{
+    const double rounded = roundHalfEven(value);
+    if (!std::isfinite(rounded) || rounded < std::numeric_limits<T>::min() || rounded > std::numeric_limits<T>::max())
+        throw NaloError(err::Overflow, QStringLiteral("%1 不能存入%2位元整數").arg(plainNumber(value), what));
+    return static_cast<T>(rounded);
+}
+
+qint16 toInt16(double value)
+{
+    return checkedWhole<qint16>(value, "16");
+}
+
+qint32 toInt32(double value)
+{
+    return checkedWhole<qint32>(value, "32");
+}
+
+} // namespace nalo

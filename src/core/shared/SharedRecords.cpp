@@ -1,0 +1,11 @@
+#include "SharedRecords.h"
+
+namespace nalo {
+
+SharedRecords &shared()
+{
+    static SharedRecords records;
+    return records;
+}
+
+} // namespace nalo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Connection.h"
+#include "StoreInfo.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+namespace nalo::test {
+
+// A fresh store in a temporary working folder: nalo.mdb made from the schema with one profile row.
+// The working folder returns to where it was when the fixture goes.
+class TestStore {
+public:
+    explicit TestStore(bool headOffice = false);
+    ~TestStore();
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    const StoreInfo &profile() const { return m_profile; }
+
+    // Rows of a table, columns in table order (each row a list), rowid order.
+    QList<QVariantList> rows(const QString &table, const QString &where = QString()) const;
+    // Insert a row given in table order.
+    void insert(const QString &table, const QVariantList &values) const;
+    // A 銷售主檔 row with sensible defaults overridden by name.
+    void insertSale(const QVariantMap &values) const;
+    void exec(const QString &sql, const QVariantList &binds = {}) const;
+
+    static StoreInfo sampleProfile();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+    StoreInfo m_profile;
+};
+
+} // namespace nalo::test
