@@ -1,0 +1,47 @@
+#pragma once
+
+#include "CounterTypes.h"
+#include "Dialogs.h"
+#include "SaleRow.h"
+#include "StoreInfo.h"
+
+#include <optional>
+
+// Checkout: the checks, the stored rows of 銷售主檔, the reprint copy and the emptied sale.
+namespace nalo::counter {
+
+struct Refusal {
+    Message message;
+    int focus = NoField; // the field that gets the focus, or NoField
+};
+
+// The eight checks of checkout, in order; nullopt when the sale may go on to the question.
+std::optional<Refusal> checkCheckout(const CounterScreen &screen);
+
+// "   要繼續執行,請按確定           "
+Message checkoutQuestion();
+
+enum class CheckoutOutcome {
+    Stored,      // rows written, 臨時銷售檔 emptied, 重印檔 replaced for a cash-register sale
+    NoLines,     // an ordinary or settlement sale without lines: nothing written (ends silently)
+    NoSuchOrder, // settlement of an order with no live row: nothing written, noSuchOrderMessage()
+};
+
+struct CheckoutResult {
+    CheckoutOutcome outcome = CheckoutOutcome::Stored;
+    // The deposit of the order settled (價格 of its first live row); set only on a settlement.
+    std::optional<qint32> orderDeposit;
+};
+
+// Store the sale on the screen as of today: fills saleRow (the shared record) as it goes, and writes
+// the rows of 銷售主檔, the reprint copy and the emptying of 臨時銷售檔 in one transaction. The card
+// number is stored masked. Throws NaloError on a database failure (nothing is then written).
+CheckoutResult storeSale(const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow);
+
+// "        沒有這筆訂單,或訂單已沖銷        "
+Message noSuchOrderMessage();
+
+// A card number as it is stored, printed and exported: all but the last four characters become "*".
+QString maskCardNumber(const QString &cardNumber);
+
+} // namespace nalo::counter

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CounterTypes.h"
+#include "Dialogs.h"
+
+#include <QChar>
+#include <QString>
+#include <optional>
+
+// The entry row's typing filters, the checks made when a field is left, and the price colour.
+namespace nalo::counter {
+
+// Whether a typed character is taken by the field (Backspace is character 8). Enter is handled by the
+// window (it moves the focus) before this is asked.
+bool keyAccepted(int field, QChar key);
+
+// The check made when the field loses the focus; a refusal names the message to show, and the focus
+// goes back into the field. prefixText is the letter field (Text1(7)); cashRegisterInvoice tells
+// whether "收銀機發票" is selected. An empty field passes.
+std::optional<Message> checkOnLeave(int field, const QString &text, const QString &prefixText, bool cashRegisterInvoice);
+
+// The colour of the price field after its check, against the cost of the part (ItemCost).
+enum class PriceColour { Unchanged, Red, Green, Yellow };
+PriceColour priceColour(const QString &priceText, std::optional<double> itemCost);
+
+} // namespace nalo::counter

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QString>
+#include <optional>
+
+namespace nalo::counter {
+
+struct Part {
+    QString name;    // 商品名稱
+    double cost = 0; // 商品成本
+};
+
+// Findpn: the 料號主檔 row of a part number as typed (the stored number may carry trailing blanks).
+// Opens its own connection to nalo.mdb; nullopt when no row matches. Database failures throw.
+std::optional<Part> Findpn(const QString &partNumber);
+
+// "並無此料號存在,請查驗並更正料號", shown when Findpn finds nothing.
+Message partMissingMessage();
+
+} // namespace nalo::counter

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Checkout.h"
+#include "CounterTypes.h"
+#include "Dialogs.h"
+
+#include <optional>
+
+// The reprint of the last cash-register invoice on the next form.
+namespace nalo::counter {
+
+// The five checks of the screen fields, in order; nullopt when the reprint may go on.
+std::optional<Refusal> checkReprint(const CounterScreen &screen);
+
+// "     重印發票不可更改原發票之任何資料       " and "     要繼續執行請按確定           "
+Message reprintWarningQuestion();
+Message reprintGoOnQuestion();
+// The input box that asks for the spoiled number.
+inline const QString kReprintNumberPrompt = QStringLiteral("請輸入要重印的發票號碼");
+inline const QString kReprintNumberTitle = QStringLiteral("資料輸入");
+
+// Whether 重印檔 holds no line (own connection).
+bool reprintCopyEmpty();
+// "  並無資料可供列印 "
+Message nothingToPrintMessage();
+
+// Move every 銷售主檔 row of oldNumber to newNumber in one transaction; throws
+// NaloError(err::NoCurrentRow) when no row carries oldNumber.
+void renumberInvoice(const QString &oldNumber, const QString &newNumber);
+
+} // namespace nalo::counter

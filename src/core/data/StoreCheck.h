@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Connection.h"
+#include "StoreInfo.h"
+
+#include <QString>
+#include <optional>
+
+namespace nalo {
+
+// What keeps the program from starting in the working folder, as a message in Traditional Chinese for
+// the person at the counter: nalo.mdb missing, not one of our databases, locked or read-only, without
+// its profile row; Qt without the Big5 converter. nullopt when the store can open.
+std::optional<QString> storeStartProblem();
+
+// The first row of 門市資料表; throws NaloError(err::NoCurrentRow) when the table is empty.
+StoreInfo loadStoreInfo(Connection &connection);
+
+// Whether this machine is the head office (nalomerge.mdb in the working folder).
+bool isHeadOffice();
+
+} // namespace nalo
