@@ -1,0 +1,159 @@
+#include "Checkout.h"
+
+#include "Connection.h"
+#include "NaloError.h"
+#include "Numbers.h"
+#include "Today.h"
+
+#include <QSqlQuery>
+
+namespace nalo::counter {
+
+namespace {
+
+Refusal refuse(const QString &prompt, const QString &title, int focus)
+{
+    return Refusal{Message{prompt, title, BoxIcon::Stop, BoxButtons::Ok}, focus};
+}
+
+const QString kInsertSale = QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// One 銷售主檔 row from the shared record and the five values the writer supplies.
+void insertSale(Connection &connection, const SaleRow &row, double orderTotal, const QString &settles,
+                const QString &stall)
+{
+    connection.exec(kInsertSale, {row.料號, row.商品名稱, row.價格, row.數量, row.訂單號碼, row.發票號碼, row.發票種類,
+                                  row.交易類別, row.訂金, row.信用卡號, row.統一編號, row.交易日期,
+                                  QStringLiteral("N"), QStringLiteral("N"), orderTotal, settles, stall});
+}
+
+struct Line {
+    QString 料號;
+    QString 商品名稱;
+    double 價格 = 0;
+    double 數量 = 0;
+};
+
+// The sale's lines in the order they were keyed.
+QList<Line> saleLines(Connection &connection)
+{
+    QList<Line> lines;
+    QSqlQuery query = connection.exec(QStringLiteral("SELECT 料號, 商品名稱, 價格, 數量 FROM 臨時銷售檔 ORDER BY rowid"));
+    while (query.next())
+        lines << Line{query.value(0).toString(), query.value(1).toString(), query.value(2).toDouble(),
+                      query.value(3).toDouble()};
+    return lines;
+}
+
+} // namespace
+
+std::optional<Refusal> checkCheckout(const CounterScreen &screen)
+{
+    const bool orderMode = screen.mode != OrderMode::None;
+    if (screen.prefix.isEmpty() || screen.serial.isEmpty())
+        return refuse(QStringLiteral("     發票號碼沒輸入   "), QStringLiteral("資料不齊全"), InvoicePrefix);
+    if (screen.prefix.size() != 2 || screen.serial.size() != 8)
+        return refuse(QStringLiteral("  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "), QStringLiteral("發票號碼錯誤"),
+                      InvoiceSerial);
+    if (orderMode && screen.orderNumber.isEmpty())
+        return refuse(QStringLiteral("  請輸入訂購單號碼 "), QStringLiteral("錯誤"), OrderNumber);
+    if (screen.payment == Payment::Card && screen.cardNumber.isEmpty())
+        return refuse(QStringLiteral("  請輸入信用卡號碼 "), QStringLiteral("錯誤"), CardNumber);
+    if (screen.kind == InvoiceKind::ThreePart && screen.taxNumber.isEmpty())
+        return refuse(QStringLiteral("     請輸入統一編號     "), QStringLiteral("錯誤"), TaxNumber);
+    if (screen.mode == OrderMode::Deposit && (screen.priceText.isEmpty() || screen.totalText.isEmpty()))
+        return refuse(QStringLiteral("  請輸入訂金或訂購單總售價 "), QStringLiteral("資料錯誤"), NoField);
+    if (screen.mode == OrderMode::Settlement && screen.totalText.isEmpty())
+        return refuse(QStringLiteral("          請輸入客人取貨產品之編號才能銷帳          "), QStringLiteral("資料錯誤"),
+                      NoField);
+    if (orderMode && numericValue(screen.priceText) > numericValue(screen.totalText))
+        return refuse(QStringLiteral("          金額錯誤,訂單總金額不可低於訂金         "), QStringLiteral("資料錯誤"),
+                      NoField);
+    return std::nullopt;
+}
+
+Message checkoutQuestion()
+{
+    return Message{QStringLiteral("   要繼續執行,請按確定           "), QStringLiteral("繼續?"), BoxIcon::Question,
+                   BoxButtons::YesNo};
+}
+
+Message noSuchOrderMessage()
+{
+    return Message{QStringLiteral("        沒有這筆訂單,或訂單已沖銷        "), QStringLiteral("資料錯誤"), BoxIcon::Stop,
+                   BoxButtons::Ok};
+}
+
+QString maskCardNumber(const QString &cardNumber)
+{
+    if (cardNumber.size() <= 4)
+        return cardNumber;
+    return QString(cardNumber.size() - 4, u'*') + cardNumber.right(4);
+}
+
+CheckoutResult storeSale(const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow)
+{
+    const bool deposit = screen.mode == OrderMode::Deposit;
+    const bool settlement = screen.mode == OrderMode::Settlement;
+    const QString yes = QStringLiteral("Y");
+    const QString no = QStringLiteral("N");
+
+    saleRow.訂單號碼 = screen.orderNumber;
+    saleRow.信用卡號 = maskCardNumber(screen.cardNumber);
+    saleRow.統一編號 = screen.taxNumber;
+    saleRow.發票號碼 = screen.invoiceNumber();
+    saleRow.交易日期 = today::shortText();
+    saleRow.交易類別 = paymentCode(screen.payment);
+    saleRow.發票種類 = invoiceKindCode(screen.kind);
+    saleRow.訂金 = deposit || settlement ? yes : no;
+
+    CheckoutResult result;
+    Connection connection;
+
+    if (settlement) {
+        // Rows in the order they were written: the first live row of an order is its deposit.
+        const QVariant first = connection.value(
+            QStringLiteral("SELECT 價格 FROM 銷售主檔 WHERE 訂單號碼 = ? AND 沖銷欄 <> 'Y' ORDER BY rowid LIMIT 1"),
+            {screen.orderNumber});
+        if (!first.isValid()) {
+            result.outcome = CheckoutOutcome::NoSuchOrder;
+            return result;
+        }
+        result.orderDeposit = toInt32(first.toDouble());
+    }
+
+    // The sale's rows, the reprint copy and the emptied sale are one event: all or nothing.
+    connection.inTransaction([&] {
+        if (deposit) {
+            saleRow.料號 = QStringLiteral("N");
+            saleRow.商品名稱 = QStringLiteral("訂單");
+            saleRow.價格 = numericValue(screen.priceText);
+            saleRow.數量 = 1;
+            insertSale(connection, saleRow, numericValue(screen.totalText), no, store.攤位代號);
+        } else {
+            const QList<Line> lines = saleLines(connection);
+            if (lines.isEmpty()) {
+                // Nothing to store; the reprint copy keeps the last invoice.
+                result.outcome = CheckoutOutcome::NoLines;
+                return;
+            }
+            if (screen.kind == InvoiceKind::CashRegister) {
+                connection.exec(QStringLiteral("DELETE FROM 重印檔"));
+                connection.exec(QStringLiteral("INSERT INTO 重印檔 (料號, 商品名稱, 數量, 價格, 小計) "
+                                               "SELECT 料號, 商品名稱, 數量, 價格, 小計 FROM 臨時銷售檔 ORDER BY rowid"));
+            }
+            for (const Line &line : lines) {
+                saleRow.料號 = line.料號;
+                saleRow.商品名稱 = line.商品名稱;
+                saleRow.價格 = line.價格;
+                saleRow.數量 = toInt16(line.數量); // a quantity beyond 16 bits fails the whole sale
+                insertSale(connection, saleRow, 0, settlement ? yes : no, store.攤位代號);
+            }
+        }
+        // Lines keyed before "訂金" was ticked go too: a deposit sells nothing.
+        connection.exec(QStringLiteral("DELETE FROM 臨時銷售檔"));
+    });
+    return result;
+}
+
+} // namespace nalo::counter

@@ -1,0 +1,73 @@
+#include "Reprint.h"
+
+#include "Connection.h"
+#include "NaloError.h"
+
+#include <QSqlQuery>
+
+namespace nalo::counter {
+
+namespace {
+
+Refusal refuse(const QString &prompt, const QString &title, int focus)
+{
+    return Refusal{Message{prompt, title, BoxIcon::Stop, BoxButtons::Ok}, focus};
+}
+
+Message question(const QString &prompt)
+{
+    return Message{prompt, QStringLiteral("繼續?"), BoxIcon::Question, BoxButtons::YesNo};
+}
+
+} // namespace
+
+std::optional<Refusal> checkReprint(const CounterScreen &screen)
+{
+    const bool deposit = screen.mode == OrderMode::Deposit;
+    if (screen.prefix.isEmpty() || screen.serial.isEmpty())
+        return refuse(QStringLiteral("     發票號碼沒輸入   "), QStringLiteral("資料不齊全"), InvoicePrefix);
+    if (screen.prefix.size() != 2 || screen.serial.size() != 8)
+        return refuse(QStringLiteral("  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "), QStringLiteral("發票號碼錯誤"),
+                      InvoiceSerial);
+    if (deposit && screen.orderNumber.isEmpty())
+        return refuse(QStringLiteral("  請輸入訂單號碼 "), QStringLiteral("錯誤"), OrderNumber);
+    if (screen.payment == Payment::Card && screen.cardNumber.isEmpty())
+        return refuse(QStringLiteral("  請輸入信用卡號碼 "), QStringLiteral("錯誤"), CardNumber);
+    if (deposit && screen.priceText.isEmpty())
+        return refuse(QStringLiteral("          請輸入訂金金額      "), QStringLiteral("資料錯誤"), NoField);
+    return std::nullopt;
+}
+
+Message reprintWarningQuestion()
+{
+    return question(QStringLiteral("     重印發票不可更改原發票之任何資料       "));
+}
+
+Message reprintGoOnQuestion()
+{
+    return question(QStringLiteral("     要繼續執行請按確定           "));
+}
+
+bool reprintCopyEmpty()
+{
+    Connection connection;
+    return !connection.exec(QStringLiteral("SELECT 1 FROM 重印檔 LIMIT 1")).next();
+}
+
+Message nothingToPrintMessage()
+{
+    return Message{QStringLiteral("  並無資料可供列印 "), QStringLiteral("錯誤"), BoxIcon::Stop, BoxButtons::Ok};
+}
+
+void renumberInvoice(const QString &oldNumber, const QString &newNumber)
+{
+    Connection connection;
+    connection.inTransaction([&] {
+        const QSqlQuery update =
+            connection.exec(QStringLiteral("UPDATE 銷售主檔 SET 發票號碼 = ? WHERE 發票號碼 = ?"), {newNumber, oldNumber});
+        if (update.numRowsAffected() <= 0)
+            throw NaloError(err::NoCurrentRow, QStringLiteral("沒有發票號碼 %1 的銷售資料").arg(oldNumber));
+    });
+}
+
+} // namespace nalo::counter
