@@ -1,1 +1,11 @@
-int main() { return 0; }
+#include "Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("NaloSale"));
+    nalo::setUpChineseInterface(app);
+    return nalo::runSalesCounter(app);
+}

@@ -1,0 +1,57 @@
+#include "Startup.h"
+
+#include "NaloError.h"
+#include "QtDialogs.h"
+#include "StoreCheck.h"
+#include "quotation.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
+
+namespace nalo {
+
+void setUpChineseInterface(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    for (const QString &family : {QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans TC")}) {
+        if (QFontDatabase::families().contains(family)) {
+            QFont font(family);
+            font.setPointSize(11);
+            app.setFont(font);
+            break;
+        }
+    }
+}
+
+int runSalesCounter(QApplication &app)
+{
+    QtDialogs dialogs;
+    const auto refuseToStart = [&](const QString &text) {
+        dialogs.message({text, QStringLiteral("Nalo賣場POS 無法啟動"), BoxIcon::Stop});
+        return 1;
+    };
+    if (const std::optional<QString> problem = storeStartProblem())
+        return refuseToStart(*problem);
+
+    std::unique_ptr<quotation> window;
+    try {
+        window = std::make_unique<quotation>(dialogs);
+    } catch (const NaloError &error) {
+        return refuseToStart(QStringLiteral("無法開啟門市資料庫 nalo.mdb：\n%1").arg(error.detail()));
+    }
+    window->show();
+    // Benchmarks and smoke tests measure the way to the shown window and stop there.
+    if (qEnvironmentVariableIntValue("NALO_QUIT_WHEN_SHOWN") == 1)
+        QTimer::singleShot(0, &app, [&] { QCoreApplication::exit(0); });
+    return app.exec();
+}
+
+} // namespace nalo

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Checkout.h"
+#include "Connection.h"
+#include "CounterTypes.h"
+#include "Dialogs.h"
+#include "RowidTableModel.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace Ui {
+class quotation;
+}
+
+// The sales counter: the program's main window. It gathers what is on the screen, hands it to the
+// counter rules of nalo_core, shows their answers and switches the controls.
+class quotation : public QMainWindow {
+    Q_OBJECT
+public:
+    // Opens the window's connection to nalo.mdb and its bound lines, and loads the store profile;
+    // throws nalo::NaloError when the store cannot be opened.
+    explicit quotation(nalo::Dialogs &dialogs, QWidget *parent = nullptr);
+    ~quotation() override;
+
+    // The indexed control sets of the screen.
+    std::array<QLineEdit *, 8> Text1{};
+    std::array<QPushButton *, 6> Command1{};
+    std::array<QRadioButton *, 5> Option1{};
+    std::array<QCheckBox *, 2> Check1{};
+    std::array<QLabel *, 9> Label4{};
+    QLineEdit *Text2 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command4 = nullptr;
+
+    QTimer Timer1; // running total
+    QTimer Timer2; // grid
+    QTimer Timer4; // day's totals, stops itself
+
+    Ui::quotation *form() const { return m_ui.get(); }
+    nalo::RowidTableModel *Adodc1() const { return m_lines; }
+
+    // Screen state shared by the counter's operations.
+    std::optional<double> ItemCost; // cost of the part last looked up; empty at start
+    QString SavedInvoiceNo;          // the cash-register number set aside for a hand-written invoice
+    int FormsPrinted = 0;            // invoice forms the last printout used
+    qint32 OrderDeposit = 0;         // deposit of the order settled last
+
+    // The values the counter rules read off the screen.
+    nalo::counter::CounterScreen screen() const;
+
+    // Re-read the grid and the running total now (what Timer2 and Timer1 do).
+    void refreshGrid();
+    void refreshTotal();
+    // Recompute the day's totals panel now (the tick of Timer4).
+    void refreshTotals();
+
+    // The exit question; true when the program is ending.
+    bool exitProgram();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setUpControls();
+    void setUpMenus();
+    void setUpAccessibility();
+
+    // The one handler of the six Command1 buttons: 3021 ends the action silently, any other failure
+    // shows the general report.
+    void onCommand1(int index);
+    void runAction(const std::function<void()> &action);
+    void reportFailure(int number, const QString &detail);
+
+    // Entry row.
+    void onTextFocusIn(int index);
+    bool onTextKey(int index, QKeyEvent *event);
+    void onTextFocusOut(int index);
+    void lookUpPart();
+    void addLine();
+    void removeLine();
+    void clearSale();
+
+    // Payment, invoice kind and order modes.
+    void onOption(int index);
+    void onCheck(int index, bool ticked);
+    void setLineEntryEnabled(bool enabled);
+    void setOrderNumberEnabled(bool enabled);
+
+    // Invoice number, checkout, reprint.
+    void setInvoiceNumber();
+    void checkout();
+    void reprint();
+    void printInvoice();
+    void afterSaleReset();
+    // Show a refusal of checkout or reprint and move the focus; true when there was one.
+    bool refuse(const std::optional<nalo::counter::Refusal> &refusal);
+
+    void toggleListEdit();
+    void onGridRowWritten();
+    void setHint(const QString &text);
+    void setPanelFigure(int label, const QString &text);
+    void setPriceColour(const QColor &colour);
+    void focusField(int field);
+
+    nalo::Answer ask(const nalo::Message &message);
+
+    std::unique_ptr<Ui::quotation> m_ui;
+    nalo::Dialogs &m_dialogs;
+    std::unique_ptr<nalo::Connection> m_connection;
+    nalo::RowidTableModel *m_lines = nullptr;
+    QString m_lastReprintEntry;
+    bool m_checking = false; // a field check is showing its message
+    bool m_exiting = false;
+};
