@@ -1,0 +1,146 @@
+#include "NaloError.h"
+#include "PartLookup.h"
+#include "SaleLines.h"
+#include "TestStore.h"
+
+#include <QtTest>
+
+using namespace nalo;
+using namespace nalo::counter;
+
+namespace {
+
+// A 料號主檔 row as the master refresh writes it: 料號 padded with blanks to 15 characters.
+void insertPart(const test::TestStore &store, const QString &number, const QString &name, double cost)
+{
+    store.insert("料號主檔", {number.leftJustified(15), name, "S00001", "N", 10, 2, cost, cost * 2, "滑鼠",
+                              "2024/05/01", "P" + number});
+}
+
+} // namespace
+
+class tst_SaleLines : public QObject {
+    Q_OBJECT
+private slots:
+    void findpnFindsPaddedRowsByTheNumberAsTyped()
+    {
+        test::TestStore store;
+        insertPart(store, "4712345678901", "無線滑鼠", 320);
+        insertPart(store, "12345", "USB隨身碟", 150.5);
+
+        const auto thirteen = Findpn("4712345678901");
+        QVERIFY(thirteen);
+        QCOMPARE(thirteen->name, QString("無線滑鼠"));
+        QCOMPARE(thirteen->cost, 320.0);
+
+        const auto five = Findpn("12345");
+        QVERIFY(five);
+        QCOMPARE(five->name, QString("USB隨身碟"));
+        QCOMPARE(five->cost, 150.5);
+
+        QVERIFY(!Findpn("4712345678902"));
+        QVERIFY(!Findpn("1234"));
+
+        const Message missing = partMissingMessage();
+        QCOMPARE(missing.prompt, QString("並無此料號存在,請查驗並更正料號"));
+        QCOMPARE(missing.title, QString("料號錯誤"));
+        QCOMPARE(missing.icon, BoxIcon::None);
+        QCOMPARE(missing.buttons, BoxButtons::Ok);
+    }
+
+    void incompleteLinesAreRefused_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("complete") << QString("12345") << QString("1") << QString("50") << false;
+        QTest::newRow("no part") << QString() << QString("1") << QString("50") << true;
+        QTest::newRow("no quantity") << QString("12345") << QString() << QString("50") << true;
+        QTest::newRow("no price") << QString("12345") << QString("1") << QString() << true;
+    }
+    void incompleteLinesAreRefused()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(bool, refused);
+        const auto refusal = checkLineComplete(part, quantity, price);
+        QCOMPARE(bool(refusal), refused);
+        if (refusal) {
+            QCOMPARE(refusal->prompt, QString("現銷時黃色欄位必須全部輸入"));
+            QCOMPARE(refusal->title, QString("資料不完整"));
+            QCOMPARE(refusal->icon, BoxIcon::Stop);
+            QCOMPARE(refusal->buttons, BoxButtons::Ok);
+        }
+    }
+
+    void addedLineIsTrimmedAndCarriesItsSubtotal()
+    {
+        test::TestStore store;
+        Connection c;
+        const qint64 rowid = addLine(c, makeLine("  12345 ", "USB隨身碟      ", "3", "50"));
+        QVERIFY(rowid > 0);
+        const auto rows = store.rows("臨時銷售檔");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), QString("12345"));
+        QCOMPARE(rows[0][1].toString(), QString("USB隨身碟"));
+        QCOMPARE(rows[0][2].toDouble(), 3.0);
+        QCOMPARE(rows[0][3].toDouble(), 50.0);
+        QCOMPARE(rows[0][4].toDouble(), 150.0);
+    }
+
+    void removeLineTakesOnlyThatLine()
+    {
+        test::TestStore store;
+        Connection c;
+        const SaleLine line = makeLine("12345", "USB隨身碟", "1", "50");
+        const qint64 first = addLine(c, line);
+        const qint64 second = addLine(c, line);
+
+        removeLine(c, second);
+        const auto rows = store.rows("臨時銷售檔");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(c.scalar("SELECT rowid FROM 臨時銷售檔").toLongLong(), first);
+
+        try {
+            removeLine(c, second);
+            QFAIL("removing a line that is gone must fail");
+        } catch (const NaloError &e) {
+            QCOMPARE(e.number(), err::NoCurrentRow);
+        }
+        QCOMPARE(store.rows("臨時銷售檔").size(), 1);
+    }
+
+    void clearSaleEmptiesTheLines()
+    {
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "USB隨身碟", 1, 50, 50});
+        store.insert("臨時銷售檔", {"12345", "USB隨身碟", 1, 50, 50});
+        store.insert("重印檔", {"12345", "USB隨身碟", 1, 50, 50});
+        clearSale();
+        QVERIFY(store.rows("臨時銷售檔").isEmpty());
+        QCOMPARE(store.rows("重印檔").size(), 1);
+
+        const Message question = clearSaleQuestion();
+        QCOMPARE(question.prompt, QString("   確定要刪除全部資料？           "));
+        QCOMPARE(question.title, QString("刪除全部資料?"));
+        QCOMPARE(question.icon, BoxIcon::Question);
+        QCOMPARE(question.buttons, BoxButtons::YesNo);
+    }
+
+    void runningTotalSumsQuantityTimesPrice()
+    {
+        test::TestStore store;
+        Connection c;
+        QVERIFY(runningTotal(c).isNull());
+
+        // 數量 edited in the grid after the line was added: 小計 is stale, the total must not be.
+        store.insert("臨時銷售檔", {"12345", "USB隨身碟", 2, 50, 50});
+        store.insert("臨時銷售檔", {"4712345678901", "無線滑鼠", 1, 30, 30});
+        QCOMPARE(runningTotal(c).toDouble(), 130.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SaleLines)
+#include "tst_SaleLines.moc"
