@@ -90,10 +90,10 @@ private slots:
         add("card 11", 3, "12345678901", "", true);
         add("card 16", 3, "1234567890123456", "", true);
 
-        add("part 12", 4, "471234567890", "", true, partMsg, "錯誤", none);
-        add("part 6", 4, "123456", "", true, partMsg, "錯誤", none);
-        add("part 13", 4, "4712345678901", "", true);
-        add("part 5", 4, "12345", "", true);
+        add("part number 12 digits", 4, "471234567890", "", true, partMsg, "錯誤", none);
+        add("part number 6 digits", 4, "123456", "", true, partMsg, "錯誤", none);
+        add("part number 13 digits", 4, "4712345678901", "", true);
+        add("part number 5 digits", 4, "12345", "", true);
 
         add("quantity any length", 5, "1234567890", "", true);
 
