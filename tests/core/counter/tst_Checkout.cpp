@@ -1,0 +1,395 @@
+#include "Checkout.h"
+#include "NaloError.h"
+#include "TestStore.h"
+#include "Today.h"
+
+#include <QtTest>
+
+using namespace nalo;
+using namespace nalo::counter;
+
+Q_DECLARE_METATYPE(nalo::counter::CounterScreen)
+
+namespace {
+
+const QString kDay = QStringLiteral("2024/03/15");
+
+// A cash sale on the cash-register invoice that passes every check.
+CounterScreen cashSale()
+{
+    CounterScreen s;
+    s.prefix = "AB";
+    s.serial = "00001234";
+    return s;
+}
+
+CounterScreen depositScreen(const QString &price, const QString &total)
+{
+    CounterScreen s = cashSale();
+    s.mode = OrderMode::Deposit;
+    s.orderNumber = "O0000001";
+    s.priceText = price;
+    s.totalText = total;
+    return s;
+}
+
+// Rows as texts in column order, so a mismatch shows which column differs.
+QList<QStringList> texts(const QList<QVariantList> &rows)
+{
+    QList<QStringList> result;
+    for (const QVariantList &row : rows) {
+        QStringList line;
+        for (const QVariant &value : row)
+            line << value.toString();
+        result << line;
+    }
+    return result;
+}
+
+QList<QStringList> tableTexts(const test::TestStore &store, const QString &table)
+{
+    return texts(store.rows(table));
+}
+
+void keyTwoLines(const test::TestStore &store)
+{
+    store.insert("臨時銷售檔", {"12345", "滑鼠", 2, 150, 300});
+    store.insert("臨時銷售檔", {"4712345678901", "鍵盤", 1, 1200, 1200});
+}
+
+// 重印檔 holding the last cash-register invoice before this sale.
+void lastInvoiceCopy(const test::TestStore &store)
+{
+    store.insert("重印檔", {"99999", "喇叭", 1, 800, 800});
+}
+
+} // namespace
+
+class tst_Checkout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { today::set(QDate(2024, 3, 15)); }
+    void cleanupTestCase() { today::set(QDate()); }
+
+    void checks_data()
+    {
+        QTest::addColumn<CounterScreen>("screen");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("focus");
+
+        CounterScreen s = cashSale();
+        s.prefix.clear();
+        QTest::newRow("letters empty") << s << "     發票號碼沒輸入   " << "資料不齊全" << int(InvoicePrefix);
+        s = cashSale();
+        s.serial.clear();
+        QTest::newRow("digits empty") << s << "     發票號碼沒輸入   " << "資料不齊全" << int(InvoicePrefix);
+        s = cashSale();
+        s.serial = "0000123";
+        QTest::newRow("seven digits") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 " << "發票號碼錯誤"
+                                      << int(InvoiceSerial);
+        s = cashSale();
+        s.prefix = "A";
+        QTest::newRow("one letter") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 " << "發票號碼錯誤"
+                                    << int(InvoiceSerial);
+        s = depositScreen("500", "3000");
+        s.orderNumber.clear();
+        QTest::newRow("deposit without order") << s << "  請輸入訂購單號碼 " << "錯誤" << int(OrderNumber);
+        s = cashSale();
+        s.mode = OrderMode::Settlement;
+        s.totalText = "1500";
+        QTest::newRow("settlement without order") << s << "  請輸入訂購單號碼 " << "錯誤" << int(OrderNumber);
+        s = cashSale();
+        s.payment = Payment::Card;
+        QTest::newRow("card without number") << s << "  請輸入信用卡號碼 " << "錯誤" << int(CardNumber);
+        s = cashSale();
+        s.kind = InvoiceKind::ThreePart;
+        QTest::newRow("three-part without tax number") << s << "     請輸入統一編號     " << "錯誤" << int(TaxNumber);
+        QTest::newRow("deposit without amount") << depositScreen("", "3000") << "  請輸入訂金或訂購單總售價 "
+                                                << "資料錯誤" << int(NoField);
+        QTest::newRow("deposit without total") << depositScreen("500", "") << "  請輸入訂金或訂購單總售價 "
+                                               << "資料錯誤" << int(NoField);
+        s = cashSale();
+        s.mode = OrderMode::Settlement;
+        s.orderNumber = "O0000001";
+        QTest::newRow("settlement without lines")
+            << s << "          請輸入客人取貨產品之編號才能銷帳          " << "資料錯誤" << int(NoField);
+        QTest::newRow("deposit above total") << depositScreen("3500", "3000")
+                                             << "          金額錯誤,訂單總金額不可低於訂金         " << "資料錯誤"
+                                             << int(NoField);
+        // Compared as numbers, not as texts ("500" > "3000" as text).
+        QTest::newRow("deposit below total") << depositScreen("500", "3000") << QString() << QString() << int(NoField);
+        QTest::newRow("deposit equal to total") << depositScreen("3000", "3000") << QString() << QString()
+                                                << int(NoField);
+        s = cashSale();
+        s.payment = Payment::Card;
+        s.cardNumber = "4311222233334444";
+        s.kind = InvoiceKind::ThreePart;
+        s.taxNumber = "12345678";
+        QTest::newRow("card on three-part passes") << s << QString() << QString() << int(NoField);
+        QTest::newRow("cash sale passes") << cashSale() << QString() << QString() << int(NoField);
+    }
+
+    void checks()
+    {
+        QFETCH(CounterScreen, screen);
+        QFETCH(QString, prompt);
+        QFETCH(QString, title);
+        QFETCH(int, focus);
+
+        const std::optional<Refusal> refusal = checkCheckout(screen);
+        if (prompt.isEmpty()) {
+            QVERIFY2(!refusal, qPrintable(refusal ? refusal->message.prompt : QString()));
+            return;
+        }
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message.prompt, prompt);
+        QCOMPARE(refusal->message.title, title);
+        QCOMPARE(refusal->message.icon, BoxIcon::Stop);
+        QCOMPARE(refusal->message.buttons, BoxButtons::Ok);
+        QCOMPARE(refusal->focus, focus);
+    }
+
+    void messages()
+    {
+        const Message q = checkoutQuestion();
+        QCOMPARE(q.prompt, QString("   要繼續執行,請按確定           "));
+        QCOMPARE(q.title, QString("繼續?"));
+        QCOMPARE(q.icon, BoxIcon::Question);
+        QCOMPARE(q.buttons, BoxButtons::YesNo);
+        const Message m = noSuchOrderMessage();
+        QCOMPARE(m.prompt, QString("        沒有這筆訂單,或訂單已沖銷        "));
+        QCOMPARE(m.title, QString("資料錯誤"));
+        QCOMPARE(m.icon, BoxIcon::Stop);
+        QCOMPARE(m.buttons, BoxButtons::Ok);
+    }
+
+    void twoLineCashSale()
+    {
+        test::TestStore store;
+        keyTwoLines(store);
+        lastInvoiceCopy(store);
+        SaleRow saleRow;
+        saleRow.訂單號碼 = "left over";
+
+        const CheckoutResult result = storeSale(cashSale(), store.profile(), saleRow);
+
+        QCOMPARE(result.outcome, CheckoutOutcome::Stored);
+        QVERIFY(!result.orderDeposit);
+        const QList<QStringList> expected = {
+            {"12345", "滑鼠", "150", "2", "", "AB00001234", "E", "M", "N", "", "", kDay, "N", "N", "0", "N", "2"},
+            {"4712345678901", "鍵盤", "1200", "1", "", "AB00001234", "E", "M", "N", "", "", kDay, "N", "N", "0", "N",
+             "2"},
+        };
+        QCOMPARE(tableTexts(store, "銷售主檔"), expected);
+        const QList<QStringList> copy = {{"12345", "滑鼠", "2", "150", "300"},
+                                         {"4712345678901", "鍵盤", "1", "1200", "1200"}};
+        QCOMPARE(tableTexts(store, "重印檔"), copy);
+        QVERIFY(store.rows("臨時銷售檔").isEmpty());
+        // The shared record holds the sale and its last line.
+        QCOMPARE(saleRow.訂單號碼, QString());
+        QCOMPARE(saleRow.發票號碼, QString("AB00001234"));
+        QCOMPARE(saleRow.交易日期, kDay);
+        QCOMPARE(saleRow.料號, QString("4712345678901"));
+        QCOMPARE(saleRow.數量, qint16(1));
+    }
+
+    void invoiceKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("taxNumber");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("copyReplaced");
+        QTest::newRow("cash register") << int(InvoiceKind::CashRegister) << "" << "E" << true;
+        QTest::newRow("two-part") << int(InvoiceKind::TwoPart) << "" << "H" << false;
+        QTest::newRow("three-part") << int(InvoiceKind::ThreePart) << "12345678" << "T" << false;
+    }
+
+    void invoiceKinds()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, taxNumber);
+        QFETCH(QString, code);
+        QFETCH(bool, copyReplaced);
+        test::TestStore store;
+        keyTwoLines(store);
+        lastInvoiceCopy(store);
+        CounterScreen screen = cashSale();
+        screen.kind = InvoiceKind(kind);
+        screen.taxNumber = taxNumber;
+        SaleRow saleRow;
+
+        QCOMPARE(storeSale(screen, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
+
+        const auto rows = store.rows("銷售主檔");
+        QCOMPARE(rows.size(), 2);
+        for (const QVariantList &row : rows) {
+            QCOMPARE(row[6].toString(), code);
+            QCOMPARE(row[10].toString(), taxNumber);
+        }
+        QCOMPARE(store.rows("重印檔").size(), copyReplaced ? 2 : 1);
+        QCOMPARE(store.rows("重印檔")[0][0].toString(), QString(copyReplaced ? "12345" : "99999"));
+        QVERIFY(store.rows("臨時銷售檔").isEmpty());
+    }
+
+    void depositStoresOneRow()
+    {
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "滑鼠", 1, 150, 150}); // keyed before "訂金" was ticked
+        lastInvoiceCopy(store);
+        SaleRow saleRow;
+
+        const CheckoutResult result = storeSale(depositScreen("500", "3000"), store.profile(), saleRow);
+
+        QCOMPARE(result.outcome, CheckoutOutcome::Stored);
+        QVERIFY(!result.orderDeposit);
+        const QList<QStringList> expected = {
+            {"N", "訂單", "500", "1", "O0000001", "AB00001234", "E", "M", "Y", "", "", kDay, "N", "N", "3000", "N", "2"}};
+        QCOMPARE(tableTexts(store, "銷售主檔"), expected);
+        QCOMPARE(tableTexts(store, "重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
+        QVERIFY(store.rows("臨時銷售檔").isEmpty());
+    }
+
+    void settlementOfAMissingOrder()
+    {
+        test::TestStore store;
+        // Only a voided row and another order's row: no live row of O0000001.
+        store.insertSale({{"料號", "N"}, {"訂單號碼", "O0000001"}, {"訂金", "Y"}, {"沖銷欄", "Y"}});
+        store.insertSale({{"料號", "N"}, {"訂單號碼", "O0000002"}, {"訂金", "Y"}});
+        keyTwoLines(store);
+        lastInvoiceCopy(store);
+        const auto before = tableTexts(store, "銷售主檔");
+        CounterScreen screen = cashSale();
+        screen.mode = OrderMode::Settlement;
+        screen.orderNumber = "O0000001";
+        screen.totalText = "1500";
+        SaleRow saleRow;
+
+        const CheckoutResult result = storeSale(screen, store.profile(), saleRow);
+
+        QCOMPARE(result.outcome, CheckoutOutcome::NoSuchOrder);
+        QVERIFY(!result.orderDeposit);
+        QCOMPARE(tableTexts(store, "銷售主檔"), before);
+        QCOMPARE(store.rows("臨時銷售檔").size(), 2);
+        QCOMPARE(tableTexts(store, "重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
+    }
+
+    void settlementAgainstADeposit()
+    {
+        test::TestStore store;
+        // A voided deposit written first, then the live one: the order's deposit is the first live row.
+        store.insertSale({{"料號", "N"}, {"商品名稱", "訂單"}, {"價格", 300}, {"訂單號碼", "O0000001"}, {"訂金", "Y"},
+                          {"沖銷欄", "Y"}, {"交易日期", "2024/03/01"}});
+        store.insertSale({{"料號", "N"}, {"商品名稱", "訂單"}, {"價格", 500}, {"訂單號碼", "O0000001"}, {"訂金", "Y"},
+                          {"訂單總價", 3000}, {"交易日期", "2024/03/02"}});
+        keyTwoLines(store);
+        CounterScreen screen = cashSale();
+        screen.mode = OrderMode::Settlement;
+        screen.orderNumber = "O0000001";
+        screen.totalText = "1500";
+        SaleRow saleRow;
+
+        const CheckoutResult result = storeSale(screen, store.profile(), saleRow);
+
+        QCOMPARE(result.outcome, CheckoutOutcome::Stored);
+        QCOMPARE(result.orderDeposit, std::optional<qint32>(500));
+        const auto rows = tableTexts(store, "銷售主檔");
+        QCOMPARE(rows.size(), 4);
+        const QList<QStringList> expected = {
+            {"12345", "滑鼠", "150", "2", "O0000001", "AB00001234", "E", "M", "Y", "", "", kDay, "N", "N", "0", "Y",
+             "2"},
+            {"4712345678901", "鍵盤", "1200", "1", "O0000001", "AB00001234", "E", "M", "Y", "", "", kDay, "N", "N", "0",
+             "Y", "2"},
+        };
+        QCOMPARE(rows.mid(2), expected);
+        QCOMPARE(store.rows("重印檔").size(), 2);
+        QVERIFY(store.rows("臨時銷售檔").isEmpty());
+    }
+
+    void cardPaymentStoresTheMaskedNumber()
+    {
+        test::TestStore store;
+        keyTwoLines(store);
+        CounterScreen screen = cashSale();
+        screen.payment = Payment::Card;
+        screen.cardNumber = "4311222233334444";
+        SaleRow saleRow;
+
+        storeSale(screen, store.profile(), saleRow);
+
+        for (const QVariantList &row : store.rows("銷售主檔")) {
+            QCOMPARE(row[7].toString(), QString("C"));
+            QCOMPARE(row[9].toString(), QString("************4444"));
+        }
+        QCOMPARE(saleRow.信用卡號, QString("************4444"));
+    }
+
+    void maskCardNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("16") << "4311222233334444" << "************4444";
+        QTest::newRow("11") << "37123456789" << "*******6789";
+        QTest::newRow("4") << "1234" << "1234";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void maskCardNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, masked);
+        QCOMPARE(counter::maskCardNumber(typed), masked);
+    }
+
+    void noLinesWritesNothing_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("ordinary") << int(OrderMode::None);
+        QTest::newRow("settlement") << int(OrderMode::Settlement);
+    }
+
+    void noLinesWritesNothing()
+    {
+        QFETCH(int, mode);
+        test::TestStore store;
+        store.insertSale({{"料號", "N"}, {"價格", 500}, {"訂單號碼", "O0000001"}, {"訂金", "Y"}});
+        lastInvoiceCopy(store);
+        const auto before = tableTexts(store, "銷售主檔");
+        CounterScreen screen = cashSale();
+        screen.mode = OrderMode(mode);
+        screen.orderNumber = screen.mode == OrderMode::Settlement ? "O0000001" : "";
+        SaleRow saleRow;
+
+        QCOMPARE(storeSale(screen, store.profile(), saleRow).outcome, CheckoutOutcome::NoLines);
+
+        QCOMPARE(tableTexts(store, "銷售主檔"), before);
+        QCOMPARE(tableTexts(store, "重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
+    }
+
+    void aFailureMidwayLeavesEverythingAsBefore()
+    {
+        test::TestStore store;
+        store.insertSale({{"發票號碼", "AB00001233"}});
+        store.insert("臨時銷售檔", {"12345", "滑鼠", 1, 150, 150});
+        store.insert("臨時銷售檔", {"67890", "隨身碟", 40000, 10, 400000});
+        lastInvoiceCopy(store);
+        const auto sales = tableTexts(store, "銷售主檔");
+        const auto copy = tableTexts(store, "重印檔");
+        const auto lines = tableTexts(store, "臨時銷售檔");
+        SaleRow saleRow;
+
+        try {
+            storeSale(cashSale(), store.profile(), saleRow);
+            QFAIL("a quantity of 40000 was stored");
+        } catch (const NaloError &e) {
+            QCOMPARE(e.number(), err::Overflow);
+        }
+
+        QCOMPARE(tableTexts(store, "銷售主檔"), sales);
+        QCOMPARE(tableTexts(store, "重印檔"), copy);
+        QCOMPARE(tableTexts(store, "臨時銷售檔"), lines);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Checkout)
+#include "tst_Checkout.moc"
