@@ -1,0 +1,51 @@
+// Start-up of nalosale on the 1,000,000-row store: from starting the process until its main window has
+// been shown and it quits (NALO_QUIT_WHEN_SHOWN=1), against startup_baseline, a minimal Widgets
+// program that opens the same database file and shows one window. Both run offscreen in the store's
+// folder, alternating, after one untimed warm-up run each; medians are compared.
+#include "BenchData.h"
+#include "BenchTools.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace nalo::bench;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+
+    const QString folder = benchStore();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("NALO_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+
+    const QString nalosale = QStringLiteral(NALO_NALOSALE_PROGRAM);
+    const QString baseline = QStringLiteral(NALO_STARTUP_BASELINE_PROGRAM);
+
+    QList<double> programTimes, baselineTimes;
+    for (int i = -1; i < runs; ++i) {
+        for (const auto &[program, times] : {std::pair{nalosale, &programTimes}, std::pair{baseline, &baselineTimes}}) {
+            const ProcessRun run = runTimed(program, {}, folder, environment, QString(), 30'000);
+            if (!run.ok) {
+                report(QStringLiteral("startup: FAILED: %1").arg(run.problem));
+                return 1;
+            }
+            if (i >= 0)
+                times->append(run.ms);
+        }
+    }
+
+    const double program = median(programTimes);
+    const double base = median(baselineTimes);
+    report(QStringLiteral("startup: nalosale %1 ms, baseline %2 ms, ratio %3 (target <= 1.5; medians of %4 runs)")
+               .arg(fixed(program, 0), fixed(base, 0), fixed(program / base, 2))
+               .arg(runs));
+    // A program that ends before it has shown anything would look fast: say so rather than pass.
+    if (program < base * 0.5)
+        report(QStringLiteral("startup: WARNING: nalosale ends far sooner than the baseline; does it show its window "
+                              "before quitting?"));
+    return 0;
+}

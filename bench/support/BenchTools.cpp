@@ -1,0 +1,77 @@
+#include "BenchTools.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace nalo::bench {
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+ProcessRun runTimed(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                    const QProcessEnvironment &environment, const QString &inputFile, int timeoutMs)
+{
+    ProcessRun run;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!inputFile.isEmpty())
+        process.setStandardInputFile(inputFile);
+
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    if (!process.waitForStarted(timeoutMs)) {
+        run.problem = QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
+        return run;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.problem = QStringLiteral("%1 did not end within %2 s").arg(program).arg(timeoutMs / 1000);
+        return run;
+    }
+    run.ms = double(clock.nsecsElapsed()) / 1e6;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        run.problem = QStringLiteral("%1 ended with code %2: %3")
+                          .arg(program)
+                          .arg(process.exitCode())
+                          .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed().left(500));
+        return run;
+    }
+    run.ok = true;
+    return run;
+}
+
+QString sqlite3Program()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+}
+
+void report(const QString &line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+} // namespace nalo::bench
