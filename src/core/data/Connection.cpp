@@ -24,6 +24,11 @@ void Connection::setBusyTimeout(int milliseconds)
     g_busyTimeout = milliseconds;
 }
 
+int Connection::busyTimeout()
+{
+    return g_busyTimeout;
+}
+
 Connection::Connection(const QString &file, OpenMode mode)
     : m_file(file), m_name(QStringLiteral("nalo-%1").arg(g_serial.fetchAndAddRelaxed(1)))
 {

@@ -41,6 +41,7 @@ public:
 
     // Busy timeout of every new connection, in milliseconds.
     static void setBusyTimeout(int milliseconds);
+    static int busyTimeout();
 
 private:
     QString m_file;

@@ -1,0 +1,218 @@
+#include "StoreCheck.h"
+
+#include "Big5.h"
+#include "NaloError.h"
+#include "Schema.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace nalo {
+
+namespace {
+
+QAtomicInteger<quint64> g_probeSerial;
+
+const QByteArray kSqliteHeader("SQLite format 3\0", 16);
+
+// SQLite's result codes as the driver reports them in nativeErrorCode().
+bool isLocked(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+bool isReadOnly(const QSqlError &error)
+{
+    return error.nativeErrorCode() == QLatin1String("8");
+}
+
+QString lockedMessage(const QString &path)
+{
+    return QStringLiteral("門市資料庫 %1 正被另一個程式使用而鎖住。\n請先結束使用它的程式，再啟動本程式。").arg(path);
+}
+
+QString readOnlyMessage(const QString &path)
+{
+    return QStringLiteral("門市資料庫 %1 是唯讀的，程式無法寫入銷售資料。\n請檢查這個檔案與它所在資料夾的寫入權限。")
+        .arg(path);
+}
+
+QString foreignMessage(const QString &path, const QString &why)
+{
+    return QStringLiteral("%1 不是本系統的門市資料庫：%2。\n請在這個資料夾以「naloctl init」建立門市資料庫，"
+                          "或在門市資料庫所在的資料夾啟動程式。")
+        .arg(path, why);
+}
+
+// A read-only look at a file that may not be ours: no journal change, nothing written, so a foreign
+// database is left exactly as it was.
+class Probe {
+public:
+    explicit Probe(const QString &path) : m_name(QStringLiteral("nalo-probe-%1").arg(g_probeSerial.fetchAndAddRelaxed(1)))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+                             + QStringLiteral("?mode=ro"));
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(Connection::busyTimeout()));
+        m_db.open();
+    }
+    ~Probe()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Probe(const Probe &) = delete;
+    Probe &operator=(const Probe &) = delete;
+
+    bool isOpen() const { return m_db.isOpen(); }
+    QSqlError openError() const { return m_db.lastError(); }
+
+    // Runs sql; on failure returns false and leaves the error in error().
+    bool run(QSqlQuery &query, const QString &sql, const QVariantList &binds = {})
+    {
+        query = QSqlQuery(m_db);
+        query.setForwardOnly(true);
+        if (query.prepare(sql)) {
+            for (const QVariant &bind : binds)
+                query.addBindValue(bind);
+            if (query.exec())
+                return true;
+        }
+        m_error = query.lastError();
+        return false;
+    }
+    const QSqlError &error() const { return m_error; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    QSqlError m_error;
+};
+
+std::optional<QString> headerProblem(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("無法讀取門市資料庫 %1：%2").arg(path, file.errorString());
+    const QByteArray head = file.read(100);
+    if (head.startsWith(kSqliteHeader))
+        return std::nullopt;
+    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
+        return foreignMessage(path, QStringLiteral("這是舊的 Access 資料庫檔，本系統使用 SQLite 資料庫"));
+    if (head.isEmpty())
+        return foreignMessage(path, QStringLiteral("檔案是空的"));
+    return foreignMessage(path, QStringLiteral("檔案不是 SQLite 資料庫"));
+}
+
+// Application id and every table of the store file with its columns in order.
+std::optional<QString> identityProblem(Probe &probe, const QString &path)
+{
+    QSqlQuery query;
+    if (!probe.run(query, QStringLiteral("PRAGMA application_id")) || !query.next()) {
+        if (isLocked(probe.error()))
+            return lockedMessage(path);
+        return foreignMessage(path, probe.error().text());
+    }
+    if (query.value(0).toInt() != schema::kApplicationId)
+        return foreignMessage(path, QStringLiteral("SQLite 資料庫沒有本系統的識別碼"));
+
+    for (const schema::Table &table : schema::storeTables()) {
+        QSqlQuery info;
+        if (!probe.run(info, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table.name}))
+            return isLocked(probe.error()) ? lockedMessage(path) : foreignMessage(path, probe.error().text());
+        QStringList columns;
+        while (info.next())
+            columns << info.value(0).toString();
+        if (columns.isEmpty())
+            return foreignMessage(path, QStringLiteral("缺少資料表 %1").arg(table.name));
+        if (columns != table.columnNames())
+            return foreignMessage(path, QStringLiteral("資料表 %1 的欄位與本系統不符").arg(table.name));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> storeStartProblem()
+{
+    if (!big5::available())
+        return QStringLiteral("這個 Qt 沒有 Big5 (字碼頁 950) 的字碼轉換（需要以 ICU 建置的 Qt），"
+                              "程式無法讀寫發票、報表與資料檔，無法啟動。");
+
+    const QString folder = QDir::current().absolutePath();
+    const QString path = QDir::current().absoluteFilePath(kStoreFile);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("在資料夾 %1 找不到門市資料庫 %2。\n請在這個資料夾執行「naloctl init」建立門市資料庫，"
+                              "或在門市資料庫所在的資料夾啟動程式。")
+            .arg(folder, kStoreFile);
+    if (!info.isFile())
+        return foreignMessage(path, QStringLiteral("這不是一個檔案"));
+    if (auto problem = headerProblem(path))
+        return problem;
+
+    {
+        Probe probe(path);
+        if (!probe.isOpen())
+            return QStringLiteral("無法開啟門市資料庫 %1：%2").arg(path, probe.openError().text());
+        if (auto problem = identityProblem(probe, path))
+            return problem;
+    }
+
+    try {
+        Connection connection(path);
+        // A write lock proves that sales can be stored: fails when another program holds the file
+        // or the file is read-only.
+        QSqlQuery query(connection.database());
+        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            const QSqlError error = query.lastError();
+            if (isLocked(error))
+                return lockedMessage(path);
+            if (isReadOnly(error))
+                return readOnlyMessage(path);
+            return QStringLiteral("無法寫入門市資料庫 %1：%2").arg(path, error.text());
+        }
+        query.exec(QStringLiteral("ROLLBACK"));
+        loadStoreInfo(connection);
+    } catch (const NaloError &error) {
+        if (error.number() == err::NoCurrentRow)
+            return QStringLiteral("門市資料庫 %1 的門市資料表沒有門市資料。\n請補上本門市的資料，"
+                                  "或在新的資料夾以「naloctl init」建立門市資料庫。")
+                .arg(path);
+        return QStringLiteral("無法開啟門市資料庫 %1：%2").arg(path, error.detail());
+    }
+    return std::nullopt;
+}
+
+StoreInfo loadStoreInfo(Connection &connection)
+{
+    QSqlQuery query = connection.exec(QStringLiteral("SELECT 店別, 門市電話, 門市傳真, 門市地址, 地區等級, 零用金餘額, "
+                                                     "攤位代號, 統一編號 FROM 門市資料表 ORDER BY rowid LIMIT 1"));
+    if (!query.next())
+        throw NaloError(err::NoCurrentRow, QStringLiteral("門市資料表沒有資料"));
+    StoreInfo info;
+    info.店別 = query.value(0).toString();
+    info.門市電話 = query.value(1).toString();
+    info.門市傳真 = query.value(2).toString();
+    info.門市地址 = query.value(3).toString();
+    info.地區等級 = query.value(4).toString();
+    info.零用金餘額 = query.value(5).toDouble();
+    info.攤位代號 = query.value(6).toString();
+    info.統一編號 = query.value(7).toString();
+    return info;
+}
+
+bool isHeadOffice()
+{
+    return QFileInfo(QDir::current().absoluteFilePath(kMergeFile)).isFile();
+}
+
+} // namespace nalo
