@@ -1,0 +1,112 @@
+// Findpn on the store of 200,000 products: the mean time of one look-up of an existing part number as
+// the cashier types it (no trailing blanks; the master holds it padded to 15 characters).
+//
+// Baseline: the same indexed query run by the sqlite3 shell on the same file. One shell process runs
+// a script of many look-ups; a second runs a script of one look-up (start, open, schema read and exit
+// with nothing else); the difference divided by the extra look-ups is the shell's time per look-up.
+// Findpn opens a connection of its own for every look-up, as every operation of the program does, so
+// the ratio includes that opening; the target is on the look-up itself: under a millisecond.
+#include "BenchData.h"
+#include "BenchTools.h"
+#include "Connection.h"
+#include "PartLookup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <random>
+
+using namespace nalo;
+using namespace nalo::bench;
+
+namespace {
+
+constexpr int kProducts = 200'000;
+
+QStringList randomParts(int count)
+{
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<int> pick(0, kProducts - 1);
+    QStringList parts;
+    for (int i = 0; i < count; ++i)
+        parts << partNumber(pick(random));
+    return parts;
+}
+
+QString writeScript(const QString &path, const QStringList &parts)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    for (const QString &part : parts)
+        script.write(QStringLiteral("SELECT 商品名稱, 商品成本 FROM 料號主檔 WHERE 料號 = '%1';\n").arg(part).toUtf8());
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = 5;
+    const int lookups = 2'000;      // per round, through Findpn
+    const int shellLookups = 20'000; // per shell run: the shell is fast, so more to rise above process noise
+
+    const QString sqlite3 = sqlite3Program();
+    if (sqlite3.isEmpty()) {
+        report(QStringLiteral("findpn: FAILED: the sqlite3 shell is not installed (apt-get install sqlite3)"));
+        return 1;
+    }
+    const QString folder = benchStore();
+    QTemporaryDir scratch;
+    const QStringList parts = randomParts(shellLookups + 1);
+    const QString manyScript = writeScript(scratch.filePath(QStringLiteral("many.sql")), parts);
+    const QString oneScript = writeScript(scratch.filePath(QStringLiteral("one.sql")), parts.mid(0, 1));
+    const QStringList shellArguments = {QStringLiteral("-batch"), storeFile(folder)};
+
+    // Findpn opens nalo.mdb in the working folder.
+    QDir::setCurrent(folder);
+    for (int i = 0; i < 50; ++i) // warm the page cache and the driver
+        counter::Findpn(parts[i]);
+
+    QList<double> programMeans, shellMeans, openMeans;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < lookups; ++i) {
+            if (!counter::Findpn(parts[i])) {
+                report(QStringLiteral("findpn: FAILED: part %1 not found").arg(parts[i]));
+                return 1;
+            }
+        }
+        programMeans << double(clock.nsecsElapsed()) / 1e3 / lookups;
+
+        // The share of the connection: opening and closing one, with no query.
+        clock.restart();
+        for (int i = 0; i < lookups; ++i)
+            Connection connection;
+        openMeans << double(clock.nsecsElapsed()) / 1e3 / lookups;
+
+        const ProcessRun many = runTimed(sqlite3, shellArguments, folder, QProcessEnvironment::systemEnvironment(),
+                                         manyScript);
+        const ProcessRun one = runTimed(sqlite3, shellArguments, folder, QProcessEnvironment::systemEnvironment(),
+                                        oneScript);
+        if (!many.ok || !one.ok) {
+            report(QStringLiteral("findpn: FAILED: %1").arg(many.ok ? one.problem : many.problem));
+            return 1;
+        }
+        shellMeans << (many.ms - one.ms) * 1e3 / shellLookups;
+    }
+
+    const double program = median(programMeans);
+    const double shell = median(shellMeans);
+    report(QStringLiteral("findpn: %1 us per look-up, sqlite3 shell %2 us, ratio %3 (target: look-up < 1000 us; "
+                          "medians of %4 rounds)")
+               .arg(fixed(program, 1), fixed(shell, 1), fixed(program / shell, 1))
+               .arg(rounds));
+    report(QStringLiteral("findpn: of which opening and closing the connection %1 us").arg(fixed(median(openMeans), 1)));
+    return 0;
+}
