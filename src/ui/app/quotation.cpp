@@ -77,7 +77,6 @@ quotation::quotation(Dialogs &dialogs, QWidget *parent)
     m_connection = std::make_unique<Connection>();
     m_lines = new RowidTableModel(this, m_connection->database(), QStringLiteral("臨時銷售檔"));
     m_ui->DataGrid1->setModel(m_lines);
-    m_ui->DataGrid1->setColumnHidden(m_lines->rowidColumn(), true);
     connect(m_lines, &RowidTableModel::rowWritten, this, &quotation::onGridRowWritten);
     refreshGrid();
     refreshTotal();
@@ -287,6 +286,8 @@ void quotation::refreshGrid()
     const int column = current.isValid() ? current.column() : 0;
     if (!m_lines->refresh())
         return;
+    // A re-read resets the header, and with it the hidden rowid key.
+    grid->setColumnHidden(m_lines->rowidColumn(), true);
     const int row = rowid >= 0 ? m_lines->rowOf(rowid) : -1;
     if (row >= 0)
         grid->setCurrentIndex(m_lines->index(row, column));

@@ -1,0 +1,228 @@
+// The sales screen as it starts and runs: grid and running total, list-edit mode, the grid warning,
+// the cost hint, the menus and the exit question.
+
+#include "ScriptedDialogs.h"
+#include "SharedRecords.h"
+#include "TestStore.h"
+#include "quotation.h"
+#include "ui_quotation.h"
+
+#include <QAccessible>
+#include <QtTest>
+
+using namespace nalo;
+
+class tst_quotationScreen : public QObject {
+    Q_OBJECT
+
+    static void hover(QWidget *widget)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+
+private slots:
+    void startsWithAnUnfinishedSaleAndTheStartValues()
+    {
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
+        store.insert("臨時銷售檔", {"4712345678901", "鍵盤", 1, 1200, 1200});
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+
+        QCOMPARE(w.windowTitle(), QString("Nalo賣場POS"));
+        QCOMPARE(w.Adodc1()->rowCount(), 2);
+        QCOMPARE(w.form()->DataGrid1->model()->headerData(4, Qt::Horizontal).toString(), QString("小計"));
+        QVERIFY(w.form()->DataGrid1->isColumnHidden(5)); // the rowid key
+        QCOMPARE(w.Text2->text(), QString("1500"));
+        QCOMPARE(shared().storeInfo.店別, store.profile().店別);
+        QCOMPARE(shared().storeInfo.零用金餘額, 2000.0);
+
+        QVERIFY(w.Option1[3]->isChecked()); // 現金
+        QVERIFY(w.Option1[0]->isChecked()); // 收銀機發票
+        QVERIFY(!w.Check1[0]->isChecked() && !w.Check1[1]->isChecked());
+        QCOMPARE(w.Text1[5]->text(), QString("1"));
+        QVERIFY(w.Text1[7]->text().isEmpty() && w.Text1[0]->text().isEmpty());
+        QVERIFY(w.Text1[7]->isReadOnly() && w.Text1[0]->isReadOnly());
+        QVERIFY(!w.Text1[1]->isEnabled() && !w.Text1[3]->isEnabled());
+        QVERIFY(w.Text2->isReadOnly());
+        QCOMPARE(w.Text1[4]->maxLength(), 13);
+        QCOMPARE(w.Text1[3]->maxLength(), 16);
+        QCOMPARE(w.Text1[2]->maxLength(), 8);
+        QVERIFY(w.Timer1.isActive() && w.Timer2.isActive() && w.Timer4.isActive());
+        QVERIFY(!w.form()->Picture1->isVisible());
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    void anEmptySaleShowsAnEmptyTotal()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        QCOMPARE(w.Text2->text(), QString());
+    }
+
+    void linesWrittenElsewhereAppearWithTheirTotal()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        store.insert("臨時銷售檔", {"12345", "光學滑鼠", 3, 100, 300});
+        QTRY_COMPARE_WITH_TIMEOUT(w.Adodc1()->rowCount(), 1, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text(), QString("300"), 1500);
+    }
+
+    void listEditModeStopsTheGridAndTheTotalFollowsTheEdits()
+    {
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+
+        w.Command3->click();
+        QCOMPARE(w.Command3->text(), QString("取消表單修改"));
+        QVERIFY(!w.Timer2.isActive());
+        QVERIFY(!w.Command1[0]->isEnabled() && !w.Command1[5]->isEnabled());
+
+        // A price corrected in the grid is written at once; the total follows, the stored 小計 does not.
+        QVERIFY(w.Adodc1()->setData(w.Adodc1()->index(0, 3), 120));
+        QCOMPARE(store.rows("臨時銷售檔")[0][3].toInt(), 120);
+        QCOMPARE(store.rows("臨時銷售檔")[0][4].toInt(), 300);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text(), QString("240"), 1500);
+        QVERIFY(dialogs.messages.isEmpty());
+
+        // In the mode, the grid is not re-read.
+        store.insert("臨時銷售檔", {"54321", "鍵盤", 1, 500, 500});
+        QTest::qWait(2300);
+        QCOMPARE(w.Adodc1()->rowCount(), 1);
+
+        w.Command3->click();
+        QCOMPARE(w.Command3->text(), QString("表單修改"));
+        QVERIFY(w.Timer2.isActive());
+        QVERIFY(w.Command1[0]->isEnabled() && w.Command1[5]->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(w.Adodc1()->rowCount(), 2, 2500);
+    }
+
+    void aGridEditOutsideListEditModeBringsTheWarning()
+    {
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+
+        QVERIFY(w.Adodc1()->setData(w.Adodc1()->index(0, 2), 5));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].prompt, QString("        要修正資料請先點\"表單修改鍵\"      "));
+        QCOMPARE(dialogs.messages[0].title, QString("錯誤"));
+        QCOMPARE(dialogs.messages[0].icon, BoxIcon::Stop);
+        // The warning does not undo the change.
+        QCOMPARE(store.rows("臨時銷售檔")[0][2].toInt(), 5);
+    }
+
+    void theCostHintShowsOverTheCornerAndGoesOverTheExitButton()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        hover(w.Label6);
+        QCOMPARE(w.Label6->text(), QString()); // nothing looked up yet
+
+        w.ItemCost = 85;
+        hover(w.Label6);
+        QCOMPARE(w.Label6->text(), QString("85"));
+        hover(w.form()->Text1_5); // another control leaves it
+        QCOMPARE(w.Label6->text(), QString("85"));
+        hover(w.Command1[1]);
+        QCOMPARE(w.Label6->text(), QString());
+
+        w.ItemCost = 0;
+        hover(w.Label6);
+        QCOMPARE(w.Label6->text(), QString("0"));
+        hover(w.Command2);
+        QCOMPARE(w.Label6->text(), QString());
+    }
+
+    void theMergeMenuRunsOnlyAtTheHeadOffice()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        QVERIFY(w.form()->actionImportStores->isEnabled());
+        w.form()->actionImportStores->trigger();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].prompt, QString("   本程式必須在伺服器端執行         "));
+        QCOMPARE(dialogs.messages[0].title, QString("執行錯誤"));
+        QCOMPARE(dialogs.messages[0].icon, BoxIcon::Stop);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName())); // nothing opened
+        QVERIFY(!w.form()->actionCompact->isEnabled());
+        QVERIFY(!w.form()->actionTestPage->isVisible());
+    }
+
+    void answeringNoToTheExitQuestionLeavesEverything()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        w.show();
+        dialogs.answers << Answer::No;
+        w.Command1[1]->click();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].prompt, QString("   確定要結束？           "));
+        QCOMPARE(dialogs.messages[0].title, QString("結束程式?"));
+        QCOMPARE(dialogs.messages[0].icon, BoxIcon::Question);
+        QCOMPARE(dialogs.messages[0].buttons, BoxButtons::YesNo);
+        QVERIFY(w.isVisible());
+        QVERIFY(w.Timer1.isActive());
+
+        // The title bar cannot close it either.
+        w.close();
+        QVERIFY(w.isVisible());
+
+        dialogs.answers << Answer::Yes;
+        w.form()->actionExit->trigger();
+        QVERIFY(!w.isVisible());
+    }
+
+    void controlsCarryTheirNamesForAssistiveTechnology()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        QCOMPARE(w.Text1[4]->accessibleName(), QString("料號"));
+        QCOMPARE(w.Text1[5]->accessibleName(), QString("數量"));
+        QCOMPARE(w.Text1[6]->accessibleName(), QString("價格"));
+        QCOMPARE(w.Text2->accessibleName(), QString("總金額:"));
+        QCOMPARE(w.Command1[5]->accessibleName(), QString("增加 一筆"));
+        QCOMPARE(w.Option1[2]->accessibleName(), QString("信用卡"));
+        for (QWidget *field : w.form()->centralwidget->findChildren<QWidget *>())
+            if (!field->objectName().isEmpty() && (qobject_cast<QLineEdit *>(field) || qobject_cast<QAbstractButton *>(field)))
+                QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
+        // A figure of the panel: its value is the name, the caption beside it the description.
+        w.refreshTotals();
+        QCOMPARE(w.Label4[2]->accessibleName(), QString("2000"));
+        QCOMPARE(w.Label4[2]->accessibleDescription(), QString("現金結餘:"));
+    }
+
+    void theTabOrderFollowsTheEntryRow()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Text1[4]->setFocus();
+        for (QWidget *next : {static_cast<QWidget *>(w.Text1[5]), static_cast<QWidget *>(w.Text1[6]),
+                              static_cast<QWidget *>(w.Command1[5])}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+};
+
+QTEST_MAIN(tst_quotationScreen)
+#include "tst_quotationScreen.moc"
