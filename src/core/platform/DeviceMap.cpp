@@ -1,5 +1,7 @@
 #include "DeviceMap.h"
 
+#include "NaloError.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -7,27 +9,47 @@
 
 namespace nalo {
 
+namespace {
+
+QString iniProblem(QSettings::Status status)
+{
+    return status == QSettings::FormatError ? QStringLiteral("格式錯誤") : QStringLiteral("無法讀寫");
+}
+
+} // namespace
+
 DeviceMap DeviceMap::load(const QString &file)
 {
     QSettings ini(file, QSettings::IniFormat);
-    // Relative paths in the file are relative to the folder that holds it.
+    if (ini.status() != QSettings::NoError)
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("裝置設定檔 %1 %2").arg(QFileInfo(file).absoluteFilePath(), iniProblem(ini.status())));
     const QDir base = QFileInfo(file).absoluteDir();
     auto path = [&](const QString &key, const QString &fallback) {
-        const QString value = ini.value(key).toString();
+        const QVariant raw = ini.value(key);
+        // An unquoted comma makes QSettings read a list; a path may well hold one.
+        const QString value = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(u',')
+                                                                      : raw.toString();
         return value.isEmpty() ? fallback : QDir::cleanPath(base.absoluteFilePath(value));
     };
     DeviceMap map;
     map.m_lpt1 = path(QStringLiteral("devices/LPT1"), QStringLiteral("/dev/usb/lp0"));
     map.m_com1 = path(QStringLiteral("devices/COM1"), QStringLiteral("/dev/ttyS0"));
     map.m_com2 = path(QStringLiteral("devices/COM2"), QStringLiteral("/dev/ttyS1"));
-    map.m_export = path(QStringLiteral("folders/export"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    map.m_conversion = path(QStringLiteral("folders/conversion"), QDir::home().absoluteFilePath(QStringLiteral("vbsamp")));
+    map.m_export = path(QStringLiteral("folders/export"),
+                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    map.m_conversion = path(QStringLiteral("folders/conversion"),
+                            QDir::home().absoluteFilePath(QStringLiteral("vbsamp")));
     return map;
 }
 
 QString DeviceMap::com(int port) const
 {
-    return port == 2 ? m_com2 : m_com1;
+    if (port == 1)
+        return m_com1;
+    if (port == 2)
+        return m_com2;
+    throw NaloError(err::InvalidArgument, QStringLiteral("沒有序列埠 COM%1").arg(port));
 }
 
 void DeviceMap::write(const QString &file, const QString &lpt1, const QString &com1, const QString &com2,
@@ -40,6 +62,9 @@ void DeviceMap::write(const QString &file, const QString &lpt1, const QString &c
     ini.setValue(QStringLiteral("folders/export"), exportFolder);
     ini.setValue(QStringLiteral("folders/conversion"), conversionFolder);
     ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("裝置設定檔 %1 %2").arg(QFileInfo(file).absoluteFilePath(), iniProblem(ini.status())));
 }
 
 } // namespace nalo

@@ -10,15 +10,17 @@ class DeviceMap {
 public:
     static inline const QString kFile = QStringLiteral("nalosale.ini");
 
-    // Read nalosale.ini of the working folder (or the given file).
+    // Read nalosale.ini of the working folder (or the given file). A missing file or key gives the
+    // default; relative paths are taken from the file's folder. Throws NaloError(err::PathFileAccess)
+    // when the file is there but cannot be read or parsed, rather than print to a default device.
     static DeviceMap load(const QString &file = kFile);
 
-    QString lpt1() const { return m_lpt1; }       // devices/LPT1
-    QString com(int port) const;                  // devices/COM1, devices/COM2
+    QString lpt1() const { return m_lpt1; }                   // devices/LPT1
+    QString com(int port) const;                              // 1 or 2: devices/COM1, devices/COM2
     QString exportFolder() const { return m_export; }         // folders/export
     QString conversionFolder() const { return m_conversion; } // folders/conversion
 
-    // Write a nalosale.ini (naloctl demo).
+    // Write a nalosale.ini (naloctl demo). Throws NaloError(err::PathFileAccess) when it cannot.
     static void write(const QString &file, const QString &lpt1, const QString &com1, const QString &com2,
                       const QString &exportFolder, const QString &conversionFolder);
 

@@ -7,16 +7,19 @@
 namespace nalo {
 
 // The invoice printer channel: the device (or plain file) that LPT1 maps to, opened for writing at
-// the start of a printout and closed at its end, also when the printout fails part way.
+// the start of a printout and closed at its end, also when the printout fails part way (the
+// destructor closes it).
 class LptChannel {
 public:
-    // Opens the path as a new output (truncated); throws NaloError(err::PathFileAccess) when it cannot.
+    // Opens the path as a new output (an old printout in a file is truncated); throws
+    // NaloError(err::PathFileAccess) when it cannot.
     explicit LptChannel(const QString &path);
     ~LptChannel();
     LptChannel(const LptChannel &) = delete;
     LptChannel &operator=(const LptChannel &) = delete;
 
-    // Write bytes as they are; throws NaloError(err::PathFileAccess) when the device refuses them.
+    // Write bytes as they are; throws NaloError(err::PathFileAccess) when the device refuses them,
+    // NaloError(err::ClosedObject) after close().
     void write(const QByteArray &bytes);
     // Write a line of Big5 bytes followed by CR LF.
     void writeLine(const QByteArray &line = QByteArray());

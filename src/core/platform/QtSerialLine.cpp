@@ -2,28 +2,22 @@
 
 #include "NaloError.h"
 
-#include <QStringList>
-
 namespace nalo {
 
-SerialSettings parseSerialSettings(const QString &settings)
+namespace {
+
+QSerialPort::Parity toParity(char letter)
 {
-    const QStringList parts = settings.split(u',');
-    bool baudOk = false, dataOk = false, stopOk = false;
-    SerialSettings s;
-    if (parts.size() == 4) {
-        s.baud = parts[0].trimmed().toInt(&baudOk);
-        const QByteArray parityText = parts[1].trimmed().toLower().toLatin1();
-        s.parity = parityText.size() == 1 ? parityText[0] : 0;
-        s.dataBits = parts[2].trimmed().toInt(&dataOk);
-        s.stopBits = parts[3].trimmed().toInt(&stopOk);
+    switch (letter) {
+    case 'o': return QSerialPort::OddParity;
+    case 'e': return QSerialPort::EvenParity;
+    case 'm': return QSerialPort::MarkParity;
+    case 's': return QSerialPort::SpaceParity;
+    default: return QSerialPort::NoParity;
     }
-    const bool parityOk = s.parity != 0 && QByteArrayLiteral("noems").contains(s.parity);
-    if (!baudOk || s.baud <= 0 || !dataOk || s.dataBits < 5 || s.dataBits > 8 || !stopOk || s.stopBits < 1
-        || s.stopBits > 2 || !parityOk)
-        throw NaloError(err::InvalidArgument, QStringLiteral("序列埠設定錯誤: %1").arg(settings));
-    return s;
 }
+
+} // namespace
 
 void QtSerialLine::open(const QString &port, const QString &settings, bool rtsCts)
 {
@@ -31,20 +25,17 @@ void QtSerialLine::open(const QString &port, const QString &settings, bool rtsCt
     m_port.setPortName(port);
     if (!m_port.open(QIODevice::ReadWrite))
         throw NaloError(err::PathFileAccess, QStringLiteral("無法開啟序列埠 %1: %2").arg(port, m_port.errorString()));
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    switch (s.parity) {
-    case 'o': parity = QSerialPort::OddParity; break;
-    case 'e': parity = QSerialPort::EvenParity; break;
-    case 'm': parity = QSerialPort::MarkParity; break;
-    case 's': parity = QSerialPort::SpaceParity; break;
-    default: break;
+    const bool applied = m_port.setBaudRate(s.baud) && m_port.setParity(toParity(s.parity))
+                         && m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits))
+                         && m_port.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop)
+                         && m_port.setFlowControl(rtsCts ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
+    if (!applied) {
+        // Bytes at the wrong speed or framing would print garbage; refuse the line instead.
+        const QString why = m_port.errorString();
+        m_port.close();
+        m_port.clearError();
+        throw NaloError(err::PathFileAccess, QStringLiteral("序列埠 %1 不接受設定 %2: %3").arg(port, settings, why));
     }
-    // A pseudo-terminal or converter may refuse some settings; the bytes still go through it.
-    m_port.setBaudRate(s.baud);
-    m_port.setParity(parity);
-    m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits));
-    m_port.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    m_port.setFlowControl(rtsCts ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
 }
 
 bool QtSerialLine::isOpen() const
@@ -55,24 +46,41 @@ bool QtSerialLine::isOpen() const
 bool QtSerialLine::dsr() const
 {
     if (!m_port.isOpen())
-        return false;
+        throw NaloError(err::ClosedObject, QStringLiteral("序列埠未開啟"));
+    m_port.clearError();
     const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
-    if (m_port.error() == QSerialPort::UnsupportedOperationError || m_port.error() == QSerialPort::UnknownError)
+    switch (m_port.error()) {
+    case QSerialPort::NoError:
+        return pins.testFlag(QSerialPort::DataSetReadySignal);
+    case QSerialPort::UnsupportedOperationError: // no modem lines, as on a pseudo-terminal (ENOTTY)
+    case QSerialPort::UnknownError:              // a driver without the request reports other numbers
+        // The error stays on the port otherwise, and the next failure would be reported as this one.
+        m_port.clearError();
         return true;
-    return pins.testFlag(QSerialPort::DataSetReadySignal);
+    default: {
+        const QString why = m_port.errorString();
+        m_port.clearError();
+        throw NaloError(err::PathFileAccess, QStringLiteral("無法讀取序列埠 %1 的 DSR: %2").arg(m_port.portName(), why));
+    }
+    }
 }
 
 void QtSerialLine::writeByte(char byte)
 {
     if (!m_port.isOpen())
         throw NaloError(err::ClosedObject, QStringLiteral("序列埠未開啟"));
+    m_port.clearError();
+    // Waiting for each byte to leave keeps a stalled device from piling bytes up in our buffer.
     if (m_port.write(&byte, 1) != 1 || !m_port.waitForBytesWritten(5000))
-        throw NaloError(err::PathFileAccess, QStringLiteral("序列埠寫入失敗: %1").arg(m_port.errorString()));
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("序列埠 %1 寫入失敗: %2").arg(m_port.portName(), m_port.errorString()));
 }
 
 void QtSerialLine::close()
 {
-    m_port.close();
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.clearError();
 }
 
 } // namespace nalo
