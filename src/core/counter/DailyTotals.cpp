@@ -6,70 +6,80 @@ namespace nalo::counter {
 
 namespace {
 
-// Every day query compares 交易日期 for equality, so it reads only the day's rows through its index.
-const QString kDay = QStringLiteral(" AND 交易日期 = ?");
+enum Sum { D, O, S, C, K1, K2, M1, SumCount };
+enum Count { Invoices, Slips, Orders };
 
-double daySum(Connection &connection, const QString &sql, const QString &dateText)
+// Every day query selects the day by equality on 交易日期, so it reads only that day's rows through
+// its index; the date is the one parameter of each.
+QString dayWhere(const QString &conditions)
 {
-    // A sum over no rows is null: nothing taken is 0.
-    return connection.value(sql + kDay, {dateText}).toDouble();
+    return QStringLiteral(" FROM 銷售主檔 WHERE ") + conditions + QStringLiteral(" AND 交易日期 = ?");
 }
 
-// The number of groups, as the rows a GROUP BY returns (an empty key is a group of its own).
-double dayGroups(Connection &connection, const QString &select, const QString &groupBy, const QString &dateText)
+QString sumStatement(const QString &what, const QString &conditions)
 {
-    return connection.value(QStringLiteral("SELECT count(*) FROM (") + select + kDay + QStringLiteral(" GROUP BY ")
-                                + groupBy + QStringLiteral(")"),
-                            {dateText})
-        .toDouble();
+    return QStringLiteral("SELECT sum(") + what + QStringLiteral(")") + dayWhere(conditions);
+}
+
+// The number of rows a GROUP BY returns (an empty key is a group of its own).
+QString groupStatement(const QString &key, const QString &conditions)
+{
+    return QStringLiteral("SELECT count(*) FROM (SELECT ") + key + dayWhere(conditions) + QStringLiteral(" GROUP BY ")
+           + key + QStringLiteral(")");
+}
+
+const QStringList &sumStatements()
+{
+    static const QStringList statements = {
+        sumStatement("價格*數量", "訂金 = 'Y' AND 沖銷欄 <> 'Y'"),
+        sumStatement("訂單總價", "訂金 = 'Y' AND 沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
+        sumStatement("價格*數量", "沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
+        sumStatement("價格*數量", "交易類別 = 'M' AND 沖銷欄 <> 'Y'"),
+        sumStatement("價格*數量", "交易類別 = 'C' AND 訂金 <> 'Y' AND 沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
+        sumStatement("價格*數量", "交易類別 = 'C' AND 沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
+        sumStatement("價格*數量", "交易類別 = 'M' AND 訂金 <> 'Y' AND 沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
+    };
+    return statements;
+}
+
+const QStringList &countStatements()
+{
+    static const QStringList statements = {
+        groupStatement("發票號碼", "沖銷欄 = 'N'"),
+        groupStatement("發票號碼", "信用卡號 <> '' AND 沖銷欄 <> 'Y'"),
+        groupStatement("訂單號碼", "訂單號碼 <> '' AND 沖銷欄 <> 'Y'"),
+    };
+    return statements;
 }
 
 } // namespace
 
+QStringList dailyTotalsDayStatements()
+{
+    return sumStatements() + countStatements();
+}
+
 void refreshDailyTotals(Connection &connection, const QString &dateText, double pettyCash,
                         const std::function<void(int label, const QString &text)> &show)
 {
-    const double d = daySum(connection,
-                            QStringLiteral("SELECT sum(價格*數量) FROM 銷售主檔 WHERE 訂金 = 'Y' AND 沖銷欄 <> 'Y'"),
-                            dateText);
-    const double o = daySum(
-        connection,
-        QStringLiteral("SELECT sum(訂單總價) FROM 銷售主檔 WHERE 訂金 = 'Y' AND 沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
-        dateText);
-    const double s = daySum(
-        connection, QStringLiteral("SELECT sum(價格*數量) FROM 銷售主檔 WHERE 沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
-        dateText);
-    const double c = daySum(
-        connection, QStringLiteral("SELECT sum(價格*數量) FROM 銷售主檔 WHERE 交易類別 = 'M' AND 沖銷欄 <> 'Y'"),
-        dateText);
-    const double k1 = daySum(connection,
-                             QStringLiteral("SELECT sum(價格*數量) FROM 銷售主檔 WHERE 交易類別 = 'C' AND 訂金 <> 'Y' "
-                                            "AND 沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
-                             dateText);
-    const double k2 = daySum(
-        connection,
-        QStringLiteral("SELECT sum(價格*數量) FROM 銷售主檔 WHERE 交易類別 = 'C' AND 沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
-        dateText);
-    const double m1 = daySum(connection,
-                             QStringLiteral("SELECT sum(價格*數量) FROM 銷售主檔 WHERE 交易類別 = 'M' AND 訂金 <> 'Y' "
-                                            "AND 沖銷欄 <> 'Y' AND 沖應收 <> 'Y'"),
-                             dateText);
+    // A sum over no rows is null: nothing taken is 0.
+    double sums[SumCount];
+    for (int i = 0; i < SumCount; ++i)
+        sums[i] = connection.value(sumStatements()[i], {dateText}).toDouble();
 
-    show(OrdersValue, plainNumber(o));
-    show(TotalSales, plainNumber(s + o - d));
-    show(CashInDrawer, plainNumber(c + pettyCash));
-    show(CardTakings, plainNumber(k2));
-    show(OrdinarySales, plainNumber(m1 + k1));
+    show(OrdersValue, plainNumber(sums[O]));
+    show(TotalSales, plainNumber(sums[S] + sums[O] - sums[D]));
+    show(CashInDrawer, plainNumber(sums[C] + pettyCash));
+    show(CardTakings, plainNumber(sums[K2]));
+    show(OrdinarySales, plainNumber(sums[M1] + sums[K1]));
 
-    show(ValidInvoices,
-         plainNumber(dayGroups(connection, QStringLiteral("SELECT 發票號碼 FROM 銷售主檔 WHERE 沖銷欄 = 'N'"),
-                               QStringLiteral("發票號碼"), dateText)));
-    show(CardSlips, plainNumber(dayGroups(
-                        connection, QStringLiteral("SELECT 發票號碼 FROM 銷售主檔 WHERE 信用卡號 <> '' AND 沖銷欄 <> 'Y'"),
-                        QStringLiteral("發票號碼"), dateText)));
-    show(OrderCount, plainNumber(dayGroups(
-                         connection, QStringLiteral("SELECT 訂單號碼 FROM 銷售主檔 WHERE 訂單號碼 <> '' AND 沖銷欄 <> 'Y'"),
-                         QStringLiteral("訂單號碼"), dateText)));
+    const auto count = [&](Count which) {
+        return plainNumber(connection.value(countStatements()[which], {dateText}).toDouble());
+    };
+    show(ValidInvoices, count(Invoices));
+    show(CardSlips, count(Slips));
+    show(OrderCount, count(Orders));
+    // The register is counted whole, every date.
     show(VoidInvoices, plainNumber(connection.value(QStringLiteral("SELECT count(*) FROM 做廢發票")).toDouble()));
 }
 

@@ -3,6 +3,7 @@
 #include "Connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The day's totals panel: sums and counts of 銷售主檔 and 做廢發票 for one day.
@@ -26,5 +27,9 @@ enum TotalsLabel {
 // after the figures already shown.
 void refreshDailyTotals(Connection &connection, const QString &dateText, double pettyCash,
                         const std::function<void(int label, const QString &text)> &show);
+
+// The statements of the day that refreshDailyTotals runs, each taking the date as its one parameter
+// (so their query plans can be checked against the 交易日期 index).
+QStringList dailyTotalsDayStatements();
 
 } // namespace nalo::counter
