@@ -67,8 +67,10 @@ int main(int argc, char *argv[])
     const QString oneScript = writeScript(scratch.filePath(QStringLiteral("one.sql")), parts.mid(0, 1));
     const QStringList shellArguments = {QStringLiteral("-batch"), storeFile(folder)};
 
-    // Findpn opens nalo.mdb in the working folder.
+    // Findpn opens nalo.mdb in the working folder. The sales window holds connections of its own for its
+    // bound grids while the cashier types, so one stays open here too.
     QDir::setCurrent(folder);
+    Connection window;
     for (int i = 0; i < 50; ++i) // warm the page cache and the driver
         counter::Findpn(parts[i]);
 

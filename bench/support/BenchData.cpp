@@ -431,6 +431,16 @@ QString todayStore(int salesRows, int products, int years)
     });
 }
 
+QString workFolder(const QString &name)
+{
+    const QString folder =
+        QDir(dataRoot()).filePath(QStringLiteral("work-%1-%2").arg(name).arg(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        throw NaloError(err::PathFileAccess, QStringLiteral("cannot create %1").arg(folder));
+    return folder;
+}
+
 QString copyStore(const QString &fromFolder, const QString &folder)
 {
     QDir().mkpath(folder);

@@ -31,6 +31,10 @@ QString partNumber(int index);
 // The profile row of the generated stores.
 StoreInfo benchProfile();
 
+// A fresh, empty folder under the bench data folder (on the same disk as the stores, so writes there
+// cost what they cost in a store), for one run to work in; the caller removes it.
+QString workFolder(const QString &name);
+
 // Copy a store's database into folder (created if needed) so a benchmark may write to it while the
 // cached store stays as generated. Returns folder.
 QString copyStore(const QString &fromFolder, const QString &folder);

@@ -1,0 +1,196 @@
+// Checkout of a 12-line cash sale with its printout, on a copy of the 1,000,000-row store: 12 lines in
+// 臨時銷售檔 (keyed beforehand, not timed), then storeSale and PrintINV to a file, timed together, on a
+// fresh invoice number each time.
+//
+// Baseline: the same statements run by the sqlite3 shell in one transaction: the 重印檔 copy, the 12
+// rows of 銷售主檔 and the emptying of 臨時銷售檔. One shell script keys 12 lines and checks out, sale
+// after sale; a second only keys the lines; the difference per sale is the shell's checkout. Both sides
+// commit with synchronous=FULL on the same disk, so each pays one flush per sale.
+#include "BenchData.h"
+#include "BenchTools.h"
+#include "Checkout.h"
+#include "Connection.h"
+#include "InvoicePrint.h"
+#include "Today.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+using namespace nalo;
+using namespace nalo::bench;
+
+namespace {
+
+constexpr int kLines = 12;
+
+struct Line {
+    QString part;
+    QString name;
+    int quantity;
+    int price;
+};
+
+QList<Line> saleLines()
+{
+    QList<Line> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines << Line{partNumber(1 + 997 * i), QStringLiteral("商品%1").arg(i), 1 + i % 2, 100 + 35 * i};
+    return lines;
+}
+
+QString quoted(const QString &text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString keyLinesSql(const QList<Line> &lines)
+{
+    QString sql = QStringLiteral("BEGIN;\nDELETE FROM 臨時銷售檔;\n");
+    for (const Line &l : lines)
+        sql += QStringLiteral("INSERT INTO 臨時銷售檔 VALUES (%1, %2, %3, %4, %5);\n")
+                   .arg(quoted(l.part), quoted(l.name))
+                   .arg(l.quantity)
+                   .arg(l.price)
+                   .arg(l.quantity * l.price);
+    return sql + QStringLiteral("COMMIT;\n");
+}
+
+QString checkoutSql(const QList<Line> &lines, const QString &invoice, const QString &date, const QString &stall)
+{
+    QString sql = QStringLiteral("BEGIN;\nDELETE FROM 重印檔;\n"
+                                 "INSERT INTO 重印檔 (料號, 商品名稱, 數量, 價格, 小計) SELECT 料號, 商品名稱, 數量, 價格, "
+                                 "小計 FROM 臨時銷售檔 ORDER BY rowid;\n");
+    for (const Line &l : lines)
+        sql += QStringLiteral("INSERT INTO 銷售主檔 VALUES (%1, %2, %3, %4, '', %5, 'E', 'M', 'N', '', '', %6, 'N', 'N', "
+                              "0, 'N', %7);\n")
+                   .arg(quoted(l.part), quoted(l.name))
+                   .arg(l.price)
+                   .arg(l.quantity)
+                   .arg(quoted(invoice), quoted(date), quoted(stall));
+    return sql + QStringLiteral("DELETE FROM 臨時銷售檔;\nCOMMIT;\n");
+}
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void keyLines(const QList<Line> &lines)
+{
+    Connection connection;
+    connection.inTransaction([&] {
+        connection.exec(QStringLiteral("DELETE FROM 臨時銷售檔"));
+        for (const Line &l : lines)
+            connection.exec(QStringLiteral("INSERT INTO 臨時銷售檔 VALUES (?, ?, ?, ?, ?)"),
+                            {l.part, l.name, l.quantity, l.price, l.quantity * l.price});
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = 5;
+    const int sales = 20; // per round and side
+
+    const QString sqlite3 = sqlite3Program();
+    if (sqlite3.isEmpty()) {
+        report(QStringLiteral("checkout: FAILED: the sqlite3 shell is not installed (apt-get install sqlite3)"));
+        return 1;
+    }
+    const QString work = workFolder(QStringLiteral("checkout"));
+    copyStore(benchStore(), work);
+    QDir::setCurrent(work);
+
+    const StoreInfo store = benchProfile();
+    const QList<Line> lines = saleLines();
+    const QString printout = QDir(work).filePath(QStringLiteral("lpt1.txt"));
+    const QString date = today::shortText();
+    const QStringList shellArguments = {QStringLiteral("-batch"), storeFile(work)};
+    const QString pragmas = QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n");
+    int programSerial = 0, shellSerial = 0;
+
+    // The sales window keeps connections of its own open for its bound grids; without one, every
+    // operation's connection would be the last to close and would checkpoint the journal each time.
+    Connection window;
+
+    QList<double> programTimes, storeTimes, printTimes, shellTimes;
+    for (int round = -1; round < rounds; ++round) { // round -1 warms up
+        double total = 0, storing = 0, printing = 0;
+        for (int i = 0; i < sales; ++i) {
+            keyLines(lines);
+            counter::CounterScreen screen;
+            screen.prefix = QStringLiteral("ZB");
+            screen.serial = QStringLiteral("%1").arg(++programSerial, 8, 10, QLatin1Char('0'));
+            SaleRow saleRow;
+            counter::PrintInput input;
+            input.store = store;
+            input.dateText = date;
+
+            QElapsedTimer clock;
+            clock.start();
+            const counter::CheckoutResult result = counter::storeSale(screen, store, saleRow);
+            const qint64 stored = clock.nsecsElapsed();
+            const int forms = counter::PrintINV(input, printout);
+            const qint64 printed = clock.nsecsElapsed();
+            if (result.outcome != counter::CheckoutOutcome::Stored || forms != 2) {
+                report(QStringLiteral("checkout: FAILED: sale not stored or printout of %1 forms").arg(forms));
+                return 1;
+            }
+            total += double(printed) / 1e6;
+            storing += double(stored) / 1e6;
+            printing += double(printed - stored) / 1e6;
+        }
+
+        QString both = pragmas, keyOnly = pragmas;
+        for (int i = 0; i < sales; ++i) {
+            const QString invoice = QStringLiteral("ZC%1").arg(++shellSerial, 8, 10, QLatin1Char('0'));
+            both += keyLinesSql(lines) + checkoutSql(lines, invoice, date, store.攤位代號);
+            keyOnly += keyLinesSql(lines);
+        }
+        writeFile(QDir(work).filePath(QStringLiteral("both.sql")), both);
+        writeFile(QDir(work).filePath(QStringLiteral("key.sql")), keyOnly);
+        const ProcessRun withCheckout = runTimed(sqlite3, shellArguments, work, QProcessEnvironment::systemEnvironment(),
+                                                 QDir(work).filePath(QStringLiteral("both.sql")));
+        const ProcessRun keyingOnly = runTimed(sqlite3, shellArguments, work, QProcessEnvironment::systemEnvironment(),
+                                               QDir(work).filePath(QStringLiteral("key.sql")));
+        if (!withCheckout.ok || !keyingOnly.ok) {
+            report(QStringLiteral("checkout: FAILED: %1").arg(withCheckout.ok ? keyingOnly.problem : withCheckout.problem));
+            return 1;
+        }
+        if (round < 0)
+            continue;
+        programTimes << total / sales;
+        storeTimes << storing / sales;
+        printTimes << printing / sales;
+        shellTimes << (withCheckout.ms - keyingOnly.ms) / sales;
+    }
+
+    // The shell's sales must have been stored like ours: 12 rows each.
+    {
+        Connection connection;
+        const qint64 rows =
+            connection.scalar(QStringLiteral("SELECT count(*) FROM 銷售主檔 WHERE 發票號碼 LIKE 'ZC%'")).toLongLong();
+        if (rows != qint64(shellSerial) * kLines) {
+            report(QStringLiteral("checkout: FAILED: the shell stored %1 rows, not %2").arg(rows).arg(shellSerial * kLines));
+            return 1;
+        }
+    }
+
+    const double program = median(programTimes);
+    const double shell = median(shellTimes);
+    report(QStringLiteral("checkout: nalosale %1 ms per 12-line sale (storeSale %2 ms, PrintINV %3 ms), sqlite3 shell "
+                          "%4 ms, ratio %5 (medians of %6 rounds of %7 sales)")
+               .arg(fixed(program, 2), fixed(median(storeTimes), 2), fixed(median(printTimes), 2),
+                    fixed(shell, 2), fixed(program / shell, 2))
+               .arg(rounds)
+               .arg(sales));
+    QDir::setCurrent(QDir::tempPath());
+    QDir(work).removeRecursively();
+    return 0;
+}
