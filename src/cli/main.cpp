@@ -1,1 +1,56 @@
-int main() { return 0; }
+#include "Big5.h"
+#include "Cli.h"
+
+#include <QCoreApplication>
+
+using namespace nalo::cli;
+
+namespace {
+
+QString usage()
+{
+    QString text = QStringLiteral(
+        "用法：naloctl [--today yyyy-mm-dd] 命令 [選項] [參數]\n\n門市資料的建立與批次工作。\n\n命令：\n");
+    for (const Command &command : commands())
+        text += QStringLiteral("  %1  %2\n").arg(command.name.leftJustified(6), command.summary);
+    text += QStringLiteral("\n共通選項：\n"
+                           "  --today yyyy-mm-dd  以這一天作為今天（也可設定環境變數 NALO_TODAY）\n"
+                           "  -h, --help          顯示說明\n\n"
+                           "各命令的選項：naloctl 命令 --help\n");
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("naloctl"));
+
+    // Global options stand before the command; whatever follows the command is the command's own.
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.addOptions(globalOptions());
+    if (!parser.parse(QCoreApplication::arguments())) {
+        return fail(parseProblem(parser) + QStringLiteral("\n請看 naloctl --help"), kUsage);
+    }
+    QStringList rest = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("help")) || rest.isEmpty()) {
+        out() << usage();
+        out().flush();
+        return kDone;
+    }
+    if (!nalo::big5::available())
+        return fail(QStringLiteral("這個 Qt 沒有 Big5 (950) 字碼轉換，無法建立門市資料"));
+
+    const QString name = rest.takeFirst();
+    for (const Command &command : commands())
+        if (command.name == name) {
+            // --today before the command counts as well as after it.
+            if (parser.isSet(QStringLiteral("today")))
+                rest.prepend(QStringLiteral("--today=") + parser.value(QStringLiteral("today")));
+            return command.run(rest);
+        }
+    return fail(QStringLiteral("沒有「%1」這個命令\n請看 naloctl --help").arg(name), kUsage);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+
+// What every naloctl command shares: the table of commands, output, options and their errors.
+namespace nalo::cli {
+
+// Exit codes: 0 done, 1 the job failed, 2 the command line was wrong.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+struct Command {
+    QString name;
+    QString summary;
+    // arguments: what follows the command's name on the command line
+    int (*run)(const QStringList &arguments);
+};
+
+const QList<Command> &commands();
+
+int runInit(const QStringList &arguments);
+int runDemo(const QStringList &arguments);
+
+QTextStream &out();
+QTextStream &err();
+
+// Report a failure on stderr and give the exit code back.
+int fail(const QString &message, int code = kFailed);
+
+// The options every command takes (--today, --help).
+QList<QCommandLineOption> globalOptions();
+
+// Parse a command's arguments with its own options and the global ones, apply --today, and print the
+// command's help for --help. Returns nullopt when the command should go on, else the exit code.
+struct CommandLine {
+    QString name;        // "init"
+    QString arguments;   // "" or "資料夾"
+    QString description; // one line of what it does
+    QList<QCommandLineOption> options;
+};
+std::optional<int> parse(QCommandLineParser &parser, const CommandLine &line, const QStringList &arguments);
+
+// Why QCommandLineParser::parse refused the command line, in our words.
+QString parseProblem(const QCommandLineParser &parser);
+
+// Help text of one command.
+QString commandHelp(const CommandLine &line);
+
+// Apply the day of --today, or check NALO_TODAY; an error message when the day is not a date.
+std::optional<QString> applyToday(const QCommandLineParser &parser);
+
+} // namespace nalo::cli

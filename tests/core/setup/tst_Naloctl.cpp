@@ -1,0 +1,295 @@
+#include "Big5.h"
+#include "Connection.h"
+#include "DeviceMap.h"
+#include "Numbers.h"
+#include "StoreCheck.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSet>
+#include <QtTest>
+
+using namespace nalo;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// The real naloctl, run in folder; NALO_TODAY of this process is not passed on unless given.
+Run naloctl(const QString &folder, const QStringList &arguments, const QByteArray &naloToday = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("NALO_TODAY");
+    if (!naloToday.isEmpty())
+        env.insert("NALO_TODAY", QString::fromLatin1(naloToday));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start(qEnvironmentVariable("NALO_NALOCTL"), arguments);
+    Run run;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.code = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Work with the store's files as the program would: from its folder.
+class InFolder {
+public:
+    explicit InFolder(const QString &folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~InFolder() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+// One line of pnmaster.txt read by the positions of the master layout: characters of the decoded line,
+// the head from its start, the tail from its end.
+QVariantList parseMasterLine(const QString &line)
+{
+    const qsizetype L = line.size();
+    const auto from = [&](int first, int width) { return line.mid(first - 1, width); };
+    const auto back = [&](int k, int width) { return line.mid(L - 1 - k, width); }; // starts at L-k
+    // In the column order of 料號主檔, 建檔日期 left out.
+    return {from(22, 15),
+            from(51, 15),
+            back(36, 6),
+            back(51, 1),
+            numericValue(back(20, 6)),
+            numericValue(back(58, 6)),
+            numericValue(back(95, 8)),
+            numericValue(back(77, 9)),
+            from(42, 8),
+            from(1, 20)};
+}
+
+} // namespace
+
+class tst_Naloctl : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        const QString program = qEnvironmentVariable("NALO_NALOCTL");
+        QVERIFY2(QFileInfo(program).isExecutable(), "NALO_NALOCTL must name the naloctl program");
+    }
+
+    void usage()
+    {
+        QTemporaryDir dir;
+        for (const QStringList &arguments : {QStringList{}, QStringList{"--help"}}) {
+            const Run run = naloctl(dir.path(), arguments);
+            QCOMPARE(run.code, 0);
+            QVERIFY(run.out.contains("用法") && run.out.contains("init") && run.out.contains("demo"));
+        }
+        const Run init = naloctl(dir.path(), {"init", "--help"});
+        QCOMPARE(init.code, 0);
+        QVERIFY(init.out.contains("--stall") && init.out.contains("--head-office"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("nalo.mdb")));
+    }
+
+    void initMakesStoreWithProfile()
+    {
+        QTemporaryDir dir;
+        const Run run =
+            naloctl(dir.path(), {"init", "--name", "台中逢甲店", "--phone", "04-2451-0001", "--fax", "04-2451-0002",
+                                 "--address", "台中市西屯區福星路 1 號", "--store-code", "B02", "--stall", "3",
+                                 "--float", "1500.5", "--tax-number", "87654321", "--manager", "林大同"});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.contains("nalo.mdb"), qPrintable(run.out));
+        QVERIFY(!QFileInfo::exists(dir.filePath("nalomerge.mdb")));
+
+        InFolder in(dir.path());
+        QCOMPARE(storeStartProblem(), std::nullopt);
+        QVERIFY(!isHeadOffice());
+        Connection connection;
+        const StoreInfo p = loadStoreInfo(connection);
+        QCOMPARE(p.店別, "台中逢甲店");
+        QCOMPARE(p.門市電話, "04-2451-0001");
+        QCOMPARE(p.門市傳真, "04-2451-0002");
+        QCOMPARE(p.門市地址, "台中市西屯區福星路 1 號");
+        QCOMPARE(p.地區等級, "B02");
+        QCOMPARE(p.攤位代號, "3");
+        QCOMPARE(p.零用金餘額, 1500.5);
+        QCOMPARE(p.統一編號, "87654321");
+        QCOMPARE(connection.scalar("SELECT 店長 FROM 門市資料表").toString(), "林大同");
+        QCOMPARE(connection.scalar("SELECT count(*) FROM 門市資料表").toInt(), 1);
+    }
+
+    void headOfficeMakesBothFiles()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(naloctl(dir.path(), {"init", "--name", "總公司", "--head-office"}).code, 0);
+        InFolder in(dir.path());
+        QCOMPARE(storeStartProblem(), std::nullopt);
+        QVERIFY(isHeadOffice());
+        Connection merge(kMergeFile);
+        QCOMPARE(merge.scalar("SELECT count(*) FROM 總合銷售檔").toInt(), 0);
+        QCOMPARE(merge.scalar("SELECT count(*) FROM 產品銷售表").toInt(), 0);
+    }
+
+    // An existing file is never overwritten, and a refusal makes neither file.
+    void initRefusesExistingFiles()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(naloctl(dir.path(), {"init", "--name", "第一次"}).code, 0);
+        const QByteArray before = digest(dir.filePath("nalo.mdb"));
+        const Run again = naloctl(dir.path(), {"init", "--name", "第二次"});
+        QVERIFY(again.code != 0);
+        QVERIFY2(again.err.contains("已經存在"), qPrintable(again.err));
+        QCOMPARE(digest(dir.filePath("nalo.mdb")), before);
+
+        QTemporaryDir office;
+        QFile merge(office.filePath("nalomerge.mdb"));
+        QVERIFY(merge.open(QIODevice::WriteOnly));
+        merge.write("older merge file");
+        merge.close();
+        const Run run = naloctl(office.path(), {"init", "--head-office"});
+        QVERIFY(run.code != 0);
+        QVERIFY2(run.err.contains("nalomerge.mdb"), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(office.filePath("nalo.mdb")));
+        QCOMPARE(digest(office.filePath("nalomerge.mdb")),
+                 QCryptographicHash::hash("older merge file", QCryptographicHash::Sha256));
+    }
+
+    void refusesBadCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("naloToday");
+        QTest::addColumn<QString>("message"); // a word the message on stderr must hold
+
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray() << "frobnicate";
+        QTest::newRow("unknown option") << QStringList{"init", "--colour", "red"} << QByteArray() << "--colour";
+        QTest::newRow("option without value") << QStringList{"init", "--stall"} << QByteArray() << "";
+        QTest::newRow("stall of two characters") << QStringList{"init", "--stall", "23"} << QByteArray() << "攤位代號";
+        QTest::newRow("stall out of range") << QStringList{"init", "--stall", "1"} << QByteArray() << "攤位代號";
+        QTest::newRow("stall empty") << QStringList{"init", "--stall", ""} << QByteArray() << "攤位代號";
+        QTest::newRow("float not a number") << QStringList{"init", "--float", "2千"} << QByteArray() << "零用金";
+        QTest::newRow("float negative") << QStringList{"init", "--float", "-5"} << QByteArray() << "零用金";
+        QTest::newRow("tax number short") << QStringList{"init", "--tax-number", "1234"} << QByteArray() << "統一編號";
+        QTest::newRow("name outside Big5") << QStringList{"init", "--name", "店😀"} << QByteArray() << "Big5";
+        QTest::newRow("init takes no folder") << QStringList{"init", "somewhere"} << QByteArray() << "somewhere";
+        QTest::newRow("demo without folder") << QStringList{"demo"} << QByteArray() << "資料夾";
+        QTest::newRow("today not a day") << QStringList{"--today", "2024-02-30", "init"} << QByteArray()
+                                         << "2024-02-30";
+        QTest::newRow("today after the command")
+            << QStringList{"init", "--today", "05/03/2024"} << QByteArray() << "05/03/2024";
+        QTest::newRow("NALO_TODAY not a day") << QStringList{"init"} << QByteArray("yesterday") << "NALO_TODAY";
+    }
+
+    void refusesBadCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, naloToday);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const Run run = naloctl(dir.path(), arguments, naloToday);
+        QVERIFY(run.code > 0);
+        QVERIFY(!run.err.isEmpty());
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void demoMakesReadyStore()
+    {
+        QTemporaryDir base;
+        const QString folder = base.filePath("new/demo"); // neither folder is there yet
+        const Run run = naloctl(base.path(), {"--today", "2024-03-05", "demo", folder});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.contains("pnmaster.txt"), qPrintable(run.out));
+        const QDir dir(folder);
+
+        InFolder in(folder);
+        QCOMPARE(storeStartProblem(), std::nullopt);
+        Connection connection;
+        const StoreInfo profile = loadStoreInfo(connection);
+        QCOMPARE(profile.攤位代號, "2");
+        QVERIFY(!profile.店別.isEmpty() && !profile.門市地址.isEmpty());
+        QVERIFY(profile.零用金餘額 > 0);
+
+        QList<QVariantList> master;
+        QSet<QString> partNumbers;
+        QSqlQuery rows = connection.exec("SELECT * FROM 料號主檔 ORDER BY rowid");
+        while (rows.next()) {
+            QVariantList row;
+            for (int column = 0; column < 11; ++column)
+                if (column != 9)
+                    row << rows.value(column);
+            QCOMPARE(rows.value("建檔日期").toString(), "2024/03/05");
+            master << row;
+            partNumbers << rows.value(0).toString().trimmed();
+        }
+        QVERIFY2(master.size() >= 1900 && master.size() <= 2100, qPrintable(QString::number(master.size())));
+        QCOMPARE(partNumbers.size(), master.size()); // a part number finds one product
+
+        // Every new barcode is 13 or 8 characters (what the query accepts) and leads to a product.
+        const int barcodes = connection.scalar("SELECT count(*) FROM 新產品編號").toInt();
+        QVERIFY(barcodes > 0);
+        QCOMPARE(connection
+                     .scalar("SELECT count(*) FROM 新產品編號 WHERE length(產品條碼) IN (13, 8) AND 舊條碼 IN "
+                             "(SELECT trim(料號) FROM 料號主檔)")
+                     .toInt(),
+                 barcodes);
+
+        // pnmaster.txt: Big5 lines ending in CR LF, each a used line that gives back its row of 料號主檔.
+        QFile file(dir.filePath("pnmaster.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.endsWith("\r\n"));
+        QList<QByteArray> lines = bytes.split('\n');
+        lines.removeLast();
+        QCOMPARE(lines.size(), master.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString where = QStringLiteral("pnmaster.txt 第 %1 行").arg(i + 1);
+            QVERIFY2(lines[i].endsWith('\r') && lines[i].count('\r') == 1, qPrintable(where));
+            const QString line = big5::decode(lines[i].chopped(1), where);
+            QVERIFY2(line.size() >= 96, qPrintable(where));
+            const QVariantList fields = parseMasterLine(line);
+            const QString partNumber = fields[0].toString().trimmed();
+            QVERIFY2((partNumber.size() == 5 || partNumber.size() == 13) && numericValue(partNumber) > 0,
+                     qPrintable(where));
+            QVERIFY2(big5::byteLength(fields[1].toString().trimmed()) <= 20, qPrintable(where)); // 商品名稱 of a sale
+            for (int column = 0; column < fields.size(); ++column)
+                QVERIFY2(fields[column] == master[i][column],
+                         qPrintable(QStringLiteral("%1 欄 %2：%3 / %4")
+                                        .arg(where)
+                                        .arg(column)
+                                        .arg(fields[column].toString(), master[i][column].toString())));
+        }
+
+        const DeviceMap devices = DeviceMap::load(dir.filePath("nalosale.ini"));
+        QCOMPARE(devices.lpt1(), dir.filePath("lpt1.txt"));
+        QCOMPARE(devices.com(1), dir.filePath("com1.txt"));
+        QCOMPARE(devices.com(2), dir.filePath("com2.txt"));
+        QCOMPARE(devices.exportFolder(), dir.filePath("export"));
+        QCOMPARE(devices.conversionFolder(), dir.filePath("conversion"));
+        QVERIFY(QFileInfo(devices.exportFolder()).isDir() && QFileInfo(devices.conversionFolder()).isDir());
+
+        // The same seed gives the same store; a folder that holds one is refused and left as it was.
+        const QString again = base.filePath("again");
+        QCOMPARE(naloctl(base.path(), {"--today", "2024-03-05", "demo", again}).code, 0);
+        QCOMPARE(digest(QDir(again).filePath("pnmaster.txt")), digest(dir.filePath("pnmaster.txt")));
+        const QByteArray store = digest(dir.filePath("nalo.mdb"));
+        const Run refused = naloctl(base.path(), {"demo", folder});
+        QVERIFY(refused.code != 0);
+        QVERIFY2(refused.err.contains("已經存在"), qPrintable(refused.err));
+        QCOMPARE(digest(dir.filePath("nalo.mdb")), store);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Naloctl)
+#include "tst_Naloctl.moc"
