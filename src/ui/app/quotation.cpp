@@ -286,8 +286,13 @@ void quotation::refreshGrid()
     const int column = current.isValid() ? current.column() : 0;
     if (!m_lines->refresh())
         return;
-    // A re-read resets the header, and with it the hidden rowid key.
+    // A re-read resets the header, and with it the hidden rowid key and the column widths (wide enough
+    // for a whole 13-digit part number and a product name).
     grid->setColumnHidden(m_lines->rowidColumn(), true);
+    grid->setColumnWidth(0, 130);
+    grid->setColumnWidth(1, 170);
+    for (int column = 2; column < m_lines->rowidColumn(); ++column)
+        grid->setColumnWidth(column, 72);
     const int row = rowid >= 0 ? m_lines->rowOf(rowid) : -1;
     if (row >= 0)
         grid->setCurrentIndex(m_lines->index(row, column));
