@@ -637,10 +637,9 @@ DemoStore::Summary DemoStore::create(const QString &folder)
             if (!dir.mkpath(sub))
                 throw NaloError(err::PathFileAccess,
                                 QStringLiteral("無法建立資料夾 %1").arg(dir.absoluteFilePath(sub)));
-        DeviceMap::write(
-            ini, dir.absoluteFilePath(QStringLiteral("lpt1.txt")), dir.absoluteFilePath(QStringLiteral("com1.txt")),
-            dir.absoluteFilePath(QStringLiteral("com2.txt")), dir.absoluteFilePath(QStringLiteral("export")),
-            dir.absoluteFilePath(QStringLiteral("conversion")));
+        // Paths relative to the folder, so the demo store still works after it is moved or copied.
+        DeviceMap::write(ini, QStringLiteral("lpt1.txt"), QStringLiteral("com1.txt"), QStringLiteral("com2.txt"),
+                         QStringLiteral("export"), QStringLiteral("conversion"));
     } catch (...) {
         removeAll(made);
         throw;
