@@ -11,11 +11,6 @@ namespace nalo::counter {
 
 namespace {
 
-Refusal refuse(const QString &prompt, const QString &title, int focus)
-{
-    return Refusal{Message{prompt, title, BoxIcon::Stop, BoxButtons::Ok}, focus};
-}
-
 const QString kInsertSale = QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 // One 銷售主檔 row from the shared record and the five values the writer supplies.
@@ -47,27 +42,39 @@ QList<Line> saleLines(Connection &connection)
 
 } // namespace
 
+Refusal refusal(const QString &prompt, const QString &title, int focus)
+{
+    return Refusal{Message{prompt, title, BoxIcon::Stop, BoxButtons::Ok}, focus};
+}
+
+std::optional<Refusal> checkInvoiceNumberGiven(const CounterScreen &screen)
+{
+    if (screen.prefix.isEmpty() || screen.serial.isEmpty())
+        return refusal(QStringLiteral("     發票號碼沒輸入   "), QStringLiteral("資料不齊全"), InvoicePrefix);
+    if (screen.prefix.size() != 2 || screen.serial.size() != 8)
+        return refusal(QStringLiteral("  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "), QStringLiteral("發票號碼錯誤"),
+                       InvoiceSerial);
+    return std::nullopt;
+}
+
 std::optional<Refusal> checkCheckout(const CounterScreen &screen)
 {
     const bool orderMode = screen.mode != OrderMode::None;
-    if (screen.prefix.isEmpty() || screen.serial.isEmpty())
-        return refuse(QStringLiteral("     發票號碼沒輸入   "), QStringLiteral("資料不齊全"), InvoicePrefix);
-    if (screen.prefix.size() != 2 || screen.serial.size() != 8)
-        return refuse(QStringLiteral("  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "), QStringLiteral("發票號碼錯誤"),
-                      InvoiceSerial);
+    if (std::optional<Refusal> number = checkInvoiceNumberGiven(screen))
+        return number;
     if (orderMode && screen.orderNumber.isEmpty())
-        return refuse(QStringLiteral("  請輸入訂購單號碼 "), QStringLiteral("錯誤"), OrderNumber);
+        return refusal(QStringLiteral("  請輸入訂購單號碼 "), QStringLiteral("錯誤"), OrderNumber);
     if (screen.payment == Payment::Card && screen.cardNumber.isEmpty())
-        return refuse(QStringLiteral("  請輸入信用卡號碼 "), QStringLiteral("錯誤"), CardNumber);
+        return refusal(QStringLiteral("  請輸入信用卡號碼 "), QStringLiteral("錯誤"), CardNumber);
     if (screen.kind == InvoiceKind::ThreePart && screen.taxNumber.isEmpty())
-        return refuse(QStringLiteral("     請輸入統一編號     "), QStringLiteral("錯誤"), TaxNumber);
+        return refusal(QStringLiteral("     請輸入統一編號     "), QStringLiteral("錯誤"), TaxNumber);
     if (screen.mode == OrderMode::Deposit && (screen.priceText.isEmpty() || screen.totalText.isEmpty()))
-        return refuse(QStringLiteral("  請輸入訂金或訂購單總售價 "), QStringLiteral("資料錯誤"), NoField);
+        return refusal(QStringLiteral("  請輸入訂金或訂購單總售價 "), QStringLiteral("資料錯誤"), NoField);
     if (screen.mode == OrderMode::Settlement && screen.totalText.isEmpty())
-        return refuse(QStringLiteral("          請輸入客人取貨產品之編號才能銷帳          "), QStringLiteral("資料錯誤"),
+        return refusal(QStringLiteral("          請輸入客人取貨產品之編號才能銷帳          "), QStringLiteral("資料錯誤"),
                       NoField);
     if (orderMode && numericValue(screen.priceText) > numericValue(screen.totalText))
-        return refuse(QStringLiteral("          金額錯誤,訂單總金額不可低於訂金         "), QStringLiteral("資料錯誤"),
+        return refusal(QStringLiteral("          金額錯誤,訂單總金額不可低於訂金         "), QStringLiteral("資料錯誤"),
                       NoField);
     return std::nullopt;
 }

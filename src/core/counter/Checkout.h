@@ -15,6 +15,13 @@ struct Refusal {
     int focus = NoField; // the field that gets the focus, or NoField
 };
 
+// A refusal with the stop icon and an OK button.
+Refusal refusal(const QString &prompt, const QString &title, int focus);
+
+// The first two checks of checkout and of the reprint: an invoice number on the screen, two letters
+// and eight digits long; nullopt when it is there.
+std::optional<Refusal> checkInvoiceNumberGiven(const CounterScreen &screen);
+
 // The eight checks of checkout, in order; nullopt when the sale may go on to the question.
 std::optional<Refusal> checkCheckout(const CounterScreen &screen);
 

@@ -9,11 +9,6 @@ namespace nalo::counter {
 
 namespace {
 
-Refusal refuse(const QString &prompt, const QString &title, int focus)
-{
-    return Refusal{Message{prompt, title, BoxIcon::Stop, BoxButtons::Ok}, focus};
-}
-
 Message question(const QString &prompt)
 {
     return Message{prompt, QStringLiteral("繼續?"), BoxIcon::Question, BoxButtons::YesNo};
@@ -24,17 +19,14 @@ Message question(const QString &prompt)
 std::optional<Refusal> checkReprint(const CounterScreen &screen)
 {
     const bool deposit = screen.mode == OrderMode::Deposit;
-    if (screen.prefix.isEmpty() || screen.serial.isEmpty())
-        return refuse(QStringLiteral("     發票號碼沒輸入   "), QStringLiteral("資料不齊全"), InvoicePrefix);
-    if (screen.prefix.size() != 2 || screen.serial.size() != 8)
-        return refuse(QStringLiteral("  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "), QStringLiteral("發票號碼錯誤"),
-                      InvoiceSerial);
+    if (std::optional<Refusal> number = checkInvoiceNumberGiven(screen))
+        return number;
     if (deposit && screen.orderNumber.isEmpty())
-        return refuse(QStringLiteral("  請輸入訂單號碼 "), QStringLiteral("錯誤"), OrderNumber);
+        return refusal(QStringLiteral("  請輸入訂單號碼 "), QStringLiteral("錯誤"), OrderNumber);
     if (screen.payment == Payment::Card && screen.cardNumber.isEmpty())
-        return refuse(QStringLiteral("  請輸入信用卡號碼 "), QStringLiteral("錯誤"), CardNumber);
+        return refusal(QStringLiteral("  請輸入信用卡號碼 "), QStringLiteral("錯誤"), CardNumber);
     if (deposit && screen.priceText.isEmpty())
-        return refuse(QStringLiteral("          請輸入訂金金額      "), QStringLiteral("資料錯誤"), NoField);
+        return refusal(QStringLiteral("          請輸入訂金金額      "), QStringLiteral("資料錯誤"), NoField);
     return std::nullopt;
 }
 
