@@ -8,22 +8,34 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
 
-// Quits once the window has been shown, as nalosale does under NALO_QUIT_WHEN_SHOWN=1.
-class QuitWhenShown : public QObject {
+// Prints the moment the window has been painted for the first time and quits, as nalosale does under
+// NALO_QUIT_WHEN_SHOWN=1.
+class QuitWhenPainted : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show)
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            QTimer::singleShot(0, qApp, [] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                std::printf("shown %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool m_done = false;
 };
 
 } // namespace
@@ -51,7 +63,7 @@ int main(int argc, char *argv[])
     window.setCentralWidget(new QLabel(title));
     window.resize(800, 600);
     if (qgetenv("NALO_QUIT_WHEN_SHOWN") == "1")
-        window.installEventFilter(new QuitWhenShown(&window));
+        window.installEventFilter(new QuitWhenPainted(&window));
     window.show();
     return app.exec();
 }

@@ -5,9 +5,20 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace nalo::bench {
+
+namespace {
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 double median(QList<double> values)
 {
@@ -27,12 +38,12 @@ ProcessRun runTimed(const QString &program, const QStringList &arguments, const 
     process.setArguments(arguments);
     process.setWorkingDirectory(workingFolder);
     process.setProcessEnvironment(environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     if (!inputFile.isEmpty())
         process.setStandardInputFile(inputFile);
 
     QElapsedTimer clock;
+    const qint64 startNs = steadyNs();
     clock.start();
     process.start();
     if (!process.waitForStarted(timeoutMs)) {
@@ -52,6 +63,15 @@ ProcessRun runTimed(const QString &program, const QStringList &arguments, const 
                           .arg(process.exitCode())
                           .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed().left(500));
         return run;
+    }
+    while (process.canReadLine()) {
+        const QByteArray line = process.readLine().trimmed();
+        bool number = false;
+        const qint64 shownNs = line.startsWith("shown ") ? line.mid(6).toLongLong(&number) : 0;
+        if (number) {
+            run.shownMs = double(shownNs - startNs) / 1e6;
+            break;
+        }
     }
     run.ok = true;
     return run;

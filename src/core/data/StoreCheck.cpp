@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -124,16 +125,19 @@ std::optional<QString> identityProblem(Probe &probe, const QString &path)
     if (query.value(0).toInt() != schema::kApplicationId)
         return foreignMessage(path, QStringLiteral("SQLite 資料庫沒有本系統的識別碼"));
 
+    // Every column of every table in one statement (one pass over the schema, not one per table).
+    QSqlQuery info;
+    if (!probe.run(info, QStringLiteral("SELECT m.name, p.name FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
+                                        "WHERE m.type = 'table' ORDER BY m.name, p.cid")))
+        return isLocked(probe.error()) ? lockedMessage(path) : foreignMessage(path, probe.error().text());
+    QHash<QString, QStringList> columns;
+    while (info.next())
+        columns[info.value(0).toString()] << info.value(1).toString();
     for (const schema::Table &table : schema::storeTables()) {
-        QSqlQuery info;
-        if (!probe.run(info, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table.name}))
-            return isLocked(probe.error()) ? lockedMessage(path) : foreignMessage(path, probe.error().text());
-        QStringList columns;
-        while (info.next())
-            columns << info.value(0).toString();
-        if (columns.isEmpty())
+        const auto found = columns.constFind(table.name);
+        if (found == columns.constEnd())
             return foreignMessage(path, QStringLiteral("缺少資料表 %1").arg(table.name));
-        if (columns != table.columnNames())
+        if (*found != table.columnNames())
             return foreignMessage(path, QStringLiteral("資料表 %1 的欄位與本系統不符").arg(table.name));
     }
     return std::nullopt;
