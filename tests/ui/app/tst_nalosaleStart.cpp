@@ -1,0 +1,35 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The real programs together: a store made by naloctl demo starts nalosale to its painted sales screen.
+class tst_nalosaleStart : public QObject {
+    Q_OBJECT
+private slots:
+    void theDemoStoreStartsTheSalesScreen()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString store = dir.filePath("store");
+
+        QProcess naloctl;
+        naloctl.start(qEnvironmentVariable("NALO_NALOCTL"), {"demo", store});
+        QVERIFY(naloctl.waitForFinished(60'000));
+        QCOMPARE(naloctl.exitCode(), 0);
+
+        QProcess nalosale;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("NALO_QUIT_WHEN_SHOWN", "1");
+        nalosale.setProcessEnvironment(env);
+        nalosale.setWorkingDirectory(store);
+        nalosale.start(qEnvironmentVariable("NALO_NALOSALE"));
+        QVERIFY(nalosale.waitForFinished(60'000));
+        QCOMPARE(nalosale.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(nalosale.exitCode(), 0);
+        QVERIFY2(nalosale.readAllStandardOutput().startsWith("shown "), nalosale.readAllStandardError().constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_nalosaleStart)
+#include "tst_nalosaleStart.moc"
