@@ -293,9 +293,13 @@ void quotation::refreshGrid()
     grid->setColumnWidth(1, 170);
     for (int column = 2; column < m_lines->rowidColumn(); ++column)
         grid->setColumnWidth(column, 72);
+    // Like the bound source it shows, a sale with lines always has a current line, the one that
+    // "移除 一筆" deletes: the line that was current, else the first.
     const int row = rowid >= 0 ? m_lines->rowOf(rowid) : -1;
     if (row >= 0)
         grid->setCurrentIndex(m_lines->index(row, column));
+    else if (m_lines->rowCount() > 0)
+        grid->setCurrentIndex(m_lines->index(0, column));
 }
 
 void quotation::refreshTotal()

@@ -238,6 +238,35 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty());
     }
 
+    void withoutAPickedLineTheFirstLineIsTheOneRemoved()
+    {
+        test::TestStore store;
+        insertPart(store, "12345", "光學滑鼠", 100);
+        insertPart(store, "54321", "鍵盤", 300);
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        showActive(w);
+
+        // Keyed and never touched in the grid: a sale with lines always has a current line.
+        keyLine(w, "12345", "1", "150");
+        keyLine(w, "54321", "1", "500");
+        const QList<qint64> before = lineRowids();
+        QCOMPARE(before.size(), 2);
+        QCOMPARE(w.form()->DataGrid1->currentIndex().row(), 0);
+        w.refreshGrid(); // a tick of Timer2 keeps it
+        QCOMPARE(w.form()->DataGrid1->currentIndex().row(), 0);
+
+        w.Command1[3]->click();
+        QCOMPARE(lineRowids(), QList<qint64>{before[1]});
+        QCOMPARE(w.form()->DataGrid1->currentIndex().row(), 0);
+        w.Command1[3]->click();
+        QVERIFY(lineRowids().isEmpty());
+
+        // An empty sale: nothing to remove, and no message.
+        w.Command1[3]->click();
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
     void modeSwitchesEnableTheirFields_data()
     {
         QTest::addColumn<QStringList>("clicks");
