@@ -5,6 +5,8 @@ namespace nalo::test {
 Answer ScriptedDialogs::message(const Message &message)
 {
     messages << message;
+    if (whileShown)
+        whileShown(message);
     if (!answers.isEmpty())
         return answers.dequeue();
     return message.buttons == BoxButtons::YesNo ? Answer::Yes : Answer::Ok;

@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 namespace nalo::test {
 
 // The dialog double: records every box and answers from a queue (Yes for questions, OK otherwise,
@@ -25,6 +27,8 @@ public:
     QList<InputBox> inputs;
     QQueue<Answer> answers;
     QQueue<QString> typed;
+    // Called with each message box while it is "open", before it is answered.
+    std::function<void(const Message &)> whileShown;
 
     QStringList prompts() const;
     void clear();

@@ -795,8 +795,11 @@ void quotation::refreshTotals()
             Timer4.stop();
             return;
         }
-        // Tried again at the next tick until it succeeds.
+        // Tried again until it succeeds, three seconds after the cashier has closed the report: the
+        // ticks would otherwise stack a new report on the open one every three seconds.
+        Timer4.stop();
         reportFailure(error.number(), error.detail());
+        Timer4.start();
     }
 }
 

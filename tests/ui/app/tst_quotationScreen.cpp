@@ -4,6 +4,8 @@
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
 #include "TestStore.h"
+#include "Today.h"
+#include "NaloError.h"
 #include "quotation.h"
 #include "ui_quotation.h"
 
@@ -205,6 +207,25 @@ private slots:
         w.refreshTotals();
         QCOMPARE(w.Label4[2]->accessibleName(), QString("2000"));
         QCOMPARE(w.Label4[2]->accessibleDescription(), QString("現金結餘:"));
+    }
+
+    void aFailingTotalsRefreshIsReportedAndTriedAgainOnceTheReportIsClosed()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        store.insertSale({{"價格", 500}, {"交易日期", today::shortText()}});
+        // The register of voided invoices is counted last: the figures before it are already shown.
+        store.exec("DROP TABLE 做廢發票");
+        bool timerRanWhileShown = true;
+        dialogs.whileShown = [&](const Message &) { timerRanWhileShown = w.Timer4.isActive(); };
+        w.refreshTotals();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].prompt, generalErrorPrompt(err::Database));
+        QCOMPARE(dialogs.messages[0].title, QString("程式錯誤"));
+        QCOMPARE(w.Label4[1]->text(), QString("500")); // total sales, set before the failure
+        QVERIFY(!timerRanWhileShown);
+        QVERIFY(w.Timer4.isActive());
     }
 
     void theTabOrderFollowsTheEntryRow()
