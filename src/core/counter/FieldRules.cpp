@@ -1,5 +1,6 @@
 #include "FieldRules.h"
 
+#include "Big5.h"
 #include "Numbers.h"
 
 namespace nalo::counter {
@@ -70,6 +71,10 @@ std::optional<Message> checkOnLeave(int field, const QString &text, const QStrin
         break;
     default: break;
     }
+    // These fields take every key, and their text goes onto the invoice and into the export in Big5:
+    // a character without a Big5 form would come out as "?".
+    if ((field == OrderNumber || field == TaxNumber || field == CardNumber) && !big5::encodable(text))
+        return refusal(u"  此欄有發票上無法印出的字,請更正 ", u"資料錯誤", BoxIcon::Stop);
     return std::nullopt;
 }
 

@@ -106,6 +106,14 @@ private slots:
         add("prefix 3", 7, "ABC", "", true, prefixMsg, "發票號碼錯誤", stop);
         add("prefix 2", 7, "ab", "", true);
 
+        // Text that the invoice printer cannot print (no Big5 form), once the length is right.
+        const QString big5Msg = "  此欄有發票上無法印出的字,請更正 ";
+        add("order with the euro sign, which Big5 has", 1, "A123456\u20ac", "", true);
+        add("order with a character outside Big5", 1, "A12345\u00e9\u4e00", "", true, big5Msg, "資料錯誤", stop);
+        add("tax number outside Big5", 2, "1234567\u00e9", "", true, big5Msg, "資料錯誤", stop);
+        add("card outside Big5", 3, "1234567890\U0001F600", "", true, cardMsg, "信用卡號錯誤", stop);
+        add("card 11 outside Big5", 3, "123456789\U0001F600", "", true, big5Msg, "資料錯誤", stop);
+
         for (int field = 0; field <= 7; ++field)
             add(("empty " + QByteArray::number(field)).constData(), field, "", "AB", true);
     }
