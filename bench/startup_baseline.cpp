@@ -1,44 +1,14 @@
 // The least a Qt Widgets program does to show store data: open nalo.mdb in the working folder, read
 // one row and show one window. bench_startup compares nalosale's start-up with this.
 #include <QApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTimer>
 
-#include <chrono>
+#include "QuitWhenPainted.h"
+
 #include <cstdio>
-
-namespace {
-
-// Prints the moment the window has been painted for the first time and quits, as nalosale does under
-// NALO_QUIT_WHEN_SHOWN=1.
-class QuitWhenPainted : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            QTimer::singleShot(0, qApp, [] {
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("shown %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_done = false;
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -63,7 +33,7 @@ int main(int argc, char *argv[])
     window.setCentralWidget(new QLabel(title));
     window.resize(800, 600);
     if (qgetenv("NALO_QUIT_WHEN_SHOWN") == "1")
-        window.installEventFilter(new QuitWhenPainted(&window));
+        window.installEventFilter(new nalo::QuitWhenPainted(&window));
     window.show();
     return app.exec();
 }

@@ -2,11 +2,11 @@
 
 #include "NaloError.h"
 #include "QtDialogs.h"
+#include "QuitWhenPainted.h"
 #include "StoreCheck.h"
 #include "quotation.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -14,40 +14,7 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include <chrono>
-#include <cstdio>
-
 namespace nalo {
-
-namespace {
-
-// Once the window has been painted for the first time, prints "shown N" (N: the steady clock in
-// nanoseconds, so a caller can tell the moment without counting the way down) and quits.
-class QuitWhenPainted : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            // After the paint that is under way, with the rest of the window.
-            QTimer::singleShot(0, qApp, [] {
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("shown %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_done = false;
-};
-
-} // namespace
 
 void setUpChineseInterface(QApplication &app)
 {
