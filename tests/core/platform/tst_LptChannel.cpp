@@ -1,9 +1,11 @@
+#include "ErrorNumber.h"
 #include "LptChannel.h"
 #include "NaloError.h"
 
 #include <QtTest>
 
 using namespace nalo;
+using nalo::test::errorNumber;
 
 namespace {
 
@@ -11,16 +13,6 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-int errorNumber(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const NaloError &e) {
-        return e.number();
-    }
-    return 0;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ErrorNumber.h"
 #include "NaloError.h"
 #include "QtSerialLine.h"
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using namespace nalo;
+using nalo::test::errorNumber;
 
 namespace {
 
@@ -99,16 +101,6 @@ private:
     QString m_slavePath;
     bool m_valid = false;
 };
-
-int errorNumber(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const NaloError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 

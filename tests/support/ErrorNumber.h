@@ -1,0 +1,20 @@
+#pragma once
+
+#include "NaloError.h"
+
+#include <functional>
+
+namespace nalo::test {
+
+// The number of the NaloError that action throws, or 0 when it throws none.
+inline int errorNumber(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const NaloError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace nalo::test
