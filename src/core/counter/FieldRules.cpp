@@ -34,6 +34,20 @@ bool keyAccepted(int field, QChar key)
     }
 }
 
+std::optional<QString> acceptedFieldText(int field, const QString &text)
+{
+    if (field == OrderNumber || field == TaxNumber || field == CardNumber)
+        return text;
+    QString accepted = text;
+    for (QChar &ch : accepted) {
+        if (ch >= u'０' && ch <= u'９')
+            ch = QChar(u'0' + (ch.unicode() - u'０'));
+        if (!keyAccepted(field, ch) || ch == QChar(kBackspace))
+            return std::nullopt;
+    }
+    return accepted;
+}
+
 std::optional<Message> checkOnLeave(int field, const QString &text, const QString &prefixText, bool cashRegisterInvoice)
 {
     if (text.isEmpty())

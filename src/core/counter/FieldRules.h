@@ -14,6 +14,12 @@ namespace nalo::counter {
 // window (it moves the focus) before this is asked.
 bool keyAccepted(int field, QChar key);
 
+// The text a filtered field holds, however the text arrived (typed, pasted, dropped, or committed by
+// the Chinese input method): full-width digits ０ to ９ are taken as the digits 0 to 9, then every
+// character must pass keyAccepted. nullopt when the field refuses the text. Fields without a filter
+// take any text as it is.
+std::optional<QString> acceptedFieldText(int field, const QString &text);
+
 // The check made when the field loses the focus; a refusal names the message to show, and the focus
 // goes back into the field. prefixText is the letter field (Text1(7)); cashRegisterInvoice tells
 // whether "收銀機發票" is selected. An empty field passes.

@@ -51,6 +51,9 @@ QString plainNumber(double value)
     }
     while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
         text.chop(1);
+    // A tiny negative value rounds away to nothing: zero has no sign.
+    if (text == QLatin1String("-0"))
+        return QStringLiteral("0");
     return text;
 }
 

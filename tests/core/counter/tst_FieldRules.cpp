@@ -49,6 +49,42 @@ private slots:
         QCOMPARE(keyAccepted(field, key), accepted);
     }
 
+    void fieldTexts_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("accepted"); // null: refused
+
+        const QString refused;
+        QTest::newRow("price digits") << int(Price) << "350" << "350";
+        QTest::newRow("price full-width") << int(Price) << "３５０" << "350";
+        QTest::newRow("price mixed widths") << int(Price) << "1２3" << "123";
+        QTest::newRow("price empty") << int(Price) << "" << "";
+        QTest::newRow("price with yuan") << int(Price) << "350元" << refused;
+        QTest::newRow("price with comma") << int(Price) << "1,500" << refused;
+        QTest::newRow("quantity fraction") << int(Quantity) << "1.5" << refused;
+        QTest::newRow("quantity Arabic-Indic digit") << int(Quantity) << "٣" << refused;
+        QTest::newRow("part pasted with blank") << int(PartNumber) << "47123 45678901" << refused;
+        QTest::newRow("part control character") << int(PartNumber) << QString("123\b45") << refused;
+        QTest::newRow("serial") << int(InvoiceSerial) << "００００１２３４" << "00001234";
+        QTest::newRow("prefix letters") << int(InvoicePrefix) << "ab" << "ab";
+        QTest::newRow("prefix full-width digit") << int(InvoicePrefix) << "A１" << refused;
+        QTest::newRow("order number takes anything") << int(OrderNumber) << "３元,x" << "３元,x";
+    }
+    void fieldTexts()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, accepted);
+        const std::optional<QString> result = acceptedFieldText(field, text);
+        if (accepted.isNull()) {
+            QVERIFY2(!result, qPrintable(result.value_or(QString())));
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(*result, accepted);
+    }
+
     void checksOnLeave_data()
     {
         QTest::addColumn<int>("field");

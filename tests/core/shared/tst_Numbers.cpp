@@ -67,6 +67,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("zero") << 0.0 << "0";
         QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("tiny negative") << -1e-20 << "0";
+        QTest::newRow("tiny positive") << 1e-20 << "0";
         QTest::newRow("whole") << 1000.0 << "1000";
         QTest::newRow("negative") << -5.0 << "-5";
         QTest::newRow("fraction") << 12.5 << "12.5";
