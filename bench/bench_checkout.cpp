@@ -79,14 +79,13 @@ void writeFile(const QString &path, const QString &text)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-void keyLines(const QList<Line> &lines)
+void keyLines(Connection &connection, const QList<Line> &lines)
 {
-    Connection connection;
     connection.inTransaction([&] {
-        connection.exec(QStringLiteral("DELETE FROM 臨時銷售檔"));
+        connection.execute(QStringLiteral("DELETE FROM 臨時銷售檔"));
         for (const Line &l : lines)
-            connection.exec(QStringLiteral("INSERT INTO 臨時銷售檔 VALUES (?, ?, ?, ?, ?)"),
-                            {l.part, l.name, l.quantity, l.price, l.quantity * l.price});
+            connection.execute(QStringLiteral("INSERT INTO 臨時銷售檔 VALUES (?, ?, ?, ?, ?)"),
+                               {l.part, l.name, l.quantity, l.price, l.quantity * l.price});
     });
 }
 
@@ -115,15 +114,14 @@ int main(int argc, char *argv[])
     const QString pragmas = QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n");
     int programSerial = 0, shellSerial = 0;
 
-    // The sales window keeps connections of its own open for its bound grids; without one, every
-    // operation's connection would be the last to close and would checkpoint the journal each time.
+    // The sales window's one connection, kept for its life: checkout and the printout run on it.
     Connection window;
 
     QList<double> programTimes, storeTimes, printTimes, shellTimes;
     for (int round = -1; round < rounds; ++round) { // round -1 warms up
         double total = 0, storing = 0, printing = 0;
         for (int i = 0; i < sales; ++i) {
-            keyLines(lines);
+            keyLines(window, lines);
             counter::CounterScreen screen;
             screen.prefix = QStringLiteral("ZB");
             screen.serial = QStringLiteral("%1").arg(++programSerial, 8, 10, QLatin1Char('0'));
@@ -134,9 +132,9 @@ int main(int argc, char *argv[])
 
             QElapsedTimer clock;
             clock.start();
-            const counter::CheckoutResult result = counter::storeSale(screen, store, saleRow);
+            const counter::CheckoutResult result = counter::storeSale(window, screen, store, saleRow);
             const qint64 stored = clock.nsecsElapsed();
-            const int forms = counter::PrintINV(input, printout);
+            const int forms = counter::PrintINV(window, input, printout);
             const qint64 printed = clock.nsecsElapsed();
             if (result.outcome != counter::CheckoutOutcome::Stored || forms != 2) {
                 report(QStringLiteral("checkout: FAILED: sale not stored or printout of %1 forms").arg(forms));
@@ -183,13 +181,16 @@ int main(int argc, char *argv[])
     }
 
     const double program = median(programTimes);
+    const double storing = median(storeTimes);
     const double shell = median(shellTimes);
-    report(QStringLiteral("checkout: nalosale %1 ms per 12-line sale (storeSale %2 ms, PrintINV %3 ms), sqlite3 shell "
-                          "%4 ms, ratio %5 (medians of %6 rounds of %7 sales)")
-               .arg(fixed(program, 2), fixed(median(storeTimes), 2), fixed(median(printTimes), 2),
-                    fixed(shell, 2), fixed(program / shell, 2))
+    report(QStringLiteral("checkout: storeSale %1 ms per 12-line sale, sqlite3 shell %2 ms, ratio %3 (target: at most "
+                          "1.2; medians of %4 rounds of %5 sales)")
+               .arg(fixed(storing, 3), fixed(shell, 3), fixed(storing / shell, 2))
                .arg(rounds)
                .arg(sales));
+    report(QStringLiteral("checkout: storeSale with PrintINV to a file %1 ms (PrintINV %2 ms), ratio %3 to the shell "
+                          "(target: at most 2)")
+               .arg(fixed(program, 3), fixed(median(printTimes), 3), fixed(program / shell, 2)));
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
     return 0;

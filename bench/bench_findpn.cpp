@@ -67,30 +67,23 @@ int main(int argc, char *argv[])
     const QString oneScript = writeScript(scratch.filePath(QStringLiteral("one.sql")), parts.mid(0, 1));
     const QStringList shellArguments = {QStringLiteral("-batch"), storeFile(folder)};
 
-    // Findpn opens nalo.mdb in the working folder. The sales window holds connections of its own for its
-    // bound grids while the cashier types, so one stays open here too.
+    // Findpn runs on the sales window's one connection, kept for the window's life.
     QDir::setCurrent(folder);
     Connection window;
-    for (int i = 0; i < 50; ++i) // warm the page cache and the driver
-        counter::Findpn(parts[i]);
+    for (int i = 0; i < 50; ++i) // warm the page cache, the driver and the prepared statement
+        counter::Findpn(window, parts[i]);
 
-    QList<double> programMeans, shellMeans, openMeans;
+    QList<double> programMeans, shellMeans;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < lookups; ++i) {
-            if (!counter::Findpn(parts[i])) {
+            if (!counter::Findpn(window, parts[i])) {
                 report(QStringLiteral("findpn: FAILED: part %1 not found").arg(parts[i]));
                 return 1;
             }
         }
         programMeans << double(clock.nsecsElapsed()) / 1e3 / lookups;
-
-        // The share of the connection: opening and closing one, with no query.
-        clock.restart();
-        for (int i = 0; i < lookups; ++i)
-            Connection connection;
-        openMeans << double(clock.nsecsElapsed()) / 1e3 / lookups;
 
         const ProcessRun many = runTimed(sqlite3, shellArguments, folder, QProcessEnvironment::systemEnvironment(),
                                          manyScript);
@@ -105,10 +98,9 @@ int main(int argc, char *argv[])
 
     const double program = median(programMeans);
     const double shell = median(shellMeans);
-    report(QStringLiteral("findpn: %1 us per look-up, sqlite3 shell %2 us, ratio %3 (target: look-up < 1000 us; "
-                          "medians of %4 rounds)")
-               .arg(fixed(program, 1), fixed(shell, 1), fixed(program / shell, 1))
+    report(QStringLiteral("findpn: %1 us per look-up, sqlite3 shell %2 us, ratio %3 (target: at most 2; medians of %4 "
+                          "rounds)")
+               .arg(fixed(program, 1), fixed(shell, 1), fixed(program / shell, 2))
                .arg(rounds));
-    report(QStringLiteral("findpn: of which opening and closing the connection %1 us").arg(fixed(median(openMeans), 1)));
     return 0;
 }

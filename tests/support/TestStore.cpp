@@ -31,6 +31,7 @@ TestStore::TestStore(bool headOffice) : m_previous(QDir::currentPath()), m_profi
 
 TestStore::~TestStore()
 {
+    m_db.reset();
     QDir::setCurrent(m_previous);
 }
 
@@ -68,6 +69,13 @@ void TestStore::insertSale(const QVariantMap &values) const
     for (const QString &column : schema::table(QStringLiteral("銷售主檔")).columnNames())
         row << values.value(column, defaults.value(column));
     insert(QStringLiteral("銷售主檔"), row);
+}
+
+Connection &TestStore::db()
+{
+    if (!m_db)
+        m_db = std::make_unique<Connection>(m_dir.filePath(kStoreFile));
+    return *m_db;
 }
 
 void TestStore::exec(const QString &sql, const QVariantList &binds) const

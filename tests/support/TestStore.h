@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include <memory>
+
 namespace nalo::test {
 
 // A fresh store in a temporary working folder: nalo.mdb made from the schema with one profile row.
@@ -26,6 +28,9 @@ public:
     // A 銷售主檔 row with sensible defaults overridden by name.
     void insertSale(const QVariantMap &values) const;
     void exec(const QString &sql, const QVariantList &binds = {}) const;
+    // A connection kept for the fixture's life, as a window keeps one (the helpers above use their own,
+    // as another program would).
+    Connection &db();
 
     static StoreInfo sampleProfile();
 
@@ -33,6 +38,7 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
     StoreInfo m_profile;
+    std::unique_ptr<Connection> m_db;
 };
 
 } // namespace nalo::test

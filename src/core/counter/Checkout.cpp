@@ -1,8 +1,10 @@
 #include "Checkout.h"
 
 #include "Connection.h"
+#include "InvoiceNumber.h"
 #include "NaloError.h"
 #include "Numbers.h"
+#include "SaleLines.h"
 #include "Today.h"
 
 #include <QSqlQuery>
@@ -17,27 +19,9 @@ const QString kInsertSale = QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, 
 void insertSale(Connection &connection, const SaleRow &row, double orderTotal, const QString &settles,
                 const QString &stall)
 {
-    connection.exec(kInsertSale, {row.料號, row.商品名稱, row.價格, row.數量, row.訂單號碼, row.發票號碼, row.發票種類,
+    connection.execute(kInsertSale, {row.料號, row.商品名稱, row.價格, row.數量, row.訂單號碼, row.發票號碼, row.發票種類,
                                   row.交易類別, row.訂金, row.信用卡號, row.統一編號, row.交易日期,
                                   QStringLiteral("N"), QStringLiteral("N"), orderTotal, settles, stall});
-}
-
-struct Line {
-    QString 料號;
-    QString 商品名稱;
-    double 價格 = 0;
-    double 數量 = 0;
-};
-
-// The sale's lines in the order they were keyed.
-QList<Line> saleLines(Connection &connection)
-{
-    QList<Line> lines;
-    QSqlQuery query = connection.exec(QStringLiteral("SELECT 料號, 商品名稱, 價格, 數量 FROM 臨時銷售檔 ORDER BY rowid"));
-    while (query.next())
-        lines << Line{query.value(0).toString(), query.value(1).toString(), query.value(2).toDouble(),
-                      query.value(3).toDouble()};
-    return lines;
 }
 
 } // namespace
@@ -91,6 +75,21 @@ Message noSuchOrderMessage()
                    BoxButtons::Ok};
 }
 
+Message numberUsedMessage(InvoiceKind kind)
+{
+    const QString prompt =
+        kind == InvoiceKind::CashRegister
+            ? QStringLiteral("  這個發票號碼已有一筆銷售資料,上一張發票可能沒有印出,請按「重印上一筆」印出 ")
+            : QStringLiteral("  這個發票號碼已有一筆銷售資料,請按「發票號碼設定」輸入這張手開發票的號碼 ");
+    return Message{prompt, QStringLiteral("發票號碼重複"), BoxIcon::Stop, BoxButtons::Ok};
+}
+
+Message notPrintedMessage()
+{
+    return Message{QStringLiteral("  這筆銷售已經存檔,但發票沒有印出。請檢查發票印表機,再按「重印上一筆」印出這張發票 "),
+                   QStringLiteral("發票未印出"), BoxIcon::Exclamation, BoxButtons::Ok};
+}
+
 QString maskCardNumber(const QString &cardNumber)
 {
     if (cardNumber.size() <= 4)
@@ -98,7 +97,7 @@ QString maskCardNumber(const QString &cardNumber)
     return QString(cardNumber.size() - 4, u'*') + cardNumber.right(4);
 }
 
-CheckoutResult storeSale(const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow)
+CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow)
 {
     const bool deposit = screen.mode == OrderMode::Deposit;
     const bool settlement = screen.mode == OrderMode::Settlement;
@@ -115,22 +114,24 @@ CheckoutResult storeSale(const CounterScreen &screen, const StoreInfo &store, Sa
     saleRow.訂金 = deposit || settlement ? yes : no;
 
     CheckoutResult result;
-    Connection connection;
-
-    if (settlement) {
-        // Rows in the order they were written: the first live row of an order is its deposit.
-        const QVariant first = connection.value(
-            QStringLiteral("SELECT 價格 FROM 銷售主檔 WHERE 訂單號碼 = ? AND 沖銷欄 <> 'Y' ORDER BY rowid LIMIT 1"),
-            {screen.orderNumber});
-        if (!first.isValid()) {
-            result.outcome = CheckoutOutcome::NoSuchOrder;
-            return result;
-        }
-        result.orderDeposit = toInt32(first.toDouble());
-    }
-
-    // The sale's rows, the reprint copy and the emptied sale are one event: all or nothing.
+    // The checks, the sale's rows, the reprint copy and the emptied sale are one event: all or nothing.
     connection.inTransaction([&] {
+        // One number, one sale: after a printout that failed the number has not moved on.
+        if (invoiceNumberUsed(connection, saleRow.發票號碼)) {
+            result.outcome = CheckoutOutcome::NumberUsed;
+            return;
+        }
+        if (settlement) {
+            // Rows in the order they were written: the first live row of an order is its deposit.
+            const QVariant first = connection.value(
+                QStringLiteral("SELECT 價格 FROM 銷售主檔 WHERE 訂單號碼 = ? AND 沖銷欄 <> 'Y' ORDER BY rowid LIMIT 1"),
+                {screen.orderNumber});
+            if (!first.isValid()) {
+                result.outcome = CheckoutOutcome::NoSuchOrder;
+                return;
+            }
+            result.orderDeposit = toInt32(storedNumber(first));
+        }
         if (deposit) {
             saleRow.料號 = QStringLiteral("N");
             saleRow.商品名稱 = QStringLiteral("訂單");
@@ -138,18 +139,21 @@ CheckoutResult storeSale(const CounterScreen &screen, const StoreInfo &store, Sa
             saleRow.數量 = 1;
             insertSale(connection, saleRow, numericValue(screen.totalText), no, store.攤位代號);
         } else {
-            const QList<Line> lines = saleLines(connection);
+            const QList<SaleLine> lines = storedLines(connection);
             if (lines.isEmpty()) {
                 // Nothing to store; the reprint copy keeps the last invoice.
                 result.outcome = CheckoutOutcome::NoLines;
                 return;
             }
             if (screen.kind == InvoiceKind::CashRegister) {
-                connection.exec(QStringLiteral("DELETE FROM 重印檔"));
-                connection.exec(QStringLiteral("INSERT INTO 重印檔 (料號, 商品名稱, 數量, 價格, 小計) "
-                                               "SELECT 料號, 商品名稱, 數量, 價格, 小計 FROM 臨時銷售檔 ORDER BY rowid"));
+                // The copy holds the values as the sale stores them, so the printout shows what was sold.
+                connection.execute(QStringLiteral("DELETE FROM 重印檔"));
+                for (const SaleLine &line : lines)
+                    connection.execute(
+                        QStringLiteral("INSERT INTO 重印檔 (料號, 商品名稱, 數量, 價格, 小計) VALUES (?, ?, ?, ?, ?)"),
+                        {line.料號, line.商品名稱, line.數量, line.價格, line.小計});
             }
-            for (const Line &line : lines) {
+            for (const SaleLine &line : lines) {
                 saleRow.料號 = line.料號;
                 saleRow.商品名稱 = line.商品名稱;
                 saleRow.價格 = line.價格;
@@ -158,7 +162,7 @@ CheckoutResult storeSale(const CounterScreen &screen, const StoreInfo &store, Sa
             }
         }
         // Lines keyed before "訂金" was ticked go too: a deposit sells nothing.
-        connection.exec(QStringLiteral("DELETE FROM 臨時銷售檔"));
+        connection.execute(QStringLiteral("DELETE FROM 臨時銷售檔"));
     });
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connection.h"
 #include "CounterTypes.h"
 #include "Dialogs.h"
 #include "SaleRow.h"
@@ -32,6 +33,7 @@ enum class CheckoutOutcome {
     Stored,      // rows written, 臨時銷售檔 emptied, 重印檔 replaced for a cash-register sale
     NoLines,     // an ordinary or settlement sale without lines: nothing written (ends silently)
     NoSuchOrder, // settlement of an order with no live row: nothing written, noSuchOrderMessage()
+    NumberUsed,  // a stored sale already carries the invoice number: nothing written, numberUsedMessage()
 };
 
 struct CheckoutResult {
@@ -43,10 +45,17 @@ struct CheckoutResult {
 // Store the sale on the screen as of today: fills saleRow (the shared record) as it goes, and writes
 // the rows of 銷售主檔, the reprint copy and the emptying of 臨時銷售檔 in one transaction. The card
 // number is stored masked. Throws NaloError on a database failure (nothing is then written).
-CheckoutResult storeSale(const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow);
+CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow);
 
 // "        沒有這筆訂單,或訂單已沖銷        "
 Message noSuchOrderMessage();
+
+// Why a number that a stored sale carries is refused: a cash-register number whose invoice did not
+// print is printed with "重印上一筆"; a hand-written form needs its own number.
+Message numberUsedMessage(InvoiceKind kind);
+
+// Shown after the report of a failed printout: the sale is kept and can still be printed.
+Message notPrintedMessage();
 
 // A card number as it is stored, printed and exported: all but the last four characters become "*".
 QString maskCardNumber(const QString &cardNumber);

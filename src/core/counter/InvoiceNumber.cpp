@@ -34,20 +34,19 @@ std::optional<Message> checkInvoiceFormat(const QString &entry, const QString &l
     return std::nullopt;
 }
 
-std::optional<Message> checkNewInvoiceNumber(const QString &entry)
+std::optional<Message> checkNewInvoiceNumber(Connection &connection, const QString &entry)
 {
     if (auto refusal = checkInvoiceFormat(entry, kSetNumberLengthMessage))
         return refusal;
-    if (invoiceNumberUsed(entry))
+    if (invoiceNumberUsed(connection, entry))
         return invoiceRefusal(QStringLiteral("  發票號碼重複,請確認是否輸入錯誤 "));
     return std::nullopt;
 }
 
-bool invoiceNumberUsed(const QString &number)
+bool invoiceNumberUsed(Connection &connection, const QString &number)
 {
-    Connection connection;
     // Every row counts, whatever its 沖銷欄: a voided number was still printed on a form.
-    return connection.exec(QStringLiteral("SELECT 發票號碼 FROM 銷售主檔 WHERE 發票號碼 = ?"), {number}).next();
+    return connection.value(QStringLiteral("SELECT 1 FROM 銷售主檔 WHERE 發票號碼 = ? LIMIT 1"), {number}).isValid();
 }
 
 QString ChkInvNo(const QString &counter)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connection.h"
 #include "Dialogs.h"
 
 #include <QString>
@@ -16,11 +17,11 @@ inline const QString kTypedNumberLengthMessage = QStringLiteral("  發票號碼�
 // no digit in positions 1 and 2, digits in 3 to 10. Title "發票號碼錯誤", stop icon.
 std::optional<Message> checkInvoiceFormat(const QString &entry, const QString &lengthMessage);
 
-// The format rules and then the duplicate check against every row of 銷售主檔 (own connection).
-std::optional<Message> checkNewInvoiceNumber(const QString &entry);
+// The format rules and then the duplicate check against every row of 銷售主檔.
+std::optional<Message> checkNewInvoiceNumber(Connection &connection, const QString &entry);
 
 // Whether any row of 銷售主檔 carries this 發票號碼, voided and counter-rows included.
-bool invoiceNumberUsed(const QString &number);
+bool invoiceNumberUsed(Connection &connection, const QString &number);
 
 // ChkInvNo: left-pad the serial with zeros to eight digits, judged by its length without surrounding
 // blanks; a text of 0 or of 8 or more characters is returned unchanged.

@@ -5,6 +5,7 @@
 #include "LptChannel.h"
 #include "NaloError.h"
 #include "Numbers.h"
+#include "SaleLines.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -198,23 +199,19 @@ QByteArray invoiceBytes(const PrintInput &input, const QList<PrintLine> &lines, 
 QList<PrintLine> reprintCopy(Connection &connection)
 {
     QList<PrintLine> lines;
-    QSqlQuery query = connection.exec(QStringLiteral("SELECT 料號, 數量, 價格, 小計 FROM 重印檔 ORDER BY rowid"));
-    while (query.next())
-        lines << PrintLine{query.value(0).toString(), query.value(1).toDouble(), query.value(2).toDouble(),
-                           query.value(3).toDouble()};
+    for (const SaleLine &line : storedLines(connection, QStringLiteral("重印檔")))
+        lines << PrintLine{line.料號, line.數量, line.價格, line.小計};
     return lines;
 }
 
-int PrintINV(const PrintInput &input, const QString &lpt1Path)
+int PrintINV(Connection &connection, const PrintInput &input, const QString &lpt1Path)
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
     LptChannel channel(lpt1Path);
     QList<PrintLine> lines;
-    if (!input.deposit) {
-        Connection connection;
+    if (!input.deposit)
         lines = reprintCopy(connection);
-    }
     int formsPrinted = 0;
     channel.write(invoiceBytes(input, lines, formsPrinted));
     channel.close();

@@ -4,15 +4,13 @@
 
 namespace nalo::counter {
 
-std::optional<Part> Findpn(const QString &partNumber)
+std::optional<Part> Findpn(Connection &connection, const QString &partNumber)
 {
-    Connection connection;
     // 料號 compares without trailing blanks (COLLATE RTRIM), so the padded master rows are found.
-    QSqlQuery query =
-        connection.exec(QStringLiteral("SELECT 商品名稱, 商品成本 FROM 料號主檔 WHERE 料號 = ?"), {partNumber});
-    if (!query.next())
-        return std::nullopt;
-    return Part{query.value(0).toString(), query.value(1).toDouble()};
+    std::optional<Part> part;
+    connection.forEach(QStringLiteral("SELECT 商品名稱, 商品成本 FROM 料號主檔 WHERE 料號 = ? LIMIT 1"), {partNumber},
+                       [&](const QSqlQuery &row) { part = Part{row.value(0).toString(), row.value(1).toDouble()}; });
+    return part;
 }
 
 Message partMissingMessage()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connection.h"
 #include "Dialogs.h"
 
 #include <QString>
@@ -13,8 +14,8 @@ struct Part {
 };
 
 // Findpn: the 料號主檔 row of a part number as typed (the stored number may carry trailing blanks).
-// Opens its own connection to nalo.mdb; nullopt when no row matches. Database failures throw.
-std::optional<Part> Findpn(const QString &partNumber);
+// nullopt when no row matches. Database failures throw.
+std::optional<Part> Findpn(Connection &connection, const QString &partNumber);
 
 // "並無此料號存在,請查驗並更正料號", shown when Findpn finds nothing.
 Message partMissingMessage();

@@ -1,6 +1,7 @@
 #include "Reprint.h"
 
 #include "Connection.h"
+#include "InvoiceNumber.h"
 #include "NaloError.h"
 
 #include <QSqlQuery>
@@ -40,10 +41,9 @@ Message reprintGoOnQuestion()
     return question(QStringLiteral("     要繼續執行請按確定           "));
 }
 
-bool reprintCopyEmpty()
+bool reprintCopyEmpty(Connection &connection)
 {
-    Connection connection;
-    return !connection.exec(QStringLiteral("SELECT 1 FROM 重印檔 LIMIT 1")).next();
+    return !connection.value(QStringLiteral("SELECT 1 FROM 重印檔 LIMIT 1")).isValid();
 }
 
 Message nothingToPrintMessage()
@@ -51,15 +51,20 @@ Message nothingToPrintMessage()
     return Message{QStringLiteral("  並無資料可供列印 "), QStringLiteral("錯誤"), BoxIcon::Stop, BoxButtons::Ok};
 }
 
-void renumberInvoice(const QString &oldNumber, const QString &newNumber)
+std::optional<Message> renumberInvoice(Connection &connection, const QString &oldNumber, const QString &newNumber)
 {
-    Connection connection;
+    std::optional<Message> refusal;
     connection.inTransaction([&] {
-        const QSqlQuery update =
-            connection.exec(QStringLiteral("UPDATE 銷售主檔 SET 發票號碼 = ? WHERE 發票號碼 = ?"), {newNumber, oldNumber});
-        if (update.numRowsAffected() <= 0)
+        if (newNumber != oldNumber && invoiceNumberUsed(connection, newNumber)) {
+            refusal = Message{QStringLiteral("  目前的發票號碼已有一筆銷售資料,重印時請輸入這個號碼 "),
+                              QStringLiteral("發票號碼重複"), BoxIcon::Stop, BoxButtons::Ok};
+            return;
+        }
+        if (connection.execute(QStringLiteral("UPDATE 銷售主檔 SET 發票號碼 = ? WHERE 發票號碼 = ?"),
+                               {newNumber, oldNumber}) <= 0)
             throw NaloError(err::NoCurrentRow, QStringLiteral("沒有發票號碼 %1 的銷售資料").arg(oldNumber));
     });
+    return refusal;
 }
 
 } // namespace nalo::counter

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Checkout.h"
+#include "Connection.h"
 #include "CounterTypes.h"
 #include "Dialogs.h"
 
@@ -19,13 +20,14 @@ Message reprintGoOnQuestion();
 inline const QString kReprintNumberPrompt = QStringLiteral("請輸入要重印的發票號碼");
 inline const QString kReprintNumberTitle = QStringLiteral("資料輸入");
 
-// Whether 重印檔 holds no line (own connection).
-bool reprintCopyEmpty();
+// Whether 重印檔 holds no line.
+bool reprintCopyEmpty(Connection &connection);
 // "  並無資料可供列印 "
 Message nothingToPrintMessage();
 
 // Move every 銷售主檔 row of oldNumber to newNumber in one transaction; throws
-// NaloError(err::NoCurrentRow) when no row carries oldNumber.
-void renumberInvoice(const QString &oldNumber, const QString &newNumber);
+// NaloError(err::NoCurrentRow) when no row carries oldNumber. Refuses, writing nothing, when another
+// sale already carries newNumber: one number never stands for two sales.
+std::optional<Message> renumberInvoice(Connection &connection, const QString &oldNumber, const QString &newNumber);
 
 } // namespace nalo::counter

@@ -3,7 +3,9 @@
 #include "Connection.h"
 #include "Dialogs.h"
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 // The lines of the sale in progress, in 臨時銷售檔.
 namespace nalo::counter {
@@ -23,17 +25,36 @@ SaleLine makeLine(const QString &partText, const QString &nameText, const QStrin
 // the line may be added.
 std::optional<Message> checkLineComplete(const QString &partText, const QString &quantityText, const QString &priceText);
 
-// Add a line on the window's connection; returns its rowid.
+// Add a line; returns its rowid.
 qint64 addLine(Connection &connection, const SaleLine &line);
 // Delete the line with this rowid; throws NaloError(err::NoCurrentRow) when there is none.
 void removeLine(Connection &connection, qint64 rowid);
-// "清除所有表單資料" answered Yes: empties 臨時銷售檔 on its own connection.
-void clearSale();
+// "清除所有表單資料" answered Yes: empties 臨時銷售檔.
+void clearSale(Connection &connection);
 // The question asked before clearing.
 Message clearSaleQuestion();
 
-// Running total of the lines, sum of 數量 × 價格 as stored; null (shown as an empty total) when there
-// are no lines.
+// A number column as stored. Files made before the columns were typed may hold a text there (a grid
+// edit such as "3元"): it counts as the number it begins with.
+double storedNumber(const QVariant &value);
+
+// The lines of 臨時銷售檔 (or of 重印檔, which has the same columns) in the order they were keyed, read
+// the one way that the running total, checkout and the printout share: 數量 as a whole number (halves to
+// even, as it is stored in a sale), the other numbers by storedNumber.
+QList<SaleLine> storedLines(Connection &connection, const QString &table = QStringLiteral("臨時銷售檔"));
+
+// Running total of the lines: the sum of 數量 × 價格 of storedLines; null (shown as an empty total)
+// when there are no lines.
 QVariant runningTotal(Connection &connection);
+
+// A value typed into a cell of the sale grid, as the column stores it, or the refusal to show (the cell
+// then keeps its old value). 數量: a whole number within 16 bits; 價格 and 小計: a decimal number with an
+// optional sign and one decimal point; 料號 and 商品名稱: text with a Big5 form for every character.
+// Blanks around the text are dropped and full-width digits read as digits.
+struct GridCell {
+    QVariant value;
+    std::optional<Message> refusal;
+};
+GridCell gridCellValue(const QString &column, const QString &text);
 
 } // namespace nalo::counter

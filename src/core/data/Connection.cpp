@@ -11,12 +11,18 @@ namespace nalo {
 
 namespace {
 QAtomicInteger<quint64> g_serial;
-int g_busyTimeout = 5000;
+QAtomicInteger<int> g_busyTimeout = 5000;
 
 [[noreturn]] void fail(const QString &what, const QSqlError &error)
 {
     throw NaloError(err::Database, what + QStringLiteral(": ") + error.text());
 }
+
+// Finishes a cached statement however the caller leaves (a row callback may throw).
+struct Finish {
+    QSqlQuery &query;
+    ~Finish() { query.finish(); }
+};
 } // namespace
 
 void Connection::setBusyTimeout(int milliseconds)
@@ -43,7 +49,7 @@ Connection::Connection(const QString &file, OpenMode mode)
     const QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
                         + (mode == Existing ? QStringLiteral("?mode=rw") : QStringLiteral("?mode=rwc"));
     m_db.setDatabaseName(uri);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(int(g_busyTimeout)));
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         m_db = QSqlDatabase();
@@ -57,6 +63,8 @@ Connection::Connection(const QString &file, OpenMode mode)
 
 Connection::~Connection()
 {
+    // The statements go before the database they were prepared on.
+    m_statements.clear();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -75,34 +83,87 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     return query;
 }
 
+QSqlQuery &Connection::run(const QString &sql, const QVariantList &binds)
+{
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end()) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            fail(sql, query.lastError());
+        found = m_statements.insert(sql, query);
+    }
+    QSqlQuery &query = *found;
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds[i]);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        fail(sql, error);
+    }
+    return query;
+}
+
+int Connection::execute(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery &query = run(sql, binds);
+    Finish finish{query};
+    return query.numRowsAffected();
+}
+
+qint64 Connection::insert(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery &query = run(sql, binds);
+    Finish finish{query};
+    return query.lastInsertId().toLongLong();
+}
+
+QVariant Connection::value(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery &query = run(sql, binds);
+    Finish finish{query};
+    return query.next() ? query.value(0) : QVariant();
+}
+
 QVariant Connection::scalar(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery query = exec(sql, binds);
+    QSqlQuery &query = run(sql, binds);
+    Finish finish{query};
     if (!query.next())
         throw NaloError(err::NoCurrentRow, QStringLiteral("沒有符合的資料列"));
     return query.value(0);
 }
 
-QVariant Connection::value(const QString &sql, const QVariantList &binds)
+void Connection::forEach(const QString &sql, const QVariantList &binds,
+                         const std::function<void(const QSqlQuery &)> &row)
 {
-    QSqlQuery query = exec(sql, binds);
-    return query.next() ? query.value(0) : QVariant();
+    QSqlQuery &query = run(sql, binds);
+    Finish finish{query};
+    while (query.next())
+        row(query);
 }
 
 void Connection::inTransaction(const std::function<void()> &work)
 {
-    if (!m_db.transaction())
-        fail(QStringLiteral("BEGIN"), m_db.lastError());
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         work();
     } catch (...) {
-        m_db.rollback();
+        try {
+            execute(QStringLiteral("ROLLBACK"));
+        } catch (const NaloError &) {
+            // SQLite may have rolled back already (a full disk, an I/O error); the work's error is the one to report.
+        }
         throw;
     }
-    if (!m_db.commit()) {
-        const QSqlError error = m_db.lastError();
-        m_db.rollback();
-        fail(QStringLiteral("COMMIT"), error);
+    try {
+        execute(QStringLiteral("COMMIT"));
+    } catch (const NaloError &) {
+        try {
+            execute(QStringLiteral("ROLLBACK"));
+        } catch (const NaloError &) {
+        }
+        throw;
     }
 }
 

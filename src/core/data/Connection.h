@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -14,9 +15,14 @@ namespace nalo {
 inline const QString kStoreFile = QStringLiteral("nalo.mdb");
 inline const QString kMergeFile = QStringLiteral("nalomerge.mdb");
 
-// One connection to a database file for the length of one operation (or of one window, for its bound
-// models). WAL journal, synchronous FULL so a confirmed sale survives a power cut, and a busy timeout.
-// Never creates a missing file unless asked to (naloctl init and test fixtures).
+// A connection to a database file. A window keeps one for its life (its bound models and every
+// operation it starts use it); a worker thread and a naloctl command open their own. WAL journal,
+// synchronous FULL so a confirmed sale survives a power cut, and a busy timeout. Never creates a
+// missing file unless asked to (naloctl init and test fixtures). Used only on the thread that made it.
+//
+// Statements that run per key, line or sale go through execute/insert/value/scalar/forEach: each is
+// prepared once on this connection and reused, and finished before the call returns, so no read
+// keeps a snapshot open that would make the next write fail without waiting.
 class Connection {
 public:
     enum OpenMode { Existing, Create };
@@ -29,14 +35,23 @@ public:
     QSqlDatabase database() const { return m_db; }
     const QString &file() const { return m_file; }
 
-    // Run a statement with bound parameters; throws NaloError(err::Database) on failure.
+    // A statement prepared for this one run (set-up, schema, tests); throws NaloError(err::Database).
+    // The caller reads the rows and lets the query go.
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
-    // First column of the first row; throws NaloError(err::NoCurrentRow) when there is no row.
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
+
+    // Run a cached statement that returns no rows; the rows it changed.
+    int execute(const QString &sql, const QVariantList &binds = {});
+    // Run a cached INSERT; the rowid of the new row.
+    qint64 insert(const QString &sql, const QVariantList &binds = {});
     // First column of the first row, or null when there is none (a sum over no rows is null too).
     QVariant value(const QString &sql, const QVariantList &binds = {});
+    // First column of the first row; throws NaloError(err::NoCurrentRow) when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &binds = {});
+    // Hand every row of a cached query to row, in order. row must not run the same statement again.
+    void forEach(const QString &sql, const QVariantList &binds, const std::function<void(const QSqlQuery &)> &row);
 
-    // Run work inside one transaction: committed when it returns, rolled back when it throws.
+    // Run work inside one write transaction, begun IMMEDIATE so another program's lock is waited out
+    // by the busy timeout: committed when it returns, rolled back when it throws. Not nested.
     void inTransaction(const std::function<void()> &work);
 
     // Busy timeout of every new connection, in milliseconds.
@@ -44,9 +59,13 @@ public:
     static int busyTimeout();
 
 private:
+    // The cached statement for sql, run with binds; throws NaloError(err::Database).
+    QSqlQuery &run(const QString &sql, const QVariantList &binds);
+
     QString m_file;
     QString m_name;
     QSqlDatabase m_db;
+    QHash<QString, QSqlQuery> m_statements;
 };
 
 } // namespace nalo

@@ -25,11 +25,33 @@ QString RowidTableModel::selectStatement() const
     return sql + QStringLiteral(" ORDER BY rowid");
 }
 
+namespace {
+struct Writing {
+    int &depth;
+    explicit Writing(int &d) : depth(d) { ++depth; }
+    ~Writing() { --depth; }
+};
+} // namespace
+
+bool RowidTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    bool changed = false;
+    {
+        Writing writing(m_writing);
+        m_written = false;
+        changed = QSqlTableModel::setData(index, value, role);
+    }
+    if (m_written && !isWriting()) {
+        m_written = false;
+        emit rowWritten();
+    }
+    return changed;
+}
+
 bool RowidTableModel::updateRowInTable(int row, const QSqlRecord &values)
 {
     const bool written = QSqlTableModel::updateRowInTable(row, values);
-    if (written)
-        emit rowWritten();
+    m_written = m_written || written;
     return written;
 }
 
@@ -48,7 +70,7 @@ int RowidTableModel::rowOf(qint64 rowid) const
 
 bool RowidTableModel::refresh()
 {
-    if (!select())
+    if (isWriting() || !select())
         return false;
     while (canFetchMore())
         fetchMore();

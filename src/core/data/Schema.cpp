@@ -21,7 +21,12 @@ const QStringList kSalesColumns = {
     "沖應收 TEXT",         "攤位代號 TEXT",
 };
 
-const QStringList kLineColumns = {"料號 TEXT", "商品名稱 TEXT", "數量 NUMERIC", "價格 NUMERIC", "小計 NUMERIC"};
+// The lines of a sale: a quantity is a whole number and a price a number, never a text such as "3元"
+// (files made before these checks may still hold one; readers take its numeric value).
+const QStringList kLineColumns = {
+    "料號 TEXT", "商品名稱 TEXT", "數量 NUMERIC CHECK (typeof(數量) = 'integer')",
+    "價格 NUMERIC CHECK (typeof(價格) IN ('integer', 'real'))", "小計 NUMERIC",
+};
 
 // 料號 compares without trailing blanks: the master refresh stores it padded to 15 characters and
 // every look-up gives the number as typed.

@@ -147,6 +147,12 @@ std::optional<QString> identityProblem(Probe &probe, const QString &path)
 
 std::optional<QString> storeStartProblem()
 {
+    std::unique_ptr<Connection> opened;
+    return openStore(opened);
+}
+
+std::optional<QString> openStore(std::unique_ptr<Connection> &opened)
+{
     if (!big5::available())
         return QStringLiteral("這個 Qt 沒有 Big5 (字碼頁 950) 的字碼轉換（需要以 ICU 建置的 Qt），"
                               "程式無法讀寫發票、報表與資料檔，無法啟動。");
@@ -172,10 +178,10 @@ std::optional<QString> storeStartProblem()
     }
 
     try {
-        Connection connection(path);
+        auto connection = std::make_unique<Connection>(path);
         // A write lock proves that sales can be stored: fails when another program holds the file
         // or the file is read-only.
-        QSqlQuery query(connection.database());
+        QSqlQuery query(connection->database());
         if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             const QSqlError error = query.lastError();
             if (isLocked(error))
@@ -185,7 +191,9 @@ std::optional<QString> storeStartProblem()
             return QStringLiteral("無法寫入門市資料庫 %1：%2").arg(path, error.text());
         }
         query.exec(QStringLiteral("ROLLBACK"));
-        loadStoreInfo(connection);
+        query.finish();
+        loadStoreInfo(*connection);
+        opened = std::move(connection);
     } catch (const NaloError &error) {
         if (error.number() == err::NoCurrentRow)
             return QStringLiteral("門市資料庫 %1 的門市資料表沒有門市資料。\n請補上本門市的資料，"
@@ -198,20 +206,17 @@ std::optional<QString> storeStartProblem()
 
 StoreInfo loadStoreInfo(Connection &connection)
 {
-    QSqlQuery query = connection.exec(QStringLiteral("SELECT 店別, 門市電話, 門市傳真, 門市地址, 地區等級, 零用金餘額, "
-                                                     "攤位代號, 統一編號 FROM 門市資料表 ORDER BY rowid LIMIT 1"));
-    if (!query.next())
+    std::optional<StoreInfo> info;
+    connection.forEach(QStringLiteral("SELECT 店別, 門市電話, 門市傳真, 門市地址, 地區等級, 零用金餘額, "
+                                      "攤位代號, 統一編號 FROM 門市資料表 ORDER BY rowid LIMIT 1"),
+                       {}, [&](const QSqlQuery &row) {
+                           info = StoreInfo{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                                            row.value(3).toString(), row.value(4).toString(), row.value(5).toDouble(),
+                                            row.value(6).toString(), row.value(7).toString()};
+                       });
+    if (!info)
         throw NaloError(err::NoCurrentRow, QStringLiteral("門市資料表沒有資料"));
-    StoreInfo info;
-    info.店別 = query.value(0).toString();
-    info.門市電話 = query.value(1).toString();
-    info.門市傳真 = query.value(2).toString();
-    info.門市地址 = query.value(3).toString();
-    info.地區等級 = query.value(4).toString();
-    info.零用金餘額 = query.value(5).toDouble();
-    info.攤位代號 = query.value(6).toString();
-    info.統一編號 = query.value(7).toString();
-    return info;
+    return *info;
 }
 
 bool isHeadOffice()

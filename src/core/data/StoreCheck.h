@@ -4,6 +4,7 @@
 #include "StoreInfo.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace nalo {
@@ -12,6 +13,10 @@ namespace nalo {
 // the person at the counter: nalo.mdb missing, not one of our databases, locked or read-only, without
 // its profile row; Qt without the Big5 converter. nullopt when the store can open.
 std::optional<QString> storeStartProblem();
+
+// The same check; when the store can open, opened receives the read-write connection that the check
+// proved can write, for the sales screen to keep.
+std::optional<QString> openStore(std::unique_ptr<Connection> &opened);
 
 // The first row of 門市資料表; throws NaloError(err::NoCurrentRow) when the table is empty.
 StoreInfo loadStoreInfo(Connection &connection);

@@ -2,12 +2,25 @@
 
 #include "NaloError.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace nalo {
+
+bool isDevicePath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(QLatin1String("/dev/"));
+}
 
 LptChannel::LptChannel(const QString &path) : m_file(path)
 {
     // Unbuffered, so a refusing device fails on the write that it refuses, not later on close.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    // An unplugged printer is a missing device node: never create a plain file in its place, which would
+    // report an invoice as printed. A path elsewhere is a print-to-file and may be made.
+    if (isDevicePath(path))
+        mode |= QIODevice::ExistingOnly;
+    if (!m_file.open(mode))
         throw NaloError(err::PathFileAccess,
                         QStringLiteral("無法開啟發票印表機 %1: %2").arg(path, m_file.errorString()));
 }

@@ -9,6 +9,9 @@ namespace nalo {
 // The invoice printer channel: the device (or plain file) that LPT1 maps to, opened for writing at
 // the start of a printout and closed at its end, also when the printout fails part way (the
 // destructor closes it).
+// Whether a path names a device (under /dev), which must exist to be opened.
+bool isDevicePath(const QString &path);
+
 class LptChannel {
 public:
     // Opens the path as a new output (an old printout in a file is truncated); throws

@@ -8,6 +8,11 @@ NaloError::NaloError(int number, QString detail)
 {
 }
 
+Message generalErrorReport(int number, const QString &detail)
+{
+    return Message{generalErrorPrompt(number), generalErrorTitle, BoxIcon::None, BoxButtons::Ok, detail};
+}
+
 QString generalErrorPrompt(int number)
 {
     return QStringLiteral("其他錯誤發生 Err Code ") + QString::number(number)

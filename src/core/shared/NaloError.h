@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Dialogs.h"
+
 #include <QString>
 #include <exception>
 
@@ -35,5 +37,11 @@ private:
 // The program-wide report of an unexpected failure.
 QString generalErrorPrompt(int number);
 inline const QString generalErrorTitle = QStringLiteral("程式錯誤");
+// The box of that report: no icon, OK, the cause in its details.
+Message generalErrorReport(int number, const QString &detail);
+inline Message generalErrorReport(const NaloError &error)
+{
+    return generalErrorReport(error.number(), error.detail());
+}
 
 } // namespace nalo

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
+
 namespace nalo {
 
 void setUpChineseInterface(QApplication &app)
@@ -36,15 +38,18 @@ int runSalesCounter(QApplication &app)
 {
     QtDialogs dialogs;
     const auto refuseToStart = [&](const QString &text) {
+        // Also one line on standard error, for a technician at a terminal or reading a service log.
+        std::fprintf(stderr, "nalosale: %s\n", qPrintable(QString(text).replace(u'\n', u' ')));
         dialogs.message({text, QStringLiteral("Nalo賣場POS 無法啟動"), BoxIcon::Stop});
         return 1;
     };
-    if (const std::optional<QString> problem = storeStartProblem())
+    std::unique_ptr<Connection> connection;
+    if (const std::optional<QString> problem = openStore(connection))
         return refuseToStart(*problem);
 
     std::unique_ptr<quotation> window;
     try {
-        window = std::make_unique<quotation>(dialogs);
+        window = std::make_unique<quotation>(dialogs, std::move(connection));
     } catch (const NaloError &error) {
         return refuseToStart(QStringLiteral("無法開啟門市資料庫 nalo.mdb：\n%1").arg(error.detail()));
     }
@@ -52,6 +57,9 @@ int runSalesCounter(QApplication &app)
     if (qEnvironmentVariableIntValue("NALO_QUIT_WHEN_SHOWN") == 1)
         window->installEventFilter(new QuitWhenPainted(window.get()));
     window->show();
+    // The counter is where the cashier types: it stays the active window beside any other shown at start.
+    window->activateWindow();
+    window->raise();
     return app.exec();
 }
 

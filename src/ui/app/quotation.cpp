@@ -2,7 +2,6 @@
 
 #include "ui_quotation.h"
 
-#include "DailyTotals.h"
 #include "DeviceMap.h"
 #include "FieldRules.h"
 #include "InvoiceNumber.h"
@@ -18,25 +17,24 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTableView>
+#include <QValidator>
 
 using namespace nalo;
 using namespace nalo::counter;
 
 namespace {
 
-const QColor kYellow(255, 255, 192);  // the fields a sale needs
-const QColor kRed(255, 0, 0);         // price below cost
-const QColor kGreen(0, 255, 0);       // price above double the cost
-const QColor kGrey(192, 192, 192);    // window background
-const QColor kHint(224, 224, 224);    // the faint cost hint
-const QColor kPanel(224, 255, 255);   // the totals panel
-const QColor kNameBox(230, 230, 230); // product name box
+const QColor kYellow(255, 255, 192);    // the fields a sale needs
+const QColor kRed(255, 0, 0);           // price below cost
+const QColor kGreen(0, 255, 0);         // price above double the cost
+const QColor kGrey(192, 192, 192);      // window background
+const QColor kHint(224, 224, 224);      // the faint cost hint
+const QColor kNameBox(230, 230, 230);   // product name box
+const QColor kDisabledText(96, 96, 96); // a disabled caption, greyed but readable on the grey window
 
-const QString kListEditOff = QStringLiteral("表單修改");
-const QString kListEditOn = QStringLiteral("取消表單修改");
 const QString kPrintCaption = QStringLiteral("列印發票");
 const QString kConfirmCaption = QStringLiteral("確  定");
 
@@ -52,55 +50,78 @@ Message exitQuestion()
     return {QStringLiteral("   確定要結束？           "), QStringLiteral("結束程式?"), BoxIcon::Question, BoxButtons::YesNo};
 }
 
-Message gridWarning()
-{
-    return {QStringLiteral("        要修正資料請先點\"表單修改鍵\"      "), QStringLiteral("錯誤"), BoxIcon::Stop};
-}
-
 Message serverOnlyMessage()
 {
     return {QStringLiteral("   本程式必須在伺服器端執行         "), QStringLiteral("執行錯誤"), BoxIcon::Stop};
 }
 
+// The typing rule of a filtered field, on its text however the text arrives: a key, a paste, a drop or
+// the commit of the Chinese input method. Full-width digits become digits; anything refused beeps.
+class FieldTextValidator : public QValidator {
+public:
+    FieldTextValidator(int field, QObject *parent) : QValidator(parent), m_field(field) {}
+
+    State validate(QString &input, int &) const override
+    {
+        const std::optional<QString> accepted = acceptedFieldText(m_field, input);
+        if (!accepted) {
+            QApplication::beep();
+            return Invalid;
+        }
+        input = *accepted;
+        return Acceptable;
+    }
+
+private:
+    int m_field;
+};
+
+Ui::quotation *makeForm(QMainWindow *window)
+{
+    auto *ui = new Ui::quotation;
+    ui->setupUi(window);
+    return ui;
+}
+
 } // namespace
 
-quotation::quotation(Dialogs &dialogs, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
-      m_ui(std::make_unique<Ui::quotation>()), m_dialogs(dialogs)
+quotation::quotation(Dialogs &dialogs, std::unique_ptr<Connection> connection, QWidget *parent)
+    // No control box: no close, minimise or maximise button; the program ends through "離開" or "結  束".
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_ui(makeForm(this)), Timer2(m_ui->SaleGrid1->Timer2), Timer4(m_ui->Shape1->Timer4), m_dialogs(dialogs),
+      m_connection(connection ? std::move(connection) : std::make_unique<Connection>())
 {
-    m_ui->setupUi(this);
     setUpControls();
     setUpMenus();
 
     // The window's bound sources: the lines of the sale in progress (an unfinished sale of an earlier
-    // run included) and their running total.
-    m_connection = std::make_unique<Connection>();
-    m_lines = new RowidTableModel(this, m_connection->database(), QStringLiteral("臨時銷售檔"));
-    m_ui->DataGrid1->setModel(m_lines);
-    connect(m_lines, &RowidTableModel::rowWritten, this, &quotation::onGridRowWritten);
-    refreshGrid();
+    // run included), their running total and the day's totals, all on the one connection.
+    lines()->attach(*m_connection, m_dialogs);
     refreshTotal();
-
     shared().storeInfo = loadStoreInfo(*m_connection);
+    totals()->attach(*m_connection, m_dialogs);
 
     setUpAccessibility();
 
     Timer1.setInterval(1000);
-    Timer2.setInterval(2000);
-    Timer4.setInterval(3000);
     connect(&Timer1, &QTimer::timeout, this, &quotation::refreshTotal);
-    connect(&Timer2, &QTimer::timeout, this, &quotation::refreshGrid);
-    connect(&Timer4, &QTimer::timeout, this, &quotation::refreshTotals);
     Timer1.start();
-    Timer2.start();
-    Timer4.start();
 }
 
 quotation::~quotation()
 {
-    // The model goes before the connection it reads through.
-    delete m_lines;
-    m_lines = nullptr;
+    // The grid's model goes before the connection it reads through.
+    delete m_ui->SaleGrid1;
+}
+
+SaleGrid *quotation::lines() const
+{
+    return m_ui->SaleGrid1;
+}
+
+TotalsPanel *quotation::totals() const
+{
+    return m_ui->Shape1;
 }
 
 void quotation::setUpControls()
@@ -110,17 +131,19 @@ void quotation::setUpControls()
     Command1 = {ui.Command1_0, ui.Command1_1, ui.Command1_2, ui.Command1_3, ui.Command1_4, ui.Command1_5};
     Option1 = {ui.Option1_0, ui.Option1_1, ui.Option1_2, ui.Option1_3, ui.Option1_4};
     Check1 = {ui.Check1_0, ui.Check1_1};
-    Label4 = {ui.Label4_0, ui.Label4_1, ui.Label4_2, ui.Label4_3, ui.Label4_4,
-              ui.Label4_5, ui.Label4_6, ui.Label4_7, ui.Label4_8};
+    Label4 = totals()->Label4;
     Text2 = ui.Text2;
     Label5 = ui.Label5;
     Label6 = ui.Label6;
     Command2 = ui.Command2;
-    Command3 = ui.Command3;
-    Command4 = ui.Command4;
+    Command3 = lines()->Command3;
+    Command4 = totals()->Command4;
+    DataGrid1 = lines()->DataGrid1;
 
     QPalette window = palette();
     window.setColor(QPalette::Window, kGrey);
+    window.setColor(QPalette::Disabled, QPalette::WindowText, kDisabledText);
+    window.setColor(QPalette::Disabled, QPalette::Text, kDisabledText);
     setPalette(window);
     ui.centralwidget->setAutoFillBackground(true);
 
@@ -142,23 +165,15 @@ void quotation::setUpControls()
     nameBox.setColor(QPalette::Window, kNameBox);
     Label5->setPalette(nameBox);
 
-    ui.Shape1->setAutoFillBackground(true);
-    QPalette panel = ui.Shape1->palette();
-    panel.setColor(QPalette::Window, kPanel);
-    ui.Shape1->setPalette(panel);
-    ui.Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { background: rgb(224,255,255); border: 2px solid gray; "
-                                            "border-radius: 12px; }"));
-
-    for (int field : {InvoiceSerial, PartNumber, Quantity, Price, InvoicePrefix})
+    for (int field : {InvoiceSerial, PartNumber, Quantity, Price, InvoicePrefix}) {
         setBase(Text1[field], kYellow);
+        Text1[field]->setValidator(new FieldTextValidator(field, Text1[field]));
+    }
     setBase(Text1[OrderNumber], Qt::white);
 
-    m_ui->DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_ui->DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_ui->DataGrid1->verticalHeader()->setDefaultSectionSize(24);
-
-    for (int i = 0; i < int(Text1.size()); ++i)
-        Text1[i]->installEventFilter(this);
+    for (QLineEdit *field : Text1)
+        field->installEventFilter(this);
+    Text2->installEventFilter(this);
     for (int i = 0; i < int(Command1.size()); ++i)
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { onCommand1(i); });
     for (int i = 0; i < int(Option1.size()); ++i)
@@ -169,8 +184,14 @@ void quotation::setUpControls()
     for (int i = 0; i < int(Check1.size()); ++i)
         connect(Check1[i], &QCheckBox::toggled, this, [this, i](bool on) { onCheck(i, on); });
     connect(Command2, &QPushButton::clicked, this, &quotation::setInvoiceNumber);
-    connect(Command3, &QPushButton::clicked, this, &quotation::toggleListEdit);
-    connect(Command4, &QPushButton::clicked, this, [this] { Timer4.start(); });
+    connect(lines(), &SaleGrid::listEditChanged, this, &quotation::onListEditChanged);
+
+    // The grid and its button follow "列印發票" in the tab order, "更新" comes before "結  束".
+    setTabOrder(Command1[0], DataGrid1);
+    setTabOrder(DataGrid1, Command3);
+    setTabOrder(Command3, Command1[3]);
+    setTabOrder(Option1[4], Command4);
+    setTabOrder(Command4, Command1[1]);
 
     // The cost hint shows over Label6 and goes over the background, the frames, Command2 and "結  束".
     for (QWidget *w : std::initializer_list<QWidget *>{Label6, ui.centralwidget, ui.Frame1_0, ui.Frame1_1, Command2,
@@ -179,7 +200,8 @@ void quotation::setUpControls()
         w->installEventFilter(this);
     }
 
-    // Start values: cash, the cash-register invoice, no order, quantity 1, no invoice number yet.
+    // Start values: cash, the cash-register invoice, no order, quantity 1, no invoice number yet, so
+    // the day starts on "發票號碼設定".
     Option1[3]->setChecked(true);
     Option1[0]->setChecked(true);
     Text1[Quantity]->setText(QStringLiteral("1"));
@@ -188,6 +210,7 @@ void quotation::setUpControls()
     Text1[CardNumber]->setEnabled(false);
     ui.Label2_0->setEnabled(false);
     ui.Picture1->setVisible(false);
+    Command2->setFocus(Qt::OtherFocusReason);
 }
 
 void quotation::setUpMenus()
@@ -224,23 +247,15 @@ void quotation::setUpAccessibility()
     }
     Text1[InvoicePrefix]->setAccessibleName(QStringLiteral("發票字軌"));
     Text1[InvoiceSerial]->setAccessibleName(QStringLiteral("發票號碼"));
-    m_ui->DataGrid1->setAccessibleName(QStringLiteral("銷售明細"));
+    // Each group is announced by its own title, not by the group around it.
+    for (QGroupBox *group : {ui.Frame1_0, ui.Frame1_1, ui.Frame2})
+        group->setAccessibleName(group->title());
     for (QPushButton *button : ui.centralwidget->findChildren<QPushButton *>())
         button->setAccessibleName(button->text());
     for (QAbstractButton *choice : ui.centralwidget->findChildren<QAbstractButton *>())
         choice->setAccessibleName(choice->text());
 
-    // Value labels: the value is the name, the caption beside it the description.
     Label5->setAccessibleDescription(QStringLiteral("商品名稱"));
-    const std::pair<int, QLabel *> captions[] = {
-        {CardTakings, ui.Label2_6}, {TotalSales, ui.Label2_1}, {CashInDrawer, ui.Label2_3},
-        {OrdinarySales, ui.Label2_2}, {OrderCount, ui.Label2_10}, {ValidInvoices, ui.Label2_8},
-        {CardSlips, ui.Label2_9}, {OrdersValue, ui.Label2_5}, {VoidInvoices, ui.Label2_7},
-    };
-    for (const auto &[index, caption] : captions) {
-        Label4[index]->setAccessibleDescription(caption->text().trimmed());
-        Label4[index]->setAccessibleName(Label4[index]->text());
-    }
     Label5->setAccessibleName(Label5->text());
     Label6->setAccessibleName(Label6->text());
     Label6->setAccessibleDescription(QStringLiteral("成本"));
@@ -268,38 +283,19 @@ CounterScreen quotation::screen() const
 
 Answer quotation::ask(const Message &message)
 {
-    const Answer answer = m_dialogs.message(message);
-    return answer;
+    return m_dialogs.message(message);
 }
 
 // ---- timers, grid, total ------------------------------------------------------------------------
 
 void quotation::refreshGrid()
 {
-    QTableView *grid = m_ui->DataGrid1;
-    // A refresh would throw away what the cashier is typing into a cell.
-    const QWidget *focus = QApplication::focusWidget();
-    if (focus && focus != grid && grid->isAncestorOf(focus))
-        return;
-    const QModelIndex current = grid->currentIndex();
-    const qint64 rowid = current.isValid() ? m_lines->rowidAt(current.row()) : -1;
-    const int column = current.isValid() ? current.column() : 0;
-    if (!m_lines->refresh())
-        return;
-    // A re-read resets the header, and with it the hidden rowid key and the column widths (wide enough
-    // for a whole 13-digit part number and a product name).
-    grid->setColumnHidden(m_lines->rowidColumn(), true);
-    grid->setColumnWidth(0, 130);
-    grid->setColumnWidth(1, 170);
-    for (int column = 2; column < m_lines->rowidColumn(); ++column)
-        grid->setColumnWidth(column, 72);
-    // Like the bound source it shows, a sale with lines always has a current line, the one that
-    // "移除 一筆" deletes: the line that was current, else the first.
-    const int row = rowid >= 0 ? m_lines->rowOf(rowid) : -1;
-    if (row >= 0)
-        grid->setCurrentIndex(m_lines->index(row, column));
-    else if (m_lines->rowCount() > 0)
-        grid->setCurrentIndex(m_lines->index(0, column));
+    lines()->refresh();
+}
+
+void quotation::refreshTotals()
+{
+    totals()->refresh();
 }
 
 void quotation::refreshTotal()
@@ -312,26 +308,10 @@ void quotation::refreshTotal()
     }
 }
 
-void quotation::toggleListEdit()
+void quotation::onListEditChanged(bool on)
 {
-    if (Command3->text() == kListEditOff) {
-        Timer2.stop();
-        Command3->setText(kListEditOn);
-        Command1[0]->setEnabled(false);
-        Command1[5]->setEnabled(false);
-    } else {
-        Timer2.start();
-        Command3->setText(kListEditOff);
-        Command1[0]->setEnabled(true);
-        Command1[5]->setEnabled(true);
-    }
-    Command3->setAccessibleName(Command3->text());
-}
-
-void quotation::onGridRowWritten()
-{
-    if (Command3->text() == kListEditOff)
-        ask(gridWarning());
+    Command1[0]->setEnabled(!on);
+    Command1[5]->setEnabled(!on);
 }
 
 void quotation::setHint(const QString &text)
@@ -348,7 +328,7 @@ void quotation::onCommand1(int index)
     case 0: runAction([this] { checkout(); }); break;
     case 1: exitProgram(); break;
     case 2: runAction([this] { clearSale(); }); break;
-    case 3: runAction([this] { removeLine(); }); break;
+    case 3: runAction([this] { lines()->removeCurrentLine(); }); break;
     case 4: runAction([this] { reprint(); }); break;
     case 5: runAction([this] { addLine(); }); break;
     default: break;
@@ -361,35 +341,39 @@ void quotation::runAction(const std::function<void()> &action)
         action();
     } catch (const NaloError &error) {
         if (error.number() != err::NoCurrentRow)
-            reportFailure(error.number(), error.detail());
+            reportFailure(error);
     } catch (const std::exception &error) {
-        reportFailure(err::InvalidArgument, QString::fromLocal8Bit(error.what()));
+        reportFailure(NaloError(err::InvalidArgument, QString::fromLocal8Bit(error.what())));
     }
 }
 
-void quotation::reportFailure(int number, const QString &detail)
+void quotation::reportFailure(const NaloError &error)
 {
-    ask({generalErrorPrompt(number), generalErrorTitle, BoxIcon::None, BoxButtons::Ok, detail});
+    ask(generalErrorReport(error));
 }
 
 // ---- entry fields -----------------------------------------------------------------------------------
 
 bool quotation::eventFilter(QObject *watched, QEvent *event)
 {
+    // Enter moves on as Tab in every text field, the order total included.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
     for (int i = 0; i < int(Text1.size()); ++i) {
         if (watched != Text1[i])
             continue;
-        switch (event->type()) {
-        case QEvent::FocusIn: onTextFocusIn(i); break;
-        case QEvent::FocusOut: {
+        if (event->type() == QEvent::FocusIn) {
+            onTextFocusIn(i);
+        } else if (event->type() == QEvent::FocusOut) {
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             // Another window coming to the front is not leaving the field.
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 onTextFocusOut(i);
-            break;
-        }
-        case QEvent::KeyPress: return onTextKey(i, static_cast<QKeyEvent *>(event));
-        default: break;
         }
         return false;
     }
@@ -420,27 +404,6 @@ void quotation::onTextFocusIn(int index)
             field->selectAll();
     });
     field->selectAll();
-}
-
-bool quotation::onTextKey(int index, QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return true;
-    }
-    // Editing and moving keys are not typed characters.
-    if (event->key() == Qt::Key_Backspace)
-        return !keyAccepted(index, QChar(8));
-    const QString text = event->text();
-    if (text.isEmpty() || !text.at(0).isPrint())
-        return false;
-    for (const QChar ch : text) {
-        if (!keyAccepted(index, ch)) {
-            QApplication::beep();
-            return true;
-        }
-    }
-    return false;
 }
 
 void quotation::onTextFocusOut(int index)
@@ -490,7 +453,7 @@ void quotation::setPriceColour(const QColor &colour)
 void quotation::lookUpPart()
 {
     try {
-        const std::optional<Part> part = Findpn(Text1[PartNumber]->text());
+        const std::optional<Part> part = Findpn(*m_connection, Text1[PartNumber]->text());
         if (part) {
             Label5->setText(part->name);
             Label5->setAccessibleName(part->name);
@@ -506,7 +469,7 @@ void quotation::lookUpPart()
         focusField(PartNumber);
     } catch (const NaloError &error) {
         m_checking = false;
-        reportFailure(error.number(), error.detail());
+        reportFailure(error);
     }
 }
 
@@ -516,9 +479,9 @@ void quotation::addLine()
         ask(*refusal);
         return;
     }
-    counter::addLine(*m_connection, makeLine(Text1[PartNumber]->text(), Label5->text(), Text1[Quantity]->text(), Text1[Price]->text()));
-    if (!Timer2.isActive())
-        Timer2.start();
+    counter::addLine(*m_connection,
+                     makeLine(Text1[PartNumber]->text(), Label5->text(), Text1[Quantity]->text(), Text1[Price]->text()));
+    lines()->restartTimer();
     refreshGrid();
     ItemCost = 0;
     Text1[PartNumber]->clear();
@@ -530,27 +493,12 @@ void quotation::addLine()
     focusField(PartNumber);
 }
 
-void quotation::removeLine()
-{
-    QTableView *grid = m_ui->DataGrid1;
-    const QModelIndex current = grid->currentIndex();
-    if (!current.isValid())
-        throw NaloError(err::NoCurrentRow, QStringLiteral("沒有選取的明細"));
-    const int row = current.row();
-    counter::removeLine(*m_connection, m_lines->rowidAt(row));
-    m_lines->refresh();
-    if (m_lines->rowCount() > 0)
-        grid->setCurrentIndex(m_lines->index(std::min(row, m_lines->rowCount() - 1), current.column()));
-    if (!Timer2.isActive())
-        Timer2.start();
-}
-
 void quotation::clearSale()
 {
     if (ask(clearSaleQuestion()) != Answer::Yes)
         return;
-    counter::clearSale();
-    m_lines->refresh();
+    counter::clearSale(*m_connection);
+    Adodc1()->refresh();
     Text2->setText(QStringLiteral("0"));
 }
 
@@ -646,9 +594,9 @@ void quotation::setInvoiceNumber()
             return;
         std::optional<Message> refusal;
         try {
-            refusal = checkNewInvoiceNumber(entry);
+            refusal = checkNewInvoiceNumber(*m_connection, entry);
         } catch (const NaloError &error) {
-            reportFailure(error.number(), error.detail());
+            reportFailure(error);
             return;
         }
         if (!refusal)
@@ -657,6 +605,8 @@ void quotation::setInvoiceNumber()
     }
     Text1[InvoicePrefix]->setText(entry.left(2));
     Text1[InvoiceSerial]->setText(entry.mid(2));
+    // The number is set: the sale is keyed next.
+    focusField(Text1[PartNumber]->isEnabled() ? PartNumber : Price);
 }
 
 // ---- checkout, printout, reprint -------------------------------------------------------------------
@@ -677,22 +627,22 @@ void quotation::checkout()
         return;
     if (ask(checkoutQuestion()) != Answer::Yes)
         return;
-    const CheckoutResult result = storeSale(sale, shared().storeInfo, shared().saleRow);
-    if (result.outcome == CheckoutOutcome::NoLines)
-        return;
-    if (result.outcome == CheckoutOutcome::NoSuchOrder) {
-        ask(noSuchOrderMessage());
-        return;
+    const CheckoutResult result = storeSale(*m_connection, sale, shared().storeInfo, shared().saleRow);
+    switch (result.outcome) {
+    case CheckoutOutcome::NoLines: return;
+    case CheckoutOutcome::NoSuchOrder: ask(noSuchOrderMessage()); return;
+    case CheckoutOutcome::NumberUsed: ask(numberUsedMessage(sale.kind)); return;
+    case CheckoutOutcome::Stored: break;
     }
     if (result.orderDeposit)
         OrderDeposit = *result.orderDeposit;
     refreshGrid();
-    if (sale.kind == InvoiceKind::CashRegister)
-        printInvoice();
+    if (sale.kind == InvoiceKind::CashRegister && !printInvoice())
+        return;
     afterSaleReset();
 }
 
-void quotation::printInvoice()
+bool quotation::printInvoice()
 {
     PrintInput input;
     input.store = shared().storeInfo;
@@ -705,7 +655,15 @@ void quotation::printInvoice()
     input.orderDeposit = OrderDeposit;
     input.dateText = today::shortText();
     FormsPrinted = 0;
-    FormsPrinted = PrintINV(input, DeviceMap::load().lpt1());
+    try {
+        FormsPrinted = PrintINV(*m_connection, input, DeviceMap::load().lpt1());
+    } catch (const NaloError &error) {
+        // The sale is stored and the number stays: tell the cashier how the invoice still gets printed.
+        reportFailure(error);
+        ask(notPrintedMessage());
+        return false;
+    }
+    return true;
 }
 
 void quotation::afterSaleReset()
@@ -731,8 +689,7 @@ void quotation::afterSaleReset()
             Text1[InvoiceSerial]->setText(next.serial);
         }
     }
-    if (!Timer4.isActive())
-        Timer4.start();
+    totals()->startTimer();
     focusField(Check1[0]->isChecked() ? Price : PartNumber);
 
     if (Option1[1]->isChecked()) {
@@ -765,42 +722,17 @@ void quotation::reprint()
     }
     if (ask(reprintGoOnQuestion()) != Answer::Yes)
         return;
-    if (current.mode == OrderMode::None && reprintCopyEmpty()) {
+    if (current.mode == OrderMode::None && reprintCopyEmpty(*m_connection)) {
         ask(nothingToPrintMessage());
         return;
     }
-    renumberInvoice(entry, current.invoiceNumber());
-    printInvoice();
-    afterSaleReset();
-}
-
-// ---- day's totals ----------------------------------------------------------------------------------
-
-void quotation::setPanelFigure(int label, const QString &text)
-{
-    Label4[label]->setText(text);
-    Label4[label]->setAccessibleName(text);
-}
-
-void quotation::refreshTotals()
-{
-    const QString day = today::shortText();
-    shared().saleRow.交易日期 = day;
-    try {
-        refreshDailyTotals(*m_connection, day, shared().storeInfo.零用金餘額,
-                           [this](int label, const QString &text) { setPanelFigure(label, text); });
-        Timer4.stop();
-    } catch (const NaloError &error) {
-        if (error.number() == err::NoCurrentRow) {
-            Timer4.stop();
-            return;
-        }
-        // Tried again until it succeeds, three seconds after the cashier has closed the report: the
-        // ticks would otherwise stack a new report on the open one every three seconds.
-        Timer4.stop();
-        reportFailure(error.number(), error.detail());
-        Timer4.start();
+    if (const std::optional<Message> refusal = renumberInvoice(*m_connection, entry, current.invoiceNumber())) {
+        ask(*refusal);
+        return;
     }
+    if (!printInvoice())
+        return;
+    afterSaleReset();
 }
 
 // ---- exit ------------------------------------------------------------------------------------------

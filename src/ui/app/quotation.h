@@ -4,9 +4,13 @@
 #include "Connection.h"
 #include "CounterTypes.h"
 #include "Dialogs.h"
+#include "NaloError.h"
 #include "RowidTableModel.h"
+#include "SaleGrid.h"
+#include "TotalsPanel.h"
 
 #include <QMainWindow>
+#include <QTableView>
 #include <QTimer>
 
 #include <array>
@@ -19,19 +23,27 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTableView;
 
 namespace Ui {
 class quotation;
 }
 
 // The sales counter: the program's main window. It gathers what is on the screen, hands it to the
-// counter rules of nalo_core, shows their answers and switches the controls.
+// counter rules of nalo_core, shows their answers and switches the controls. The lines of the sale
+// (SaleGrid) and the day's totals (TotalsPanel) are widgets of their own that it places.
 class quotation : public QMainWindow {
     Q_OBJECT
+
+    // Declared first: the exposed members below are bound to the form's widgets.
+    std::unique_ptr<Ui::quotation> m_ui;
+
 public:
-    // Opens the window's connection to nalo.mdb and its bound lines, and loads the store profile;
-    // throws nalo::NaloError when the store cannot be opened.
-    explicit quotation(nalo::Dialogs &dialogs, QWidget *parent = nullptr);
+    // Keeps the connection for its life (the one the start-up check opened, or a new one to nalo.mdb)
+    // for its grid, its totals and every operation it starts, and loads the store profile; throws
+    // nalo::NaloError when the store cannot be opened.
+    explicit quotation(nalo::Dialogs &dialogs, std::unique_ptr<nalo::Connection> connection = nullptr,
+                       QWidget *parent = nullptr);
     ~quotation() override;
 
     // The indexed control sets of the screen.
@@ -46,13 +58,17 @@ public:
     QPushButton *Command2 = nullptr;
     QPushButton *Command3 = nullptr;
     QPushButton *Command4 = nullptr;
+    QTableView *DataGrid1 = nullptr;
 
-    QTimer Timer1; // running total
-    QTimer Timer2; // grid
-    QTimer Timer4; // day's totals, stops itself
+    QTimer Timer1;  // running total
+    QTimer &Timer2; // grid
+    QTimer &Timer4; // day's totals, stops itself
 
     Ui::quotation *form() const { return m_ui.get(); }
-    nalo::RowidTableModel *Adodc1() const { return m_lines; }
+    SaleGrid *lines() const;
+    TotalsPanel *totals() const;
+    nalo::RowidTableModel *Adodc1() const { return lines()->Adodc1(); }
+    nalo::Connection &connection() const { return *m_connection; }
 
     // Screen state shared by the counter's operations.
     std::optional<double> ItemCost; // cost of the part last looked up; empty at start
@@ -85,15 +101,13 @@ private:
     // shows the general report.
     void onCommand1(int index);
     void runAction(const std::function<void()> &action);
-    void reportFailure(int number, const QString &detail);
+    void reportFailure(const nalo::NaloError &error);
 
     // Entry row.
     void onTextFocusIn(int index);
-    bool onTextKey(int index, QKeyEvent *event);
     void onTextFocusOut(int index);
     void lookUpPart();
     void addLine();
-    void removeLine();
     void clearSale();
 
     // Payment, invoice kind and order modes.
@@ -106,24 +120,21 @@ private:
     void setInvoiceNumber();
     void checkout();
     void reprint();
-    void printInvoice();
+    // Print the invoice; false when the printout failed (reported, and the sale is still stored).
+    bool printInvoice();
     void afterSaleReset();
     // Show a refusal of checkout or reprint and move the focus; true when there was one.
     bool refuse(const std::optional<nalo::counter::Refusal> &refusal);
 
-    void toggleListEdit();
-    void onGridRowWritten();
+    void onListEditChanged(bool on);
     void setHint(const QString &text);
-    void setPanelFigure(int label, const QString &text);
     void setPriceColour(const QColor &colour);
     void focusField(int field);
 
     nalo::Answer ask(const nalo::Message &message);
 
-    std::unique_ptr<Ui::quotation> m_ui;
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;
-    nalo::RowidTableModel *m_lines = nullptr;
     QString m_lastReprintEntry;
     bool m_checking = false; // a field check is showing its message
     bool m_exiting = false;

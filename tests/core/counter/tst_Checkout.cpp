@@ -1,9 +1,14 @@
 #include "Checkout.h"
+#include "InvoicePrint.h"
 #include "NaloError.h"
+#include "SaleLines.h"
 #include "TestStore.h"
 #include "Today.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace nalo;
 using namespace nalo::counter;
@@ -172,7 +177,7 @@ private slots:
         SaleRow saleRow;
         saleRow.訂單號碼 = "left over";
 
-        const CheckoutResult result = storeSale(cashSale(), store.profile(), saleRow);
+        const CheckoutResult result = storeSale(store.db(), cashSale(), store.profile(), saleRow);
 
         QCOMPARE(result.outcome, CheckoutOutcome::Stored);
         QVERIFY(!result.orderDeposit);
@@ -219,7 +224,7 @@ private slots:
         screen.taxNumber = taxNumber;
         SaleRow saleRow;
 
-        QCOMPARE(storeSale(screen, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
+        QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
 
         const auto rows = store.rows("銷售主檔");
         QCOMPARE(rows.size(), 2);
@@ -239,7 +244,7 @@ private slots:
         lastInvoiceCopy(store);
         SaleRow saleRow;
 
-        const CheckoutResult result = storeSale(depositScreen("500", "3000"), store.profile(), saleRow);
+        const CheckoutResult result = storeSale(store.db(), depositScreen("500", "3000"), store.profile(), saleRow);
 
         QCOMPARE(result.outcome, CheckoutOutcome::Stored);
         QVERIFY(!result.orderDeposit);
@@ -265,7 +270,7 @@ private slots:
         screen.totalText = "1500";
         SaleRow saleRow;
 
-        const CheckoutResult result = storeSale(screen, store.profile(), saleRow);
+        const CheckoutResult result = storeSale(store.db(), screen, store.profile(), saleRow);
 
         QCOMPARE(result.outcome, CheckoutOutcome::NoSuchOrder);
         QVERIFY(!result.orderDeposit);
@@ -289,7 +294,7 @@ private slots:
         screen.totalText = "1500";
         SaleRow saleRow;
 
-        const CheckoutResult result = storeSale(screen, store.profile(), saleRow);
+        const CheckoutResult result = storeSale(store.db(), screen, store.profile(), saleRow);
 
         QCOMPARE(result.outcome, CheckoutOutcome::Stored);
         QCOMPARE(result.orderDeposit, std::optional<qint32>(500));
@@ -315,7 +320,7 @@ private slots:
         screen.cardNumber = "4311222233334444";
         SaleRow saleRow;
 
-        storeSale(screen, store.profile(), saleRow);
+        storeSale(store.db(), screen, store.profile(), saleRow);
 
         for (const QVariantList &row : store.rows("銷售主檔")) {
             QCOMPARE(row[7].toString(), QString("C"));
@@ -360,10 +365,97 @@ private slots:
         screen.orderNumber = screen.mode == OrderMode::Settlement ? "O0000001" : "";
         SaleRow saleRow;
 
-        QCOMPARE(storeSale(screen, store.profile(), saleRow).outcome, CheckoutOutcome::NoLines);
+        QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::NoLines);
 
         QCOMPARE(tableTexts(store, "銷售主檔"), before);
         QCOMPARE(tableTexts(store, "重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
+    }
+
+    void aNumberThatCarriesASaleIsRefused_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("pointsTo");
+        QTest::newRow("cash register, its printout failed") << int(InvoiceKind::CashRegister) << "「重印上一筆」";
+        QTest::newRow("three-part form keyed twice") << int(InvoiceKind::ThreePart) << "「發票號碼設定」";
+    }
+
+    void aNumberThatCarriesASaleIsRefused()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, pointsTo);
+        test::TestStore store;
+        CounterScreen screen = cashSale();
+        screen.kind = InvoiceKind(kind);
+        screen.taxNumber = "12345678";
+        SaleRow saleRow;
+        keyTwoLines(store);
+        QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
+        const auto sales = tableTexts(store, "銷售主檔");
+        const auto copy = tableTexts(store, "重印檔");
+
+        // The next customer's line, on the number the screen still shows.
+        store.insert("臨時銷售檔", {"54321", "喇叭", 1, 800, 800});
+        QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::NumberUsed);
+        QCOMPARE(tableTexts(store, "銷售主檔"), sales);
+        QCOMPARE(tableTexts(store, "重印檔"), copy);
+        QCOMPARE(store.rows("臨時銷售檔").size(), 1);
+        const Message m = numberUsedMessage(InvoiceKind(kind));
+        QVERIFY2(m.prompt.contains(pointsTo), qPrintable(m.prompt));
+        QCOMPARE(m.icon, BoxIcon::Stop);
+    }
+
+    void anotherProgramsLockIsWaitedOut()
+    {
+        test::TestStore store;
+        keyTwoLines(store);
+        store.db(); // the window's connection is open before the other program takes the lock
+        std::atomic<bool> locked = false;
+        std::thread other([&] {
+            Connection connection(store.path(kStoreFile));
+            connection.execute("BEGIN IMMEDIATE");
+            connection.execute("INSERT INTO 做廢發票 VALUES ('ZZ00000001', '2024/03/15')");
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            connection.execute("COMMIT");
+        });
+        while (!locked)
+            std::this_thread::yield();
+        SaleRow saleRow;
+        QElapsedTimer waited;
+        waited.start();
+        QString failure;
+        try {
+            storeSale(store.db(), cashSale(), store.profile(), saleRow);
+        } catch (const NaloError &e) {
+            failure = e.detail();
+        }
+        const qint64 ms = waited.elapsed();
+        other.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(ms >= 500, qPrintable(QString::number(ms))); // it did wait for the lock
+        QCOMPARE(store.rows("銷售主檔").size(), 2);
+        QCOMPARE(store.rows("做廢發票").size(), 1);
+    }
+
+    void anOlderFileWithTextInItsNumbersSellsWhatItShows()
+    {
+        // Files made before the line columns were typed could take a grid edit such as "3元" as text.
+        test::TestStore store;
+        store.exec("DROP TABLE 臨時銷售檔");
+        store.exec("CREATE TABLE 臨時銷售檔 (料號 TEXT, 商品名稱 TEXT, 數量 NUMERIC, 價格 NUMERIC, 小計 NUMERIC)");
+        store.insert("臨時銷售檔", {"12345", "滑鼠", "3元", "50", 150});
+        store.insert("臨時銷售檔", {"67890", "鍵盤", "1.5", "1 2", 24});
+        const double total = runningTotal(store.db()).toDouble();
+        SaleRow saleRow;
+        QCOMPARE(storeSale(store.db(), cashSale(), store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
+
+        // 3 × 50 and 2 × 12: the total shown, the rows stored and the copy printed agree.
+        QCOMPARE(total, 174.0);
+        const auto rows = store.rows("銷售主檔");
+        QCOMPARE(rows[0][2].toDouble() * rows[0][3].toDouble() + rows[1][2].toDouble() * rows[1][3].toDouble(), total);
+        const QList<PrintLine> printed = reprintCopy(store.db());
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(printed[0].數量 * printed[0].價格 + printed[1].數量 * printed[1].價格, total);
     }
 
     void aFailureMidwayLeavesEverythingAsBefore()
@@ -379,7 +471,7 @@ private slots:
         SaleRow saleRow;
 
         try {
-            storeSale(cashSale(), store.profile(), saleRow);
+            storeSale(store.db(), cashSale(), store.profile(), saleRow);
             QFAIL("a quantity of 40000 was stored");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::Overflow);

@@ -63,16 +63,16 @@ private slots:
         store.insertSale({{"發票號碼", "AB00000002"}, {"沖銷欄", "Y"}});
         store.insertSale({{"發票號碼", "AB00000003"}, {"沖銷欄", "C"}, {"價格", -100}});
 
-        verifyRefusal(checkNewInvoiceNumber("AB00000001"), kDuplicate);
-        verifyRefusal(checkNewInvoiceNumber("AB00000002"), kDuplicate);
-        verifyRefusal(checkNewInvoiceNumber("AB00000003"), kDuplicate);
-        verifyRefusal(checkNewInvoiceNumber("AB00000004"), QString());
-        verifyRefusal(checkNewInvoiceNumber("CD00000001"), QString());
+        verifyRefusal(checkNewInvoiceNumber(store.db(), "AB00000001"), kDuplicate);
+        verifyRefusal(checkNewInvoiceNumber(store.db(), "AB00000002"), kDuplicate);
+        verifyRefusal(checkNewInvoiceNumber(store.db(), "AB00000003"), kDuplicate);
+        verifyRefusal(checkNewInvoiceNumber(store.db(), "AB00000004"), QString());
+        verifyRefusal(checkNewInvoiceNumber(store.db(), "CD00000001"), QString());
         // The format comes first, with the set-number dialog's own length message.
-        verifyRefusal(checkNewInvoiceNumber("AB0000001"), kSetNumberLengthMessage);
+        verifyRefusal(checkNewInvoiceNumber(store.db(), "AB0000001"), kSetNumberLengthMessage);
 
-        QVERIFY(invoiceNumberUsed("AB00000002"));
-        QVERIFY(!invoiceNumberUsed("AB00000004"));
+        QVERIFY(invoiceNumberUsed(store.db(), "AB00000002"));
+        QVERIFY(!invoiceNumberUsed(store.db(), "AB00000004"));
         QCOMPARE(store.rows("銷售主檔").size(), 3);
     }
 

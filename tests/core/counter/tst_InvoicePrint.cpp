@@ -341,7 +341,7 @@ private slots:
             old.write("old printout");
         }
 
-        QCOMPARE(PrintINV(sampleInput(), printer), 1);
+        QCOMPARE(PrintINV(store.db(), sampleInput(), printer), 1);
 
         QFile file(printer);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -353,7 +353,7 @@ private slots:
         test::TestStore store;
         const QString printer = store.path("lpt1.prn");
         try {
-            PrintINV(sampleInput(), printer);
+            PrintINV(store.db(), sampleInput(), printer);
             QFAIL("an empty reprint copy was printed");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::InvalidArgument);
@@ -366,7 +366,7 @@ private slots:
         test::TestStore store;
         store.insert("重印檔", {"12345", "滑鼠", 2, 150, 300});
         try {
-            PrintINV(sampleInput(), store.path("no/such/folder/lpt1"));
+            PrintINV(store.db(), sampleInput(), store.path("no/such/folder/lpt1"));
             QFAIL("printed to a folder that does not exist");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::PathFileAccess);
@@ -379,9 +379,10 @@ private slots:
             QSKIP("needs /dev/full and /proc");
         test::TestStore store;
         store.insert("重印檔", {"12345", "滑鼠", 2, 150, 300});
+        store.db(); // the window's connection is open before the printout
         const int before = openDescriptors();
         try {
-            PrintINV(sampleInput(), "/dev/full");
+            PrintINV(store.db(), sampleInput(), "/dev/full");
             QFAIL("a full device took the invoice");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::PathFileAccess);

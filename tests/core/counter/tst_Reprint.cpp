@@ -161,9 +161,9 @@ private slots:
         test::TestStore store;
         // 銷售主檔 rows do not count: only the reprint copy is printed.
         store.insertSale({{"發票號碼", "AB00001230"}});
-        QVERIFY(reprintCopyEmpty());
+        QVERIFY(reprintCopyEmpty(store.db()));
         store.insert("重印檔", {"12345", "滑鼠", 2, 150, 300});
-        QVERIFY(!reprintCopyEmpty());
+        QVERIFY(!reprintCopyEmpty(store.db()));
 
         const Message message = nothingToPrintMessage();
         QCOMPARE(message.prompt, QStringLiteral("  並無資料可供列印 "));
@@ -181,7 +181,7 @@ private slots:
             if (row[kInvoiceColumn] == "AB00001230")
                 row[kInvoiceColumn] = "AB00001231";
 
-        renumberInvoice("AB00001230", "AB00001231");
+        renumberInvoice(store.db(), "AB00001230", "AB00001231");
 
         QCOMPARE(saleTexts(store), expected);
         QVERIFY(store.rows("銷售主檔", "發票號碼 = 'AB00001230'").isEmpty());
@@ -194,12 +194,25 @@ private slots:
         spoiledInvoiceAmongOthers(store);
         const QList<QStringList> before = saleTexts(store);
         try {
-            renumberInvoice("AB00001233", "AB00001231");
+            renumberInvoice(store.db(), "AB00001233", "AB00001231");
             QFAIL("renumbered an invoice that has no row");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::NoCurrentRow);
         }
         QCOMPARE(saleTexts(store), before);
+    }
+
+    void renumberOntoANumberAnotherSaleCarriesIsRefused()
+    {
+        test::TestStore store;
+        spoiledInvoiceAmongOthers(store);
+        const QList<QStringList> before = saleTexts(store);
+        const std::optional<Message> refusal = renumberInvoice(store.db(), "AB00001230", "AB00001232");
+        QVERIFY(refusal);
+        QCOMPARE(refusal->title, QString("發票號碼重複"));
+        QCOMPARE(saleTexts(store), before);
+        // Onto its own number (the invoice whose printout failed) it goes on.
+        QVERIFY(!renumberInvoice(store.db(), "AB00001230", "AB00001230"));
     }
 
     // A row that cannot be written leaves the whole invoice under its old number.
@@ -211,7 +224,7 @@ private slots:
                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         const QList<QStringList> before = saleTexts(store);
         try {
-            renumberInvoice("AB00001230", "AB00001231");
+            renumberInvoice(store.db(), "AB00001230", "AB00001231");
             QFAIL("a refused row went unnoticed");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::Database);
@@ -219,7 +232,7 @@ private slots:
         QCOMPARE(saleTexts(store), before);
         // No transaction is left open on the file.
         store.exec("DROP TRIGGER refuse_keyboard");
-        renumberInvoice("AB00001230", "AB00001231");
+        renumberInvoice(store.db(), "AB00001230", "AB00001231");
         QCOMPARE(store.rows("銷售主檔", "發票號碼 = 'AB00001231'").size(), 3);
     }
 
@@ -233,21 +246,21 @@ private slots:
         CounterScreen sale = nextForm();
         sale.serial = "00001230";
         SaleRow saleRow;
-        QCOMPARE(storeSale(sale, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
+        QCOMPARE(storeSale(store.db(), sale, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
 
         PrintInput input;
         input.store = store.profile();
         input.dateText = today::shortText();
         const QString printer = store.path("lpt1.prn");
-        QCOMPARE(PrintINV(input, printer), 1);
+        QCOMPARE(PrintINV(store.db(), input, printer), 1);
         const QByteArray original = fileBytes(printer);
         QVERIFY(!original.isEmpty());
 
         QVERIFY(checkReprint(nextForm()) == std::nullopt);
-        QVERIFY(!reprintCopyEmpty());
-        renumberInvoice("AB00001230", nextForm().invoiceNumber());
+        QVERIFY(!reprintCopyEmpty(store.db()));
+        renumberInvoice(store.db(), "AB00001230", nextForm().invoiceNumber());
         QFile::remove(printer);
-        QCOMPARE(PrintINV(input, printer), 1);
+        QCOMPARE(PrintINV(store.db(), input, printer), 1);
 
         QCOMPARE(fileBytes(printer), original);
         QVERIFY(store.rows("銷售主檔", "發票號碼 = 'AB00001230'").isEmpty());

@@ -28,18 +28,18 @@ private slots:
         insertPart(store, "4712345678901", "無線滑鼠", 320);
         insertPart(store, "12345", "USB隨身碟", 150.5);
 
-        const auto thirteen = Findpn("4712345678901");
+        const auto thirteen = Findpn(store.db(), "4712345678901");
         QVERIFY(thirteen);
         QCOMPARE(thirteen->name, QString("無線滑鼠"));
         QCOMPARE(thirteen->cost, 320.0);
 
-        const auto five = Findpn("12345");
+        const auto five = Findpn(store.db(), "12345");
         QVERIFY(five);
         QCOMPARE(five->name, QString("USB隨身碟"));
         QCOMPARE(five->cost, 150.5);
 
-        QVERIFY(!Findpn("4712345678902"));
-        QVERIFY(!Findpn("1234"));
+        QVERIFY(!Findpn(store.db(), "4712345678902"));
+        QVERIFY(!Findpn(store.db(), "1234"));
 
         const Message missing = partMissingMessage();
         QCOMPARE(missing.prompt, QString("並無此料號存在,請查驗並更正料號"));
@@ -118,7 +118,7 @@ private slots:
         store.insert("臨時銷售檔", {"12345", "USB隨身碟", 1, 50, 50});
         store.insert("臨時銷售檔", {"12345", "USB隨身碟", 1, 50, 50});
         store.insert("重印檔", {"12345", "USB隨身碟", 1, 50, 50});
-        clearSale();
+        clearSale(store.db());
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
         QCOMPARE(store.rows("重印檔").size(), 1);
 

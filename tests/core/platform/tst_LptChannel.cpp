@@ -72,6 +72,22 @@ private slots:
         }
     }
 
+    void anUnpluggedPrinterIsNotAFile()
+    {
+        // /dev/shm is writable by every user, so a device path that is created instead of refused shows
+        // up here whoever runs the test; /dev itself for root.
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        for (const QString &path : {"/dev/shm/nalo-lp-" + pid, "/dev/nalo-lp-" + pid}) {
+            QVERIFY(!QFileInfo::exists(path));
+            QCOMPARE(errorNumber([&] { LptChannel lpt(path); }), err::PathFileAccess);
+            const bool created = QFileInfo::exists(path);
+            QFile::remove(path);
+            QVERIFY2(!created, qPrintable(path + " was created"));
+        }
+        // A device that is there still opens.
+        LptChannel("/dev/null").writeLine("1500");
+    }
+
     void aRefusingDeviceFailsTheWrite()
     {
         if (!QFileInfo::exists("/dev/full"))

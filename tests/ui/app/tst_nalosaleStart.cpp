@@ -29,6 +29,31 @@ private slots:
         QCOMPARE(nalosale.exitCode(), 0);
         QVERIFY2(nalosale.readAllStandardOutput().startsWith("shown "), nalosale.readAllStandardError().constData());
     }
+
+    void aStartUpFailureIsAlsoOneLineOnStandardError()
+    {
+        QTemporaryDir dir; // no nalo.mdb here
+        QProcess nalosale;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        nalosale.setProcessEnvironment(env);
+        nalosale.setWorkingDirectory(dir.path());
+        nalosale.start(qEnvironmentVariable("NALO_NALOSALE"));
+        QVERIFY(nalosale.waitForStarted());
+        // The message box waits for the person at the counter; the line is written before it opens.
+        QByteArray error;
+        const auto ourLine = [&] {
+            error += nalosale.readAllStandardError();
+            for (const QByteArray &line : error.split('\n'))
+                if (line.startsWith("nalosale: ") && error.endsWith('\n'))
+                    return QString::fromUtf8(line);
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!ourLine().isEmpty(), 20'000);
+        nalosale.kill();
+        nalosale.waitForFinished();
+        QVERIFY2(ourLine().contains("naloctl init"), qPrintable(ourLine()));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_nalosaleStart)

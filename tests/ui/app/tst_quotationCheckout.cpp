@@ -268,17 +268,32 @@ private slots:
         keepTwoLines(store, w);
 
         clickButton(w.Command1[0]);
-        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages.size(), 3);
         QCOMPARE(dialogs.messages[1].prompt,
                  QString("其他錯誤發生 Err Code 75請詳細記下發生錯誤之操作過程,並通知程式設計人員"));
         QCOMPARE(dialogs.messages[1].title, QString("程式錯誤"));
         QCOMPARE(dialogs.messages[1].icon, BoxIcon::None);
         QCOMPARE(dialogs.messages[1].buttons, BoxButtons::Ok);
+        QVERIFY(dialogs.messages[1].detail.contains("printer-folder"));
+        // Then how the invoice still gets printed.
+        QCOMPARE(dialogs.messages[2].title, QString("發票未印出"));
+        QVERIFY(dialogs.messages[2].prompt.contains("「重印上一筆」"));
         // The sale is stored; the number stays for the form that was not printed.
         QCOMPARE(store.rows("銷售主檔").size(), 2);
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
         QCOMPARE(store.rows("重印檔").size(), 2);
         QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001234"));
+
+        // The next customer's sale is not stored under the number of the invoice that did not print.
+        dialogs.clear();
+        store.insert("臨時銷售檔", {"12345", "光學滑鼠", 1, 150, 150});
+        w.refreshTotal();
+        clickButton(w.Command1[0]);
+        QCOMPARE(dialogs.prompts(), (QStringList{"   要繼續執行,請按確定           ",
+                                                 numberUsedMessage(InvoiceKind::CashRegister).prompt}));
+        QCOMPARE(store.rows("銷售主檔").size(), 2);
+        QCOMPARE(store.rows("臨時銷售檔").size(), 1);
+        QCOMPARE(store.rows("重印檔").size(), 2);
 
         // Printer fixed: "重印上一筆" with one mistyped number first.
         mapPrinter(store, "lpt1.prn");

@@ -142,6 +142,31 @@ private slots:
         QCOMPARE(w.Text2->text(), QString("1500"));
     }
 
+    void theDigitFieldsHoldDigitsHoweverTheTextArrives()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        showActive(w);
+
+        // Full-width mode of the Chinese input method: its commit is taken as the digits.
+        w.Text1[6]->setFocus();
+        QInputMethodEvent commit;
+        commit.setCommitString("３５０");
+        QCoreApplication::sendEvent(w.Text1[6], &commit);
+        QCOMPARE(w.Text1[6]->text(), QString("350"));
+        // A paste or a drop with anything else is refused whole; the field keeps its digits.
+        w.Text1[6]->insert("元");
+        QCOMPARE(w.Text1[6]->text(), QString("350"));
+        w.Text1[5]->selectAll();
+        w.Text1[5]->insert("1.5");
+        QCOMPARE(w.Text1[5]->text(), QString("1"));
+        w.Text1[4]->insert("47123456７８９０1");
+        QCOMPARE(w.Text1[4]->text(), QString("4712345678901"));
+        QTest::keyClicks(w.Text1[5], "a");
+        QCOMPARE(w.Text1[5]->text(), QString("1"));
+    }
+
     void aRefusalOnLeavingAFieldKeepsTheFocus_data()
     {
         QTest::addColumn<int>("field");
@@ -220,7 +245,7 @@ private slots:
         quotation w(dialogs);
         showActive(w);
 
-        QTableView *grid = w.form()->DataGrid1;
+        QTableView *grid = w.DataGrid1;
         const QList<qint64> before = lineRowids();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(w.Adodc1()->index(1, 0)).center());
         QCOMPARE(grid->currentIndex().row(), 1);
@@ -252,13 +277,13 @@ private slots:
         keyLine(w, "54321", "1", "500");
         const QList<qint64> before = lineRowids();
         QCOMPARE(before.size(), 2);
-        QCOMPARE(w.form()->DataGrid1->currentIndex().row(), 0);
+        QCOMPARE(w.DataGrid1->currentIndex().row(), 0);
         w.refreshGrid(); // a tick of Timer2 keeps it
-        QCOMPARE(w.form()->DataGrid1->currentIndex().row(), 0);
+        QCOMPARE(w.DataGrid1->currentIndex().row(), 0);
 
         w.Command1[3]->click();
         QCOMPARE(lineRowids(), QList<qint64>{before[1]});
-        QCOMPARE(w.form()->DataGrid1->currentIndex().row(), 0);
+        QCOMPARE(w.DataGrid1->currentIndex().row(), 0);
         w.Command1[3]->click();
         QVERIFY(lineRowids().isEmpty());
 

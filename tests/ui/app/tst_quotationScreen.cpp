@@ -17,6 +17,21 @@ using namespace nalo;
 class tst_quotationScreen : public QObject {
     Q_OBJECT
 
+    // Type into a grid cell as the cashier does: open its editor, replace the text, press Enter.
+    static void typeIntoCell(quotation &w, int row, int column, const QString &text)
+    {
+        const QModelIndex cell = w.Adodc1()->index(row, column);
+        w.DataGrid1->setCurrentIndex(cell);
+        w.DataGrid1->edit(cell);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && w.DataGrid1->isAncestorOf(editor));
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        QVERIFY(line);
+        line->setText(text); // as an input method commits it; keyClicks knows no Chinese keys
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
     static void hover(QWidget *widget)
     {
         QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
@@ -35,8 +50,8 @@ private slots:
 
         QCOMPARE(w.windowTitle(), QString("Nalo賣場POS"));
         QCOMPARE(w.Adodc1()->rowCount(), 2);
-        QCOMPARE(w.form()->DataGrid1->model()->headerData(4, Qt::Horizontal).toString(), QString("小計"));
-        QVERIFY(w.form()->DataGrid1->isColumnHidden(5)); // the rowid key
+        QCOMPARE(w.DataGrid1->model()->headerData(4, Qt::Horizontal).toString(), QString("小計"));
+        QVERIFY(w.DataGrid1->isColumnHidden(5)); // the rowid key
         QCOMPARE(w.Text2->text(), QString("1500"));
         QCOMPARE(shared().storeInfo.店別, store.profile().店別);
         QCOMPARE(shared().storeInfo.零用金餘額, 2000.0);
@@ -114,12 +129,115 @@ private slots:
         quotation w(dialogs);
 
         QVERIFY(w.Adodc1()->setData(w.Adodc1()->index(0, 2), 5));
-        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.messages.isEmpty()); // not from inside the write
+        QTRY_COMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].prompt, QString("        要修正資料請先點\"表單修改鍵\"      "));
         QCOMPARE(dialogs.messages[0].title, QString("錯誤"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::Stop);
         // The warning does not undo the change.
         QCOMPARE(store.rows("臨時銷售檔")[0][2].toInt(), 5);
+    }
+
+    void aWarningLeftOpenOutlastsTheGridRefresh()
+    {
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // The cashier reads the warning for longer than Timer2's two seconds; the grid refreshes meanwhile.
+        int refreshedWhileOpen = 0;
+        dialogs.whileShown = [&](const Message &) {
+            w.refreshGrid();
+            QTest::qWait(2200);
+            refreshedWhileOpen = w.Adodc1()->rowCount();
+        };
+        typeIntoCell(w, 0, 2, "5");
+        QTRY_COMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].prompt, QString("        要修正資料請先點\"表單修改鍵\"      "));
+        QCOMPARE(refreshedWhileOpen, 1);
+        QCOMPARE(store.rows("臨時銷售檔")[0][2].toInt(), 5);
+    }
+
+    void gridCellsTakeOnlyWhatTheirColumnStores()
+    {
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Command3->click(); // list-edit mode
+
+        struct Case {
+            int column;
+            QString typed;
+            QVariant stored; // null: refused, the old value stays
+        };
+        const Case cases[] = {
+            {2, "3元", {}}, {2, "1.5", {}}, {2, "40000", {}}, {2, "", {}}, {2, "3", 3},  {2, "-1", -1},
+            {3, "1,5", {}}, {3, "abc", {}}, {3, "1.2.3", {}}, {3, "12.5", 12.5},         {3, "-30", -30},
+            {1, "滑鼠한", {}}, {1, "無線滑鼠", "無線滑鼠"},
+        };
+        QVariantList expected = store.rows("臨時銷售檔")[0];
+        for (const Case &c : cases) {
+            dialogs.clear();
+            typeIntoCell(w, 0, c.column, c.typed);
+            QTRY_VERIFY2(!c.stored.isNull() || dialogs.messages.size() == 1, qPrintable(c.typed));
+            if (c.stored.isNull()) {
+                QCOMPARE(dialogs.messages[0].title, QString("資料錯誤"));
+                QCOMPARE(dialogs.messages[0].icon, BoxIcon::Stop);
+            } else {
+                QVERIFY2(dialogs.messages.isEmpty(), qPrintable(c.typed));
+                expected[c.column] = c.stored;
+            }
+            const QVariantList row = store.rows("臨時銷售檔")[0];
+            QCOMPARE(row[c.column], expected[c.column]);
+            // Numbers are stored as numbers, never as the text typed.
+            QVERIFY(row[2].typeId() != QMetaType::QString && row[3].typeId() != QMetaType::QString);
+        }
+        // The total shown is the stored quantity times the stored price.
+        w.refreshTotal();
+        QCOMPARE(w.Text2->text(), QString("30"));
+    }
+
+    void theDayStartsOnTheNumberButtonAndTheScreenReadsWell()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // No number yet: the first Enter of the day sets one, it does not ask to end the program.
+        QCOMPARE(QApplication::focusWidget(), w.Command2);
+        dialogs.typed << "AB00001234";
+        QTest::keyClick(w.Command2, Qt::Key_Return);
+        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001234"));
+        QCOMPARE(QApplication::focusWidget(), w.Text1[4]);
+
+        // No control box.
+        QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                                     | Qt::WindowCloseButtonHint)));
+        // Each group is announced by its own title.
+        for (QGroupBox *group : {w.form()->Frame1_0, w.form()->Frame1_1, w.form()->Frame2})
+            QCOMPARE(QAccessible::queryAccessibleInterface(group)->text(QAccessible::Name), group->title());
+        // A disabled caption is greyed but still stands out from the grey window.
+        QLabel *caption = w.form()->Label1_1;
+        QVERIFY(!caption->isEnabled());
+        const QColor text = caption->palette().color(QPalette::Disabled, QPalette::WindowText);
+        const QColor background = w.palette().color(QPalette::Window);
+        QVERIFY2(qAbs(text.lightness() - background.lightness()) >= 80,
+                 qPrintable(QString("%1 on %2").arg(text.name(), background.name())));
+
+        // Enter in the total field moves on as in the other fields.
+        w.Check1[0]->click();
+        w.Text2->setFocus();
+        QTest::keyClick(w.Text2, Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget() != w.Text2);
     }
 
     void theCostHintShowsOverTheCornerAndGoesOverTheExitButton()

@@ -1,0 +1,176 @@
+#include "SaleGrid.h"
+
+#include "NaloError.h"
+#include "Numbers.h"
+#include "SaleLines.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+using namespace nalo;
+
+namespace {
+
+const QString kListEditOff = QStringLiteral("表單修改");
+const QString kListEditOn = QStringLiteral("取消表單修改");
+
+Message gridWarning()
+{
+    return {QStringLiteral("        要修正資料請先點\"表單修改鍵\"      "), QStringLiteral("錯誤"), BoxIcon::Stop};
+}
+
+// Writes a cell only as its column stores it: a refused text keeps the old value and is told about
+// once the editor has closed.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(QObject *parent, std::function<void(const Message &)> refuse)
+        : QStyledItemDelegate(parent), m_refuse(std::move(refuse))
+    {
+    }
+
+    // A plain text editor for every column, whatever type the cell holds: the column's rule, not the
+    // editor, decides what is stored.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *line = new QLineEdit(parent);
+        line->setFrame(false);
+        return line;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QVariant value = index.data(Qt::EditRole);
+        const bool number = value.typeId() != QMetaType::QString && value.canConvert<double>() && !value.isNull();
+        static_cast<QLineEdit *>(editor)->setText(number ? plainNumber(value.toDouble()) : value.toString());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *line = static_cast<QLineEdit *>(editor);
+        const QString column = model->headerData(index.column(), Qt::Horizontal).toString();
+        const counter::GridCell cell = counter::gridCellValue(column, line->text());
+        if (cell.refusal) {
+            m_refuse(*cell.refusal);
+            return;
+        }
+        model->setData(index, cell.value, Qt::EditRole);
+    }
+
+private:
+    std::function<void(const Message &)> m_refuse;
+};
+
+} // namespace
+
+SaleGrid::SaleGrid(QWidget *parent) : QWidget(parent)
+{
+    DataGrid1 = new QTableView(this);
+    DataGrid1->setObjectName(QStringLiteral("DataGrid1"));
+    DataGrid1->setGeometry(0, 0, 600, 180);
+    DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DataGrid1->verticalHeader()->setDefaultSectionSize(24);
+    DataGrid1->setAccessibleName(QStringLiteral("銷售明細"));
+
+    Command3 = new QPushButton(kListEditOff, this);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setGeometry(0, 186, 140, 34);
+    Command3->setAutoDefault(true);
+    Command3->setAccessibleName(kListEditOff);
+    connect(Command3, &QPushButton::clicked, this, &SaleGrid::toggleListEdit);
+
+    Timer2.setInterval(2000);
+    connect(&Timer2, &QTimer::timeout, this, &SaleGrid::refresh);
+}
+
+void SaleGrid::attach(Connection &connection, Dialogs &dialogs)
+{
+    m_connection = &connection;
+    m_dialogs = &dialogs;
+    m_lines = new RowidTableModel(this, connection.database(), QStringLiteral("臨時銷售檔"));
+    DataGrid1->setModel(m_lines);
+    DataGrid1->setItemDelegate(new CellDelegate(this, [this](const Message &m) { showLater(m); }));
+    // Queued: the warning opens after the grid's write has returned, never inside it.
+    connect(m_lines, &RowidTableModel::rowWritten, this, &SaleGrid::onRowWritten, Qt::QueuedConnection);
+    refresh();
+    Timer2.start();
+}
+
+void SaleGrid::showLater(const Message &message)
+{
+    QTimer::singleShot(0, this, [this, message] { m_dialogs->message(message); });
+}
+
+void SaleGrid::onRowWritten()
+{
+    if (!listEditOn())
+        m_dialogs->message(gridWarning());
+}
+
+bool SaleGrid::listEditOn() const
+{
+    return Command3->text() != kListEditOff;
+}
+
+void SaleGrid::toggleListEdit()
+{
+    const bool on = !listEditOn();
+    if (on)
+        Timer2.stop();
+    else
+        Timer2.start();
+    Command3->setText(on ? kListEditOn : kListEditOff);
+    Command3->setAccessibleName(Command3->text());
+    emit listEditChanged(on);
+}
+
+void SaleGrid::restartTimer()
+{
+    if (!Timer2.isActive())
+        Timer2.start();
+}
+
+void SaleGrid::refresh()
+{
+    // A re-read would throw away what the cashier is typing into a cell, or pull the rows out from
+    // under the write of a cell.
+    const QWidget *focus = QApplication::focusWidget();
+    if ((focus && focus != DataGrid1 && DataGrid1->isAncestorOf(focus)) || m_lines->isWriting())
+        return;
+    const QModelIndex current = DataGrid1->currentIndex();
+    const qint64 rowid = current.isValid() ? m_lines->rowidAt(current.row()) : -1;
+    const int column = current.isValid() ? current.column() : 0;
+    if (!m_lines->refresh())
+        return;
+    // A re-read resets the header, and with it the hidden rowid key and the column widths (wide enough
+    // for a whole 13-digit part number and a product name).
+    DataGrid1->setColumnHidden(m_lines->rowidColumn(), true);
+    DataGrid1->setColumnWidth(0, 130);
+    DataGrid1->setColumnWidth(1, 170);
+    for (int c = 2; c < m_lines->rowidColumn(); ++c)
+        DataGrid1->setColumnWidth(c, 72);
+    // Like the bound source it shows, a sale with lines always has a current line, the one that
+    // "移除 一筆" deletes: the line that was current, else the first.
+    const int row = rowid >= 0 ? m_lines->rowOf(rowid) : -1;
+    if (row >= 0)
+        DataGrid1->setCurrentIndex(m_lines->index(row, column));
+    else if (m_lines->rowCount() > 0)
+        DataGrid1->setCurrentIndex(m_lines->index(0, column));
+}
+
+void SaleGrid::removeCurrentLine()
+{
+    const QModelIndex current = DataGrid1->currentIndex();
+    if (!current.isValid())
+        throw NaloError(err::NoCurrentRow, QStringLiteral("沒有選取的明細"));
+    const int row = current.row();
+    counter::removeLine(*m_connection, m_lines->rowidAt(row));
+    m_lines->refresh();
+    if (m_lines->rowCount() > 0)
+        DataGrid1->setCurrentIndex(m_lines->index(std::min(row, m_lines->rowCount() - 1), current.column()));
+    restartTimer();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Connection.h"
+#include "Dialogs.h"
+#include "RowidTableModel.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QPushButton;
+class QTableView;
+
+// The lines of the sale in progress on the sales screen: DataGrid1 over 臨時銷售檔, re-read every two
+// seconds by Timer2, and the list-edit mode switched by Command3, in which the cashier corrects
+// quantities, prices and names in the grid.
+class SaleGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit SaleGrid(QWidget *parent = nullptr);
+
+    // Bind the grid to the window's connection and start Timer2.
+    void attach(nalo::Connection &connection, nalo::Dialogs &dialogs);
+
+    QTableView *DataGrid1 = nullptr;
+    QPushButton *Command3 = nullptr; // "表單修改" / "取消表單修改"
+    QTimer Timer2;
+    nalo::RowidTableModel *Adodc1() const { return m_lines; }
+
+    // Re-read the lines now (the tick of Timer2), keeping the current line. Passed over while a cell
+    // is being edited or written.
+    void refresh();
+    bool listEditOn() const;
+    void toggleListEdit();
+
+    // "移除 一筆": delete the current line and move to the next one (the previous after the last);
+    // throws NaloError(err::NoCurrentRow) when the sale has no line.
+    void removeCurrentLine();
+    // After a line was added or removed: Timer2 runs again whatever the mode.
+    void restartTimer();
+
+signals:
+    void listEditChanged(bool on);
+
+private:
+    void onRowWritten();
+    void showLater(const nalo::Message &message);
+
+    nalo::Connection *m_connection = nullptr;
+    nalo::Dialogs *m_dialogs = nullptr;
+    nalo::RowidTableModel *m_lines = nullptr;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Connection.h"
+#include "Dialogs.h"
+
+#include <QFrame>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace Ui {
+class TotalsPanel;
+}
+
+// The day's totals on the sales screen: nine figures in a rounded light-cyan frame, recomputed by
+// Timer4 three seconds after it starts, which then stops itself; "更新" starts it again.
+class TotalsPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TotalsPanel(QWidget *parent = nullptr);
+    ~TotalsPanel() override;
+
+    // Read the figures on the window's connection; Timer4 starts.
+    void attach(nalo::Connection &connection, nalo::Dialogs &dialogs);
+
+    std::array<QLabel *, 9> Label4{};
+    QPushButton *Command4 = nullptr; // "更新"
+    QTimer Timer4;
+
+    // Recompute the figures now (the tick of Timer4).
+    void refresh();
+    // Start Timer4 when it is stopped (after a checkout or a reprint).
+    void startTimer();
+    Ui::TotalsPanel *form() const { return m_ui.get(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void setFigure(int label, const QString &text);
+
+    std::unique_ptr<Ui::TotalsPanel> m_ui;
+    nalo::Connection *m_connection = nullptr;
+    nalo::Dialogs *m_dialogs = nullptr;
+};
