@@ -1,3 +1,4 @@
+#include "About.h"
 #include "Big5.h"
 #include "Cli.h"
 
@@ -15,7 +16,8 @@ QString usage()
         text += QStringLiteral("  %1  %2\n").arg(command.name.leftJustified(6), command.summary);
     text += QStringLiteral("\n共通選項：\n"
                            "  --today yyyy-mm-dd  以這一天作為今天（也可設定環境變數 NALO_TODAY）\n"
-                           "  -h, --help          顯示說明\n\n"
+                           "  -h, --help          顯示說明\n"
+                           "  --version           顯示版本\n\n"
                            "各命令的選項：naloctl 命令 --help\n");
     return text;
 }
@@ -26,14 +28,21 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("naloctl"));
+    QCoreApplication::setApplicationVersion(nalo::utilities::programVersion());
 
     // Global options stand before the command; whatever follows the command is the command's own.
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.addOptions(globalOptions());
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("顯示版本"));
+    parser.addOption(version);
     if (!parser.parse(QCoreApplication::arguments())) {
         return fail(parseProblem(parser) + QStringLiteral("\n請看 naloctl --help"), kUsage);
+    }
+    if (parser.isSet(version)) {
+        out() << QStringLiteral("naloctl ") << QCoreApplication::applicationVersion() << Qt::endl;
+        return kDone;
     }
     QStringList rest = parser.positionalArguments();
     if (parser.isSet(QStringLiteral("help")) || rest.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "NaloError.h"
 #include "QtDialogs.h"
 #include "QuitWhenPainted.h"
+#include "StartupCalculator.h"
 #include "StoreCheck.h"
 #include "quotation.h"
 
@@ -57,6 +58,7 @@ int runSalesCounter(QApplication &app)
     if (qEnvironmentVariableIntValue("NALO_QUIT_WHEN_SHOWN") == 1)
         window->installEventFilter(new QuitWhenPainted(window.get()));
     window->show();
+    StartupCalculator::showBeside(*window);
     // The counter is where the cashier types: it stays the active window beside any other shown at start.
     window->activateWindow();
     window->raise();

@@ -4,6 +4,7 @@
 
 #include "DeviceMap.h"
 #include "FieldRules.h"
+#include "FormAbout.h"
 #include "InvoiceNumber.h"
 #include "InvoicePrint.h"
 #include "NaloError.h"
@@ -14,6 +15,7 @@
 #include "SharedRecords.h"
 #include "StoreCheck.h"
 #include "Today.h"
+#include "calculator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -221,9 +223,11 @@ void quotation::setUpMenus()
     ui.actionTestPage->setVisible(false);
     ui.actionTestPage->setEnabled(false);
     // Windows that are not part of this version yet stay disabled.
-    for (QAction *action : {ui.actionStores, ui.actionExportData, ui.actionUpdateMaster, ui.actionCalculator,
-                            ui.actionReturn, ui.actionVoidInvoices, ui.actionAbout})
+    for (QAction *action : {ui.actionStores, ui.actionExportData, ui.actionUpdateMaster, ui.actionReturn,
+                            ui.actionVoidInvoices})
         action->setEnabled(false);
+    connect(ui.actionCalculator, &QAction::triggered, this, [this] { calculator::showFor(*this); });
+    connect(ui.actionAbout, &QAction::triggered, this, [this] { FormAbout::showFor(*this, m_dialogs); });
     // The merge runs only at the head office; the merge window itself is not part of this version yet,
     // so on the head office the entry stays disabled.
     ui.actionImportStores->setEnabled(!isHeadOffice());

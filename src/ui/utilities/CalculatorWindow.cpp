@@ -1,0 +1,159 @@
+#include "CalculatorWindow.h"
+
+#include "ui_CalculatorWindow.h"
+
+#include "Calculator.h"
+#include "OwnedWindow.h"
+#include "quotation.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+constexpr int twips(int value)
+{
+    return value / 15;
+}
+
+// The calculators' left edge stands 150 twips right of the sales screen's right edge.
+constexpr int kGapTwips = 9615 - (1035 + 8430);
+
+} // namespace
+
+CalculatorWindow::CalculatorWindow(quotation &main, int topTwips, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags), m_ui(std::make_unique<Ui::CalculatorWindow>()), m_main(main), m_topTwips(topTwips)
+{
+    m_ui->setupUi(this);
+    nalo::windows::tieToOwner(*this, main);
+    Text1 = {m_ui->Text1_0, m_ui->Text1_1, m_ui->Text1_2};
+    Label1 = {m_ui->Label1_0, m_ui->Label1_1, m_ui->Label1_2};
+    Line1 = m_ui->Line1;
+
+    QPalette rule = Line1->palette();
+    rule.setColor(QPalette::Window, Qt::blue);
+    Line1->setPalette(rule);
+
+    for (int i = 0; i < int(Text1.size()); ++i) {
+        Text1[i]->installEventFilter(this);
+        Text1[i]->setAccessibleName(Label1[i]->text());
+        Label1[i]->setBuddy(Text1[i]);
+    }
+    main.installEventFilter(this);
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &CalculatorWindow::copyAmountDue);
+    Timer1.start();
+}
+
+CalculatorWindow::~CalculatorWindow() = default;
+
+void CalculatorWindow::copyAmountDue()
+{
+    const std::optional<QString> due =
+        nalo::utilities::amountDueCopy(m_main.Check1[0]->isChecked(), m_main.Text1[6]->text(), m_main.Text2->text());
+    // The same text again would only throw away the cashier's cursor and selection.
+    if (due && *due != Text1[1]->text())
+        Text1[1]->setText(*due);
+}
+
+void CalculatorWindow::computeChange()
+{
+    Text1[2]->setText(nalo::utilities::changeText(Text1[0]->text(), Text1[1]->text()));
+}
+
+bool CalculatorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_main) {
+        // The sales screen's frame arrives from the window manager after it is shown, and it may be
+        // moved: stay beside it until the cashier puts this window somewhere else.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+            frameGeometry().topLeft() == m_placedAt)
+            placeBesideMain();
+        return false;
+    }
+    const int index = int(std::find(Text1.begin(), Text1.end(), watched) - Text1.begin());
+    if (index >= int(Text1.size()))
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        if (index == 0) {
+            // Also after the click that gave the focus, so a new amount replaces the old one.
+            QLineEdit *field = Text1[0];
+            field->selectAll();
+            QTimer::singleShot(0, field, [field] {
+                if (field->hasFocus())
+                    field->selectAll();
+            });
+        }
+        break;
+    case QEvent::FocusOut:
+        if (index == 0 && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            computeChange();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+void CalculatorWindow::placeBesideMain()
+{
+    const QRect main = m_main.frameGeometry();
+    QRect frame(QPoint(main.right() + 1 + twips(kGapTwips), main.top() + twips(m_topTwips)), kFrameSize);
+    // On a narrow screen it overlaps the sales screen rather than leave the screen.
+    // (quotation::screen() gives its fields, not its screen.)
+    if (const QScreen *screen = m_main.QWidget::screen()) {
+        const QRect available = screen->availableGeometry();
+        if (frame.right() > available.right())
+            frame.moveRight(available.right());
+        if (frame.bottom() > available.bottom())
+            frame.moveBottom(available.bottom());
+    }
+    move(frame.topLeft()); // a window's position is that of its frame
+    m_placedAt = frame.topLeft();
+    fitFrameSize();
+}
+
+QMargins CalculatorWindow::frameMargins() const
+{
+    if (const QWindow *window = windowHandle())
+        return window->frameMargins();
+    return {};
+}
+
+void CalculatorWindow::fitFrameSize()
+{
+    m_margins = frameMargins();
+    const QSize client =
+        kFrameSize - QSize(m_margins.left() + m_margins.right(), m_margins.top() + m_margins.bottom());
+    if (minimumSize() == maximumSize()) // a window of fixed size stays fixed
+        setFixedSize(client);
+    else
+        resize(client);
+}
+
+bool CalculatorWindow::event(QEvent *event)
+{
+    // The window manager tells the frame's margins only once the window is shown: the outer frame
+    // keeps its size, so the inside gives way.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && frameMargins() != m_margins) {
+        // The first margins shift the frame off the place it was given.
+        if (m_margins.isNull() || frameGeometry().topLeft() == m_placedAt)
+            placeBesideMain();
+        else
+            fitFrameSize();
+    }
+    return QWidget::event(event);
+}

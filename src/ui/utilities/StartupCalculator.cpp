@@ -1,0 +1,24 @@
+#include "StartupCalculator.h"
+
+#include "quotation.h"
+
+#include <QIcon>
+
+StartupCalculator::StartupCalculator(quotation &main)
+    : CalculatorWindow(main, 960,
+                       Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                           Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("計算機"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/recycle.png")));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+StartupCalculator *StartupCalculator::showBeside(quotation &main)
+{
+    auto *window = new StartupCalculator(main);
+    window->placeBesideMain();
+    window->show();
+    main.activateWindow();
+    return window;
+}

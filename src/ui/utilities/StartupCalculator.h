@@ -1,0 +1,14 @@
+#pragma once
+
+#include "CalculatorWindow.h"
+
+// The change calculator "計算機" that stands beside the sales screen from start-up: an ordinary
+// window with minimize and maximize buttons and the recycling icon.
+class StartupCalculator : public CalculatorWindow {
+    Q_OBJECT
+public:
+    explicit StartupCalculator(quotation &main);
+
+    // Start-up: shown beside the shown sales screen, which stays the active window.
+    static StartupCalculator *showBeside(quotation &main);
+};
