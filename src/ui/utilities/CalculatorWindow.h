@@ -10,7 +10,6 @@
 #include <memory>
 
 class QFrame;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class quotation;
