@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace nalo::cli {
 
@@ -46,6 +47,28 @@ QString optionTable(const QList<QCommandLineOption> &options)
 }
 
 } // namespace
+
+TerminalProgress::TerminalProgress(QString what) : m_what(std::move(what)), m_terminal(isatty(fileno(stderr)) != 0)
+{
+}
+
+void TerminalProgress::report(qint64 done, qint64 total)
+{
+    if (!m_terminal || total <= 0)
+        return;
+    const int percent = int(done * 100 / total);
+    if (percent == m_shownPercent)
+        return;
+    m_shownPercent = percent;
+    err() << '\r' << m_what << ' ' << done << " / " << total << Qt::flush;
+}
+
+void TerminalProgress::finish()
+{
+    if (m_terminal && m_shownPercent >= 0)
+        err() << Qt::endl;
+    m_shownPercent = -1;
+}
 
 QTextStream &out()
 {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "Progress.h"
+
 #include <optional>
 
 // What every naloctl command shares: the table of commands, output, options and their errors.
@@ -53,6 +55,21 @@ QString parseProblem(const QCommandLineParser &parser);
 
 // Help text of one command.
 QString commandHelp(const CommandLine &line);
+
+// The progress of a long job on the terminal: one line on standard error, rewritten in place when the
+// job has moved on by a percent ("what 1234 / 20000"), ended by finish(). Quiet when standard error is
+// not a terminal (a scheduled job's log gets no run of carriage returns).
+class TerminalProgress : public Progress {
+public:
+    explicit TerminalProgress(QString what);
+    void report(qint64 done, qint64 total) override;
+    void finish();
+
+private:
+    QString m_what;
+    bool m_terminal = false;
+    int m_shownPercent = -1;
+};
 
 // Apply the day of --today, or check NALO_TODAY; an error message when the day is not a date.
 std::optional<QString> applyToday(const QCommandLineParser &parser);
