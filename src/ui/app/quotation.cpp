@@ -2,7 +2,10 @@
 
 #include "ui_quotation.h"
 
+#include "CostHint.h"
+#include "CounterLook.h"
 #include "DeviceMap.h"
+#include "FieldTextValidator.h"
 #include "FieldRules.h"
 #include "FormAbout.h"
 #include "InvoiceNumber.h"
@@ -14,6 +17,7 @@
 #include "SaleLines.h"
 #include "SharedRecords.h"
 #include "StoreCheck.h"
+#include "TextFields.h"
 #include "Today.h"
 #include "calculator.h"
 
@@ -26,26 +30,12 @@
 
 using namespace nalo;
 using namespace nalo::counter;
+using namespace nalo::ui;
 
 namespace {
 
-const QColor kYellow(255, 255, 192);    // the fields a sale needs
-const QColor kRed(255, 0, 0);           // price below cost
-const QColor kGreen(0, 255, 0);         // price above double the cost
-const QColor kGrey(192, 192, 192);      // window background
-const QColor kHint(224, 224, 224);      // the faint cost hint
-const QColor kNameBox(230, 230, 230);   // product name box
-const QColor kDisabledText(96, 96, 96); // a disabled caption, greyed but readable on the grey window
-
 const QString kPrintCaption = QStringLiteral("列印發票");
 const QString kConfirmCaption = QStringLiteral("確  定");
-
-void setBase(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, colour);
-    widget->setPalette(palette);
-}
 
 Message exitQuestion()
 {
@@ -56,27 +46,6 @@ Message serverOnlyMessage()
 {
     return {QStringLiteral("   本程式必須在伺服器端執行         "), QStringLiteral("執行錯誤"), BoxIcon::Stop};
 }
-
-// The typing rule of a filtered field, on its text however the text arrives: a key, a paste, a drop or
-// the commit of the Chinese input method. Full-width digits become digits; anything refused beeps.
-class FieldTextValidator : public QValidator {
-public:
-    FieldTextValidator(int field, QObject *parent) : QValidator(parent), m_field(field) {}
-
-    State validate(QString &input, int &) const override
-    {
-        const std::optional<QString> accepted = acceptedFieldText(m_field, input);
-        if (!accepted) {
-            QApplication::beep();
-            return Invalid;
-        }
-        input = *accepted;
-        return Acceptable;
-    }
-
-private:
-    int m_field;
-};
 
 Ui::quotation *makeForm(QMainWindow *window)
 {
@@ -142,40 +111,15 @@ void quotation::setUpControls()
     Command4 = totals()->Command4;
     DataGrid1 = lines()->DataGrid1;
 
-    QPalette window = palette();
-    window.setColor(QPalette::Window, kGrey);
-    window.setColor(QPalette::Disabled, QPalette::WindowText, kDisabledText);
-    window.setColor(QPalette::Disabled, QPalette::Text, kDisabledText);
-    setPalette(window);
-    ui.centralwidget->setAutoFillBackground(true);
-
-    QFont banner = ui.Banner->font();
-    banner.setPointSize(26);
-    banner.setBold(true);
-    banner.setItalic(true);
-    ui.Banner->setFont(banner);
-    QPalette bannerPalette = ui.Banner->palette();
-    bannerPalette.setColor(QPalette::WindowText, Qt::blue);
-    ui.Banner->setPalette(bannerPalette);
-
-    QPalette hint = Label6->palette();
-    hint.setColor(QPalette::WindowText, kHint);
-    Label6->setPalette(hint);
-
-    Label5->setAutoFillBackground(true);
-    QPalette nameBox = Label5->palette();
-    nameBox.setColor(QPalette::Window, kNameBox);
-    Label5->setPalette(nameBox);
-
-    for (int field : {InvoiceSerial, PartNumber, Quantity, Price, InvoicePrefix}) {
-        setBase(Text1[field], kYellow);
+    look::styleSalesScreen(ui, this);
+    for (int field : {InvoiceSerial, PartNumber, Quantity, Price, InvoicePrefix})
         Text1[field]->setValidator(new FieldTextValidator(field, Text1[field]));
-    }
-    setBase(Text1[OrderNumber], Qt::white);
-
-    for (QLineEdit *field : Text1)
+    for (QLineEdit *field : Text1) {
         field->installEventFilter(this);
-    Text2->installEventFilter(this);
+        ui::moveOnWithEnter(field);
+        ui::selectAllOnFocus(field);
+    }
+    ui::moveOnWithEnter(Text2);
     for (int i = 0; i < int(Command1.size()); ++i)
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { onCommand1(i); });
     for (int i = 0; i < int(Option1.size()); ++i)
@@ -195,12 +139,8 @@ void quotation::setUpControls()
     setTabOrder(Option1[4], Command4);
     setTabOrder(Command4, Command1[1]);
 
-    // The cost hint shows over Label6 and goes over the background, the frames, Command2 and "結  束".
-    for (QWidget *w : std::initializer_list<QWidget *>{Label6, ui.centralwidget, ui.Frame1_0, ui.Frame1_1, Command2,
-                                                        Command1[1]}) {
-        w->setMouseTracking(true);
-        w->installEventFilter(this);
-    }
+    new CostHint(Label6, [this] { return ItemCost ? plainNumber(*ItemCost) : QString(); }, {Command2, Command1[1]},
+                 {ui.centralwidget, ui.Frame1_0, ui.Frame1_1});
 
     // Start values: cash, the cash-register invoice, no order, quantity 1, no invoice number yet, so
     // the day starts on "發票號碼設定".
@@ -318,12 +258,6 @@ void quotation::onListEditChanged(bool on)
     Command1[5]->setEnabled(!on);
 }
 
-void quotation::setHint(const QString &text)
-{
-    Label6->setText(text);
-    Label6->setAccessibleName(text);
-}
-
 // ---- the shared click handler ---------------------------------------------------------------------
 
 void quotation::onCommand1(int index)
@@ -360,54 +294,14 @@ void quotation::reportFailure(const NaloError &error)
 
 bool quotation::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter moves on as Tab in every text field, the order total included.
-    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    for (int i = 0; i < int(Text1.size()); ++i) {
-        if (watched != Text1[i])
-            continue;
-        if (event->type() == QEvent::FocusIn) {
-            onTextFocusIn(i);
-        } else if (event->type() == QEvent::FocusOut) {
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            // Another window coming to the front is not leaving the field.
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                onTextFocusOut(i);
-        }
-        return false;
-    }
-
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (watched == Label6) {
-            setHint(ItemCost ? plainNumber(*ItemCost) : QString());
-        } else if (watched == Command2 || watched == Command1[1]) {
-            setHint(QString());
-        } else if (auto *w = qobject_cast<QWidget *>(watched)) {
-            // The background and the frames themselves, not the controls on them.
-            const QPoint at = event->type() == QEvent::MouseMove
-                                  ? static_cast<QMouseEvent *>(event)->position().toPoint()
-                                  : w->mapFromGlobal(QCursor::pos());
-            if (!w->childAt(at))
-                setHint(QString());
-        }
+    if (event->type() == QEvent::FocusOut) {
+        const int index = int(std::find(Text1.begin(), Text1.end(), watched) - Text1.begin());
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // Another window coming to the front is not leaving the field.
+        if (index < int(Text1.size()) && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            onTextFocusOut(index);
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void quotation::onTextFocusIn(int index)
-{
-    // After the click that gave the focus, so typing replaces the whole text.
-    QLineEdit *field = Text1[index];
-    QTimer::singleShot(0, field, [field] {
-        if (field->hasFocus())
-            field->selectAll();
-    });
-    field->selectAll();
 }
 
 void quotation::onTextFocusOut(int index)
@@ -431,9 +325,9 @@ void quotation::onTextFocusOut(int index)
     case InvoicePrefix: field->setText(field->text().toUpper()); break;
     case Price:
         switch (priceColour(field->text(), ItemCost)) {
-        case PriceColour::Red: setPriceColour(kRed); break;
-        case PriceColour::Green: setPriceColour(kGreen); break;
-        case PriceColour::Yellow: setPriceColour(kYellow); break;
+        case PriceColour::Red: setPriceColour(look::kRed); break;
+        case PriceColour::Green: setPriceColour(look::kGreen); break;
+        case PriceColour::Yellow: setPriceColour(look::kYellow); break;
         case PriceColour::Unchanged: break;
         }
         break;
@@ -451,7 +345,7 @@ void quotation::focusField(int field)
 
 void quotation::setPriceColour(const QColor &colour)
 {
-    setBase(Text1[Price], colour);
+    look::setBase(Text1[Price], colour);
 }
 
 void quotation::lookUpPart()
@@ -491,7 +385,7 @@ void quotation::addLine()
     Text1[PartNumber]->clear();
     Text1[Quantity]->setText(QStringLiteral("1"));
     Text1[Price]->clear();
-    setPriceColour(kYellow);
+    setPriceColour(look::kYellow);
     Label5->clear();
     Label5->setAccessibleName(QString());
     focusField(PartNumber);
@@ -677,7 +571,7 @@ void quotation::afterSaleReset()
         Text1[OrderNumber]->clear();
     if (Option1[2]->isChecked())
         Text1[CardNumber]->clear();
-    setPriceColour(kYellow);
+    setPriceColour(look::kYellow);
     Text1[Price]->clear();
     Text2->clear();
 

@@ -104,7 +104,6 @@ private:
     void reportFailure(const nalo::NaloError &error);
 
     // Entry row.
-    void onTextFocusIn(int index);
     void onTextFocusOut(int index);
     void lookUpPart();
     void addLine();
@@ -127,7 +126,6 @@ private:
     bool refuse(const std::optional<nalo::counter::Refusal> &refusal);
 
     void onListEditChanged(bool on);
-    void setHint(const QString &text);
     void setPriceColour(const QColor &colour);
     void focusField(int field);
 

@@ -4,6 +4,7 @@
 
 #include "Calculator.h"
 #include "OwnedWindow.h"
+#include "TextFields.h"
 #include "quotation.h"
 
 #include <QCheckBox>
@@ -37,8 +38,11 @@ CalculatorWindow::CalculatorWindow(quotation &main, int topTwips, Qt::WindowFlag
     rule.setColor(QPalette::Window, Qt::blue);
     Line1->setPalette(rule);
 
+    // A new amount received replaces the old one.
+    nalo::ui::selectAllOnFocus(Text1[0]);
     for (int i = 0; i < int(Text1.size()); ++i) {
         Text1[i]->installEventFilter(this);
+        nalo::ui::moveOnWithEnter(Text1[i]);
         Text1[i]->setAccessibleName(Label1[i]->text());
         Label1[i]->setBuddy(Text1[i]);
     }
@@ -78,32 +82,9 @@ bool CalculatorWindow::eventFilter(QObject *watched, QEvent *event)
     const int index = int(std::find(Text1.begin(), Text1.end(), watched) - Text1.begin());
     if (index >= int(Text1.size()))
         return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-        break;
-    }
-    case QEvent::FocusIn:
-        if (index == 0) {
-            // Also after the click that gave the focus, so a new amount replaces the old one.
-            QLineEdit *field = Text1[0];
-            field->selectAll();
-            QTimer::singleShot(0, field, [field] {
-                if (field->hasFocus())
-                    field->selectAll();
-            });
-        }
-        break;
-    case QEvent::FocusOut:
-        if (index == 0 && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-            computeChange();
-        break;
-    default: break;
-    }
+    if (event->type() == QEvent::FocusOut && index == 0
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        computeChange();
     return false;
 }
 

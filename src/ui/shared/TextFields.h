@@ -1,0 +1,14 @@
+#pragma once
+
+class QLineEdit;
+
+// What every text field of the program does with Enter and with the focus.
+namespace nalo::ui {
+
+// Enter moves the focus to the next control in tab order, as Tab does, and is not typed.
+void moveOnWithEnter(QLineEdit *field);
+
+// Getting the focus selects the whole text (also after the click that gave it), so typing replaces it.
+void selectAllOnFocus(QLineEdit *field);
+
+} // namespace nalo::ui
