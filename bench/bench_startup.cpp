@@ -1,41 +1,75 @@
-// Start-up of nalosale on the 1,000,000-row store: from starting the process until its main window has
-// been shown (under NALO_QUIT_WHEN_SHOWN=1 it prints the moment and quits), against startup_baseline, a
-// minimal Widgets program that opens the same database file and shows one window, measured the same
-// way. Both run offscreen in the store's folder, alternating, after one untimed warm-up run each;
-// medians are compared. The time to the end of the process is reported beside it.
+// Start-up of nalosale on the 1,000,000-row store: from starting the process until its windows have been
+// painted (under NALO_QUIT_WHEN_SHOWN=1 it prints the moment and quits; the start-up calculator is shown
+// and painted in the same turn of the event loop), against startup_baseline, a minimal Widgets program
+// that opens the same database file and shows one window, measured the same way. Both run in the store's
+// folder, alternating, after one untimed warm-up run each; medians are compared. The time to the end of
+// the process is reported beside it, and the peak memory of each.
+//
+// Offscreen first (the target); then under a real X server (Xvfb), which is what a counter runs, when
+// Xvfb is installed.
 #include "BenchData.h"
 #include "BenchTools.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
-#include <tuple>
 #include <cstdlib>
+#include <tuple>
 
 using namespace nalo::bench;
 
-int main(int argc, char *argv[])
+namespace {
+
+const QString kNalosale = QStringLiteral(NALO_NALOSALE_PROGRAM);
+const QString kBaseline = QStringLiteral(NALO_STARTUP_BASELINE_PROGRAM);
+
+// bench_startup --peak PROGRAM: run it once as our only child and print its peak resident memory in kB
+// (the kernel keeps the largest child's figure, so each program is measured from a process of its own).
+int peakOfOneRun(const QString &program)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    QProcess process;
+    process.setProgram(program);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(30'000) || process.exitCode() != 0)
+        return 1;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
 
-    const QString folder = benchStore();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("NALO_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+double peakMegabytes(const QString &program, const QString &folder, const QProcessEnvironment &environment)
+{
+    QProcess self;
+    self.setWorkingDirectory(folder);
+    self.setProcessEnvironment(environment);
+    self.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), program});
+    self.waitForFinished(60'000);
+    return self.readAllStandardOutput().trimmed().toDouble() / 1024;
+}
 
-    const QString nalosale = QStringLiteral(NALO_NALOSALE_PROGRAM);
-    const QString baseline = QStringLiteral(NALO_STARTUP_BASELINE_PROGRAM);
-
+// One comparison on one platform; false when a program failed.
+bool compare(const QString &platform, const QString &folder, const QProcessEnvironment &environment, int runs)
+{
     QList<double> programTimes, baselineTimes, programExits, baselineExits;
     for (int i = -1; i < runs; ++i) {
-        for (const auto &[program, times, exits] : {std::tuple{nalosale, &programTimes, &programExits},
-                                                     std::tuple{baseline, &baselineTimes, &baselineExits}}) {
+        for (const auto &[program, times, exits] : {std::tuple{kNalosale, &programTimes, &programExits},
+                                                     std::tuple{kBaseline, &baselineTimes, &baselineExits}}) {
             const ProcessRun run = runTimed(program, {}, folder, environment, QString(), 30'000);
             if (!run.ok || run.shownMs < 0) {
-                report(QStringLiteral("startup: FAILED: %1")
-                           .arg(run.ok ? program + QStringLiteral(" did not say when its window was shown") : run.problem));
-                return 1;
+                report(QStringLiteral("startup (%1): FAILED: %2")
+                           .arg(platform,
+                                run.ok ? program + QStringLiteral(" did not say when its window was shown") : run.problem));
+                return false;
             }
             if (i >= 0) {
                 times->append(run.shownMs);
@@ -43,19 +77,96 @@ int main(int argc, char *argv[])
             }
         }
     }
-
     const double program = median(programTimes);
     const double base = median(baselineTimes);
-    report(QStringLiteral("startup: nalosale %1 ms, baseline %2 ms, ratio %3 (target <= 1.5; medians of %4 runs)")
-               .arg(fixed(program, 1), fixed(base, 1), fixed(program / base, 2))
+    report(QStringLiteral("startup (%1): nalosale %2 ms, baseline %3 ms, ratio %4 (target <= 1.5; medians of %5 runs)")
+               .arg(platform, fixed(program, 1), fixed(base, 1), fixed(program / base, 2))
                .arg(runs));
     const double programExit = median(programExits);
     const double baseExit = median(baselineExits);
-    report(QStringLiteral("startup: to the end of the process: nalosale %1 ms, baseline %2 ms, ratio %3")
-               .arg(fixed(programExit, 1), fixed(baseExit, 1), fixed(programExit / baseExit, 2)));
+    report(QStringLiteral("startup (%1): to the end of the process: nalosale %2 ms, baseline %3 ms, ratio %4")
+               .arg(platform, fixed(programExit, 1), fixed(baseExit, 1), fixed(programExit / baseExit, 2)));
+    const double programPeak = peakMegabytes(kNalosale, folder, environment);
+    const double basePeak = peakMegabytes(kBaseline, folder, environment);
+    report(QStringLiteral("startup (%1): peak memory nalosale %2 MB, baseline %3 MB, ratio %4")
+               .arg(platform, fixed(programPeak, 1), fixed(basePeak, 1), fixed(programPeak / basePeak, 2)));
     // A program that ends before it has shown anything would look fast: say so rather than pass.
     if (program < base * 0.5)
-        report(QStringLiteral("startup: WARNING: nalosale ends far sooner than the baseline; does it show its window "
-                              "before quitting?"));
-    return 0;
+        report(QStringLiteral("startup (%1): WARNING: nalosale ends far sooner than the baseline; does it show its "
+                              "window before quitting?")
+                   .arg(platform));
+    return true;
+}
+
+// An X server of our own on a free display, for as long as the object lives.
+class XServer {
+public:
+    XServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        for (int display = 90; display < 110 && m_display.isEmpty(); ++display) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
+            if (QFileInfo::exists(socket) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+                continue;
+            m_server.start(xvfb, {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                                  QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_server.waitForStarted())
+                return;
+            for (int wait = 0; wait < 100 && m_server.state() == QProcess::Running; ++wait) {
+                if (QFileInfo::exists(socket)) {
+                    m_display = QStringLiteral(":%1").arg(display);
+                    break;
+                }
+                QThread::msleep(50);
+            }
+            if (m_display.isEmpty()) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+    ~XServer()
+    {
+        if (m_server.state() == QProcess::Running) {
+            m_server.terminate();
+            m_server.waitForFinished(5000);
+        }
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--peak")
+        return peakOfOneRun(QString::fromLocal8Bit(argv[2]));
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+
+    const QString folder = benchStore();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NALO_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+
+    QProcessEnvironment offscreen = environment;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!compare(QStringLiteral("offscreen"), folder, offscreen, runs))
+        return 1;
+
+    const XServer x;
+    if (x.display().isEmpty()) {
+        report(QStringLiteral("startup (Xvfb): not measured: Xvfb is not installed or did not start (apt-get install "
+                              "xvfb)"));
+        return 0;
+    }
+    QProcessEnvironment xcb = environment;
+    xcb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    xcb.insert(QStringLiteral("DISPLAY"), x.display());
+    return compare(QStringLiteral("Xvfb"), folder, xcb, runs) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "NaloStyle.h"
 #include "NaloError.h"
 #include "QtDialogs.h"
 #include "QuitWhenPainted.h"
@@ -21,6 +22,7 @@ namespace nalo {
 
 void setUpChineseInterface(QApplication &app)
 {
+    QApplication::setStyle(new NaloStyle);
     auto *translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -29,6 +31,9 @@ void setUpChineseInterface(QApplication &app)
         if (QFontDatabase::families().contains(family)) {
             QFont font(family);
             font.setPointSize(11);
+            // Chinese and Latin text needs no shaping: the characters map to their glyphs one for one, and
+            // shaping every caption is a good part of the first paint.
+            font.setStyleStrategy(QFont::PreferNoShaping);
             app.setFont(font);
             break;
         }

@@ -1,8 +1,10 @@
 #include "StartupCalculator.h"
 
 #include "quotation.h"
+#include "recycle.xpm"
 
 #include <QIcon>
+#include <QPixmap>
 
 StartupCalculator::StartupCalculator(quotation &main)
     : CalculatorWindow(main, 960,
@@ -10,7 +12,7 @@ StartupCalculator::StartupCalculator(quotation &main)
                            Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("計算機"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/recycle.png")));
+    setWindowIcon(QIcon(QPixmap(recycle)));
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the About box's animation (Atom1.gif) and the recycling icon (recycle.png) with ImageMagick.
+# Draws the About box's animation (Atom1.gif) and the recycling icon (recycle.xpm) with ImageMagick.
 # Run once by hand when the pictures change; the build only copies the committed files.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -25,7 +25,7 @@ for ((f = 0; f < frames; ++f)); do
 done
 convert -delay 6 -loop 0 "$work"/frame*.png -colors 64 Atom1.gif
 
-# recycle.png: three green arrows chasing each other round a triangle, each along one side.
+# recycle.xpm: three green arrows chasing each other round a triangle, each along one side.
 # One arrow along the side from the top corner (0,-22) to the lower right corner; the other two turned.
 read -r body head < <(awk 'BEGIN {
     ux = 0.5; uy = 0.866; nx = -uy; ny = ux; y0 = -22
@@ -38,4 +38,6 @@ for turn in 0 120 240; do
     mvg+=" push graphic-context translate 32,36 rotate $turn fill none stroke #1a8a2a stroke-width 7 line ${body//_/ }"
     mvg+=" fill #1a8a2a stroke none polygon ${head//_/ } pop graphic-context"
 done
-convert -size 64x64 xc:none -draw "$mvg" recycle.png
+# As XPM, compiled into the program: an image read at start-up would load every image plugin first.
+convert -size 64x64 xc:none -draw "$mvg" recycle.xpm
+sed -i "s/static const char \*recycle\[\]/static const char *const recycle[]/" recycle.xpm

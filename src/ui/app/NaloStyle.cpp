@@ -1,0 +1,75 @@
+#include "NaloStyle.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <optional>
+
+namespace {
+
+class DeferredIconEngine : public QIconEngine {
+public:
+    DeferredIconEngine(const QProxyStyle *style, QStyle::StandardPixmap which, const QWidget *widget)
+        : m_style(const_cast<QProxyStyle *>(style)), m_which(which), m_widget(const_cast<QWidget *>(widget))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QIconEngine *clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    QIcon &icon()
+    {
+        if (!m_icon)
+            m_icon = m_style && m_style->baseStyle() ? m_style->baseStyle()->standardIcon(m_which, nullptr, m_widget)
+                                                     : QIcon();
+        return *m_icon;
+    }
+
+    QPointer<QProxyStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    QPointer<QWidget> m_widget;
+    std::optional<QIcon> m_icon;
+};
+
+} // namespace
+
+void NaloStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                              const QWidget *widget) const
+{
+    if (element != PE_FrameGroupBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // The light rounded frame of a group, as the picture it replaces has it.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor line = option->palette.color(QPalette::Window).darker(140);
+    line.setAlpha(160);
+    painter->setPen(line);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    painter->restore();
+}
+
+QIcon NaloStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
+{
+    // An option describes the moment of the call; such an icon is made at once.
+    if (option)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    return QIcon(new DeferredIconEngine(this, icon, widget));
+}
