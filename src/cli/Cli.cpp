@@ -164,6 +164,9 @@ const QList<Command> &commands()
         {QStringLiteral("init"),
          QStringLiteral("在目前的資料夾建立門市資料庫 nalo.mdb（加 --head-office 另建 nalomerge.mdb）"), runInit},
         {QStringLiteral("demo"), QStringLiteral("在指定的資料夾建立一家可以直接試用的示範門市"), runDemo},
+        {QStringLiteral("refresh-master"), QStringLiteral("以目前資料夾的 pnmaster.txt 更新料號主檔（--restore 放回上次的）"),
+         runRefreshMaster},
+        {QStringLiteral("labels"), QStringLiteral("為清單檔裡的料號列印條碼標籤"), runLabels},
     };
     return table;
 }

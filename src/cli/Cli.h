@@ -30,6 +30,8 @@ const QList<Command> &commands();
 
 int runInit(const QStringList &arguments);
 int runDemo(const QStringList &arguments);
+int runRefreshMaster(const QStringList &arguments);
+int runLabels(const QStringList &arguments);
 
 QTextStream &out();
 QTextStream &err();

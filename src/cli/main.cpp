@@ -12,8 +12,11 @@ QString usage()
 {
     QString text = QStringLiteral(
         "用法：naloctl [--today yyyy-mm-dd] 命令 [選項] [參數]\n\n門市資料的建立與批次工作。\n\n命令：\n");
+    qsizetype width = 0;
     for (const Command &command : commands())
-        text += QStringLiteral("  %1  %2\n").arg(command.name.leftJustified(6), command.summary);
+        width = std::max(width, command.name.size());
+    for (const Command &command : commands())
+        text += QStringLiteral("  %1  %2\n").arg(command.name.leftJustified(width), command.summary);
     text += QStringLiteral("\n共通選項：\n"
                            "  --today yyyy-mm-dd  以這一天作為今天（也可設定環境變數 NALO_TODAY）\n"
                            "  -h, --help          顯示說明\n"

@@ -1,5 +1,6 @@
 #include "QtSerialLine.h"
 
+#include "LptChannel.h"
 #include "NaloError.h"
 
 namespace nalo {
@@ -22,6 +23,16 @@ QSerialPort::Parity toParity(char letter)
 void QtSerialLine::open(const QString &port, const QString &settings, bool rtsCts)
 {
     const SerialSettings s = parseSerialSettings(settings);
+    if (isOpen())
+        throw NaloError(err::PathFileAccess, QStringLiteral("序列埠 %1 已經開啟").arg(port));
+    if (!isDevicePath(port)) {
+        m_file.setFileName(port);
+        // Unbuffered, so a full disk fails on the byte it refuses, as a port would.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("無法開啟序列埠的輸出檔 %1: %2").arg(port, m_file.errorString()));
+        return;
+    }
     m_port.setPortName(port);
     if (!m_port.open(QIODevice::ReadWrite))
         throw NaloError(err::PathFileAccess, QStringLiteral("無法開啟序列埠 %1: %2").arg(port, m_port.errorString()));
@@ -40,11 +51,13 @@ void QtSerialLine::open(const QString &port, const QString &settings, bool rtsCt
 
 bool QtSerialLine::isOpen() const
 {
-    return m_port.isOpen();
+    return m_port.isOpen() || m_file.isOpen();
 }
 
 bool QtSerialLine::dsr() const
 {
+    if (m_file.isOpen())
+        return true;
     if (!m_port.isOpen())
         throw NaloError(err::ClosedObject, QStringLiteral("序列埠未開啟"));
     m_port.clearError();
@@ -67,6 +80,12 @@ bool QtSerialLine::dsr() const
 
 void QtSerialLine::writeByte(char byte)
 {
+    if (m_file.isOpen()) {
+        if (m_file.write(&byte, 1) != 1)
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("序列埠的輸出檔 %1 寫入失敗: %2").arg(m_file.fileName(), m_file.errorString()));
+        return;
+    }
     if (!m_port.isOpen())
         throw NaloError(err::ClosedObject, QStringLiteral("序列埠未開啟"));
     m_port.clearError();
@@ -78,6 +97,7 @@ void QtSerialLine::writeByte(char byte)
 
 void QtSerialLine::close()
 {
+    m_file.close();
     if (m_port.isOpen())
         m_port.close();
     m_port.clearError();

@@ -6,6 +6,7 @@
 #include "QuitWhenPainted.h"
 #include "StartupCalculator.h"
 #include "StoreCheck.h"
+#include "frmQuery.h"
 #include "quotation.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ int runSalesCounter(QApplication &app)
         window->installEventFilter(new QuitWhenPainted(window.get()));
     window->show();
     StartupCalculator::showBeside(*window);
+    frmQuery::showBeside(*window, dialogs);
     // The counter is where the cashier types: it stays the active window beside any other shown at start.
     window->activateWindow();
     window->raise();

@@ -17,6 +17,7 @@
 #include "SaleLines.h"
 #include "SharedRecords.h"
 #include "StoreCheck.h"
+#include "TAVREL.h"
 #include "TextFields.h"
 #include "Today.h"
 #include "calculator.h"
@@ -163,9 +164,9 @@ void quotation::setUpMenus()
     ui.actionTestPage->setVisible(false);
     ui.actionTestPage->setEnabled(false);
     // Windows that are not part of this version yet stay disabled.
-    for (QAction *action : {ui.actionStores, ui.actionExportData, ui.actionUpdateMaster, ui.actionReturn,
-                            ui.actionVoidInvoices})
+    for (QAction *action : {ui.actionStores, ui.actionExportData, ui.actionReturn, ui.actionVoidInvoices})
         action->setEnabled(false);
+    connect(ui.actionUpdateMaster, &QAction::triggered, this, [this] { TAVREL::openFor(*this, m_dialogs); });
     connect(ui.actionCalculator, &QAction::triggered, this, [this] { calculator::showFor(*this); });
     connect(ui.actionAbout, &QAction::triggered, this, [this] { FormAbout::showFor(*this, m_dialogs); });
     // The merge runs only at the head office; the merge window itself is not part of this version yet,

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <optional>
+
+// pnmaster.txt, the product master file from the head office: Big5 lines of fixed-width fields. The
+// fields before the name stand at fixed places from the start of the line, those after it are counted
+// from its end, so a name of Chinese characters (two bytes, one character) shifts nothing.
+namespace nalo::products {
+
+inline const QString kMasterFile = QStringLiteral("pnmaster.txt");
+inline const QString kLoadedMasterFile = QStringLiteral("pnmaster.bak");
+
+// One product of the file, the texts as cut (padding blanks kept), in the columns of 料號主檔.
+struct MasterRow {
+    QString 料號;
+    QString 商品名稱;
+    QString 主供應商編號;
+    QString Top500;
+    double 庫存量 = 0;
+    double 安全量 = 0;
+    double 商品成本 = 0;
+    double 建議售價 = 0;
+    QString 商品類別;
+    QString 產品編號;
+};
+
+// The fields after the name need this many characters at the end of a line.
+constexpr int kMinimumLineLength = 96;
+
+// Whether a decoded line carries a product: its part-number field (characters 22 to 36), trimmed, is
+// 5 or 13 characters long and reads as a number above 0. Headings, separators and blank lines do not.
+bool isProductLine(const QString &line);
+
+// The product of a decoded line. Throws NaloError(err::InvalidArgument) when the line is shorter than
+// kMinimumLineLength characters.
+MasterRow cutMasterLine(const QString &line);
+
+// Reads a file line by line as raw bytes: CR LF, a CR alone or a LF alone ends a line; a last line
+// without its end counts too.
+class LineReader {
+public:
+    // Throws NaloError(err::FileNotFound) when the file is not there, NaloError(err::PathFileAccess)
+    // when it cannot be read.
+    explicit LineReader(const QString &path);
+
+    // The next line without its end, or nullopt at the end of the file.
+    std::optional<QByteArray> next();
+    qint64 lineNumber() const { return m_lineNumber; }
+
+    // Lines of the file at path, counted the same way.
+    static qint64 countLines(const QString &path);
+
+private:
+    bool fill();
+
+    QFile m_file;
+    QByteArray m_buffer;
+    qsizetype m_position = 0;
+    bool m_atEnd = false;
+    bool m_skipLf = false; // the last line ended on a CR: a LF right after it belongs to that end
+    qint64 m_lineNumber = 0;
+};
+
+} // namespace nalo::products

@@ -1,0 +1,121 @@
+#include "MasterRefresh.h"
+
+#include "Big5.h"
+#include "MasterFile.h"
+#include "Today.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace nalo::products {
+
+namespace {
+
+const QString kInsertProduct = QStringLiteral(
+    "INSERT INTO 料號主檔 (料號, 商品名稱, 主供應商編號, Top500, 庫存量, 安全量, 商品成本, 建議售價, 商品類別, 建檔日期, 產品編號) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// The error of a line, carrying the file, the line number and why.
+NaloError lineError(const NaloError &error, qint64 lineNumber)
+{
+    return NaloError(error.number(), QStringLiteral("%1 第 %2 行：%3").arg(kMasterFile).arg(lineNumber).arg(error.detail()));
+}
+
+void renameLoadedFile()
+{
+    // A pnmaster.bak of an earlier refresh gives way to the file just loaded; none there is no matter.
+    if (QFileInfo::exists(kLoadedMasterFile) && !QFile::remove(kLoadedMasterFile))
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("料號主檔已更新，但舊的 %1 無法刪除，%2 沒有改名").arg(kLoadedMasterFile, kMasterFile));
+    if (!QFile::rename(kMasterFile, kLoadedMasterFile))
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("料號主檔已更新，但 %1 無法改名為 %2").arg(kMasterFile, kLoadedMasterFile));
+}
+
+} // namespace
+
+bool masterFileWaiting()
+{
+    return QFileInfo::exists(kMasterFile);
+}
+
+RefreshResult refreshMaster(Connection &connection, Progress &progress)
+{
+    RefreshResult result;
+    if (!masterFileWaiting())
+        return result;
+    // The lines are counted first so the progress can tell how far the load is.
+    qint64 total = 0;
+    try {
+        total = LineReader::countLines(kMasterFile);
+    } catch (const NaloError &error) {
+        if (error.number() != err::FileNotFound)
+            throw;
+        // Gone since it was looked for: the load below reports it, inside the transaction.
+    }
+    const QString day = today::shortText();
+    connection.inTransaction([&] {
+        connection.execute(QStringLiteral("DELETE FROM 料號副檔"));
+        connection.execute(QStringLiteral("INSERT INTO 料號副檔 SELECT * FROM 料號主檔"));
+        connection.execute(QStringLiteral("DELETE FROM 料號主檔"));
+
+        LineReader reader(kMasterFile);
+        progress.report(0, total);
+        while (const std::optional<QByteArray> bytes = reader.next()) {
+            try {
+                // Every line must be Big5, used or not: a damaged file is not loaded in part.
+                const QString line = big5::decode(*bytes);
+                if (isProductLine(line)) {
+                    const MasterRow r = cutMasterLine(line);
+                    connection.execute(kInsertProduct, {r.料號, r.商品名稱, r.主供應商編號, r.Top500, r.庫存量, r.安全量,
+                                                        r.商品成本, r.建議售價, r.商品類別, day, r.產品編號});
+                    ++result.lines.used;
+                }
+            } catch (const NaloError &error) {
+                throw lineError(error, reader.lineNumber());
+            }
+            progress.report(reader.lineNumber(), std::max(total, reader.lineNumber()));
+        }
+        result.lines.read = reader.lineNumber();
+    });
+    result.outcome = RefreshOutcome::Loaded;
+    renameLoadedFile();
+    return result;
+}
+
+qint64 restoreMaster(Connection &connection)
+{
+    qint64 restored = 0;
+    connection.inTransaction([&] {
+        restored = connection.value(QStringLiteral("SELECT count(*) FROM 料號副檔")).toLongLong();
+        if (restored == 0)
+            throw NaloError(err::NoCurrentRow, QStringLiteral("料號副檔是空的，沒有可以還原的料號主檔"));
+        connection.execute(QStringLiteral("DELETE FROM 料號主檔"));
+        connection.execute(QStringLiteral("INSERT INTO 料號主檔 SELECT * FROM 料號副檔"));
+    });
+    return restored;
+}
+
+Message refreshQuestion()
+{
+    return {QStringLiteral("   確定更新主檔？           "), QStringLiteral("更新主檔"), BoxIcon::Question, BoxButtons::YesNo};
+}
+
+Message noMasterFileWarning()
+{
+    return {QStringLiteral("           並沒有料號新檔案可供更新          "), QStringLiteral("警告"), BoxIcon::None,
+            BoxButtons::Ok};
+}
+
+Message refreshDoneMessage()
+{
+    return {QStringLiteral("         檔案更新完成          "), QStringLiteral("工作完成"), BoxIcon::None, BoxButtons::Ok};
+}
+
+Message refreshFailureReport(const NaloError &error)
+{
+    return {QStringLiteral("其他錯誤發生 Err Code ") + QString::number(error.number()), QStringLiteral("Err"),
+            BoxIcon::None, BoxButtons::Ok, error.detail()};
+}
+
+} // namespace nalo::products

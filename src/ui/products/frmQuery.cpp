@@ -1,0 +1,121 @@
+#include "frmQuery.h"
+
+#include "ui_frmQuery.h"
+
+#include "BarcodeQuery.h"
+#include "NaloError.h"
+#include "OwnedWindow.h"
+#include "StartupCalculator.h"
+#include "quotation.h"
+
+#include <QScreen>
+
+using namespace nalo;
+
+namespace {
+
+void setColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+frmQuery::frmQuery(Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_ui(std::make_unique<Ui::frmQuery>()), m_dialogs(dialogs)
+{
+    m_ui->setupUi(this);
+    Label1 = m_ui->Label1;
+    Text1 = m_ui->Text1;
+    Label2 = m_ui->Label2;
+    lblMessage = m_ui->lblMessage;
+    Command1 = m_ui->Command1;
+    Command2 = m_ui->Command2;
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/recycle.png")));
+
+    for (QLabel *heading : {Label1, Label2}) {
+        setColour(heading, Qt::blue);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+    }
+    setColour(lblMessage, Qt::red);
+    QFont large = lblMessage->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    lblMessage->setFont(large);
+
+    Text1->setAccessibleName(Label1->text());
+    Label1->setBuddy(Text1);
+    lblMessage->setAccessibleDescription(Label2->text());
+    for (QPushButton *button : {Command1, Command2})
+        button->setAccessibleName(button->text());
+
+    connect(Command1, &QPushButton::clicked, this, &frmQuery::query);
+    connect(Command2, &QPushButton::clicked, this, &QWidget::close);
+}
+
+frmQuery::~frmQuery() = default;
+
+frmQuery *frmQuery::showBeside(quotation &main, Dialogs &dialogs)
+{
+    auto *window = new frmQuery(dialogs);
+    windows::tieToOwner(*window, main);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->adjustSize();
+    // Right of the sales screen, under the calculator that stands there from start-up.
+    const QRect screen = main.frameGeometry();
+    QPoint at(screen.right() + 11, screen.top());
+    if (const StartupCalculator *calculator = windows::openWindow<StartupCalculator>())
+        at = QPoint(calculator->frameGeometry().left(), calculator->frameGeometry().bottom() + 11);
+    QRect frame(at, window->frameGeometry().size());
+    if (const QScreen *display = main.QWidget::screen()) {
+        const QRect available = display->availableGeometry();
+        if (frame.right() > available.right())
+            frame.moveRight(available.right());
+        if (frame.bottom() > available.bottom())
+            frame.moveBottom(available.bottom());
+    }
+    window->move(frame.topLeft());
+    window->show();
+    return window;
+}
+
+void frmQuery::query()
+{
+    const QString barcode = Text1->text();
+    if (!products::hasBarcodeLength(barcode)) {
+        m_dialogs.message(products::wrongBarcodeMessage());
+        selectTyped();
+        return;
+    }
+    try {
+        if (!m_connection)
+            m_connection = std::make_unique<Connection>();
+        const products::OldBarcode found = products::oldBarcode(*m_connection, barcode);
+        if (!found.found) {
+            lblMessage->setText(products::kBarcodeNotFound);
+        } else if (found.old) {
+            lblMessage->setText(*found.old);
+        } else {
+            lblMessage->clear();
+            m_dialogs.message(products::noOldBarcodeMessage(barcode));
+        }
+    } catch (const NaloError &error) {
+        // A store that cannot be read now may be readable at the next query.
+        m_connection.reset();
+        m_dialogs.message(generalErrorReport(error));
+    }
+    lblMessage->setAccessibleName(lblMessage->text());
+    selectTyped();
+}
+
+void frmQuery::selectTyped()
+{
+    activateWindow();
+    Text1->setFocus(Qt::OtherFocusReason);
+    Text1->selectAll();
+}

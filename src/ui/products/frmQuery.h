@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Connection.h"
+#include "Dialogs.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class quotation;
+
+namespace Ui {
+class frmQuery;
+}
+
+// The barcode query "產品條碼查詢": the old barcode of a new one, from 新產品編號. It stands beside the
+// sales screen from start-up, not modal. Cheap to make: its connection opens at the first query and
+// is kept for the window's life (a failed open is reported and tried again at the next query).
+class frmQuery : public QDialog {
+    Q_OBJECT
+    std::unique_ptr<Ui::frmQuery> m_ui;
+
+public:
+    explicit frmQuery(nalo::Dialogs &dialogs, QWidget *parent = nullptr);
+    ~frmQuery() override;
+
+    // Start-up: shown beside the shown sales screen, below the calculator there, without taking the
+    // focus from the sales screen. The window goes when closed, or with the sales screen.
+    static frmQuery *showBeside(quotation &main, nalo::Dialogs &dialogs);
+
+    QLabel *Label1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *lblMessage = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+
+    // The click on Command1 (or Enter).
+    void query();
+
+private:
+    void selectTyped();
+
+    nalo::Dialogs &m_dialogs;
+    std::unique_ptr<nalo::Connection> m_connection;
+};
