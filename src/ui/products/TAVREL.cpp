@@ -202,7 +202,8 @@ void TAVREL::onCompany(int index)
         focusText3();
         return;
     }
-    if (index == 0) {
+    // Only a five-character number has a retailer code; a 13-digit one stays as it is for every company.
+    if (index == 0 || !convertsForRetailer(Oldpn)) {
         Text3->setText(Oldpn);
     } else {
         Newpn = Chgpn(Oldpn, company());

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace nalo::test {
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// The real naloctl (NALO_NALOCTL), run in folder; NALO_TODAY of this process is not passed on unless given.
+inline Run naloctl(const QString &folder, const QStringList &arguments, const QByteArray &naloToday = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("NALO_TODAY");
+    if (!naloToday.isEmpty())
+        env.insert("NALO_TODAY", QString::fromLatin1(naloToday));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start(qEnvironmentVariable("NALO_NALOCTL"), arguments);
+    Run run;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.code = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace nalo::test
