@@ -9,6 +9,7 @@
 #include "NaloError.h"
 #include "PartLookup.h"
 #include "QtSerialLine.h"
+#include "recycle.xpm"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -63,11 +64,11 @@ TAVREL::TAVREL(Dialogs &dialogs, SerialLine *line, QWidget *parent)
     cmdPRINT = ui.cmdPRINT;
     cmdEXIT = ui.cmdEXIT;
 
-    Picture2->setPixmap(QPixmap(QStringLiteral(":/pictures/recycle.png"))
+    Picture2->setPixmap(QPixmap(recycle)
                             .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Picture2->setCursor(Qt::PointingHandCursor);
     Picture2->installEventFilter(this);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/recycle.png")));
+    setWindowIcon(QIcon(QPixmap(recycle)));
     QPalette wait = Picture3->palette();
     wait.setColor(QPalette::Window, Qt::yellow);
     wait.setColor(QPalette::WindowText, Qt::blue);

@@ -7,6 +7,7 @@
 #include "OwnedWindow.h"
 #include "StartupCalculator.h"
 #include "quotation.h"
+#include "recycle.xpm"
 
 #include <QScreen>
 
@@ -34,7 +35,7 @@ frmQuery::frmQuery(Dialogs &dialogs, QWidget *parent)
     lblMessage = m_ui->lblMessage;
     Command1 = m_ui->Command1;
     Command2 = m_ui->Command2;
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/recycle.png")));
+    setWindowIcon(QIcon(QPixmap(recycle)));
 
     for (QLabel *heading : {Label1, Label2}) {
         setColour(heading, Qt::blue);
