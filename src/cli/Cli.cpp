@@ -167,6 +167,9 @@ const QList<Command> &commands()
         {QStringLiteral("refresh-master"), QStringLiteral("以目前資料夾的 pnmaster.txt 更新料號主檔（--restore 放回上次的）"),
          runRefreshMaster},
         {QStringLiteral("labels"), QStringLiteral("為清單檔裡的料號列印條碼標籤"), runLabels},
+        {QStringLiteral("profile"), QStringLiteral("顯示或修改門市資料（加 --stall N --rewrite-sales 改所有銷售資料的攤位代號）"),
+         runProfile},
+        {QStringLiteral("void"), QStringLiteral("登錄一個作廢發票號碼"), runVoid},
     };
     return table;
 }

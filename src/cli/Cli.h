@@ -32,6 +32,8 @@ int runInit(const QStringList &arguments);
 int runDemo(const QStringList &arguments);
 int runRefreshMaster(const QStringList &arguments);
 int runLabels(const QStringList &arguments);
+int runProfile(const QStringList &arguments);
+int runVoid(const QStringList &arguments);
 
 QTextStream &out();
 QTextStream &err();

@@ -71,7 +71,8 @@ private slots:
         for (const QStringList &arguments : {QStringList{}, QStringList{"--help"}}) {
             const Run run = naloctl(dir.path(), arguments);
             QCOMPARE(run.code, 0);
-            QVERIFY(run.out.contains("用法") && run.out.contains("init") && run.out.contains("demo"));
+            for (const char *command : {"用法", "init", "demo", "profile", "void"})
+                QVERIFY2(run.out.contains(command), command);
         }
         const Run init = naloctl(dir.path(), {"init", "--help"});
         QCOMPARE(init.code, 0);
@@ -158,9 +159,14 @@ private slots:
         QTest::newRow("float not a number") << QStringList{"init", "--float", "2千"} << QByteArray() << "零用金";
         QTest::newRow("float negative") << QStringList{"init", "--float", "-5"} << QByteArray() << "零用金";
         QTest::newRow("tax number short") << QStringList{"init", "--tax-number", "1234"} << QByteArray() << "統一編號";
+        QTest::newRow("store code with a blank") << QStringList{"init", "--store-code", "A 1"} << QByteArray() << "門市代號";
+        QTest::newRow("store code of five") << QStringList{"init", "--store-code", "A0001"} << QByteArray() << "4 個字元";
         QTest::newRow("name outside Big5") << QStringList{"init", "--name", "店😀"} << QByteArray() << "Big5";
         QTest::newRow("init takes no folder") << QStringList{"init", "somewhere"} << QByteArray() << "somewhere";
         QTest::newRow("demo without folder") << QStringList{"demo"} << QByteArray() << "資料夾";
+        QTest::newRow("void without a number") << QStringList{"void"} << QByteArray() << "發票號碼";
+        QTest::newRow("void without a store") << QStringList{"void", "AB12345678"} << QByteArray() << "naloctl init";
+        QTest::newRow("profile without a store") << QStringList{"profile"} << QByteArray() << "naloctl init";
         QTest::newRow("today not a day") << QStringList{"--today", "2024-02-30", "init"} << QByteArray()
                                          << "2024-02-30";
         QTest::newRow("today after the command")
@@ -179,6 +185,75 @@ private slots:
         QVERIFY(!run.err.isEmpty());
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void profileShowsAndChangesTheProfileRow()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(naloctl(dir.path(), {"init", "--name", "台中逢甲店", "--store-code", "B02", "--float", "1500",
+                                      "--tax-number", "87654321", "--manager", "林大同"})
+                     .code,
+                 0);
+        const Run shown = naloctl(dir.path(), {"profile"});
+        QCOMPARE(shown.code, 0);
+        QCOMPARE(shown.out, QString("店別: 台中逢甲店\n門市電話: \n門市傳真: \n門市地址: \n店長: 林大同\n地區等級: B02\n"
+                                    "零用金餘額: 1500\n攤位代號: 2\n統一編號: 87654321\n"));
+
+        {
+            InFolder in(dir.path());
+            Connection connection;
+            connection.exec("INSERT INTO 銷售主檔 (發票號碼, 交易日期, 沖銷欄, 攤位代號) VALUES "
+                            "('AB00000001', '2024/03/14', 'N', '2'), ('AB00000002', '2024/03/15', 'Y', '2')");
+        }
+        const auto stalls = [&] {
+            InFolder in(dir.path());
+            Connection connection;
+            return connection.scalar("SELECT group_concat(攤位代號, '') FROM 銷售主檔").toString() + "/" +
+                   loadStoreInfo(connection).攤位代號;
+        };
+
+        // Refused, whole: nothing changes.
+        for (const QStringList &bad : {QStringList{"profile", "--stall", "1"}, QStringList{"profile", "--float", "-3"},
+                                       QStringList{"profile", "--name", "店😀", "--stall", "4"},
+                                       QStringList{"profile", "--rewrite-sales"}}) {
+            const Run refused = naloctl(dir.path(), bad);
+            QVERIFY2(refused.code > 0, qPrintable(bad.join(' ')));
+            QVERIFY2(!refused.err.isEmpty(), qPrintable(bad.join(' ')));
+            QCOMPARE(naloctl(dir.path(), {"profile"}).out, shown.out);
+        }
+        QCOMPARE(stalls(), QString("22/2"));
+
+        const Run changed = naloctl(dir.path(), {"profile", "--stall", "4", "--name", "台中新店"});
+        QCOMPARE(changed.code, 0);
+        QVERIFY2(changed.out.contains("店別: 台中新店\n") && changed.out.contains("攤位代號: 4\n"), qPrintable(changed.out));
+        QVERIFY(changed.out.contains("店長: 林大同\n")); // the fields not given stay
+        QCOMPARE(stalls(), QString("22/4"));
+
+        QCOMPARE(naloctl(dir.path(), {"profile", "--stall", "6", "--rewrite-sales"}).code, 0);
+        QCOMPARE(stalls(), QString("66/6"));
+    }
+
+    void voidRegistersANumberOnce()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(naloctl(dir.path(), {"init"}).code, 0);
+        const Run done = naloctl(dir.path(), {"--today", "2024-03-15", "void", "ab12345678"});
+        QCOMPARE(done.code, 0);
+        QVERIFY2(done.out.contains("AB12345678"), qPrintable(done.out));
+
+        const Run twice = naloctl(dir.path(), {"void", "AB12345678"});
+        QVERIFY(twice.code > 0);
+        QVERIFY2(twice.err.contains("已經登錄"), qPrintable(twice.err));
+        const Run badFormat = naloctl(dir.path(), {"void", "AB1234567"});
+        QVERIFY(badFormat.code > 0);
+        QVERIFY2(badFormat.err.contains("發票號碼必須是十碼數字"), qPrintable(badFormat.err));
+
+        InFolder in(dir.path());
+        Connection connection;
+        QSqlQuery rows = connection.exec("SELECT 發票號碼, 日期 FROM 做廢發票");
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toString() + " " + rows.value(1).toString(), QString("AB12345678 2024/03/15"));
+        QVERIFY(!rows.next());
     }
 
     void demoMakesReadyStore()
