@@ -14,6 +14,7 @@
 #include "Numbers.h"
 #include "PartLookup.h"
 #include "Reprint.h"
+#include "ScriptINV.h"
 #include "SaleLines.h"
 #include "SharedRecords.h"
 #include "StoreCheck.h"
@@ -21,6 +22,8 @@
 #include "TextFields.h"
 #include "Today.h"
 #include "calculator.h"
+#include "fieldreturn.h"
+#include "stores.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -164,11 +167,14 @@ void quotation::setUpMenus()
     ui.actionTestPage->setVisible(false);
     ui.actionTestPage->setEnabled(false);
     // Windows that are not part of this version yet stay disabled.
-    for (QAction *action : {ui.actionStores, ui.actionExportData, ui.actionReturn, ui.actionVoidInvoices})
+    for (QAction *action : {ui.actionExportData})
         action->setEnabled(false);
     connect(ui.actionUpdateMaster, &QAction::triggered, this, [this] { TAVREL::openFor(*this, m_dialogs); });
     connect(ui.actionCalculator, &QAction::triggered, this, [this] { calculator::showFor(*this); });
     connect(ui.actionAbout, &QAction::triggered, this, [this] { FormAbout::showFor(*this, m_dialogs); });
+    connect(ui.actionStores, &QAction::triggered, this, [this] { stores::open(this, m_dialogs); });
+    connect(ui.actionReturn, &QAction::triggered, this, [this] { fieldreturn::open(this, m_dialogs); });
+    connect(ui.actionVoidInvoices, &QAction::triggered, this, [this] { ScriptINV::open(this, m_dialogs); });
     // The merge runs only at the head office; the merge window itself is not part of this version yet,
     // so on the head office the entry stays disabled.
     ui.actionImportStores->setEnabled(!isHeadOffice());

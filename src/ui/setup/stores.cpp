@@ -1,0 +1,124 @@
+#include "stores.h"
+
+#include "ui_stores.h"
+
+#include "NaloError.h"
+#include "SharedRecords.h"
+
+#include <QKeyEvent>
+
+using namespace nalo;
+using namespace nalo::setup;
+
+stores::stores(Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::stores>()), m_dialogs(dialogs),
+      m_connection(std::make_unique<Connection>())
+{
+    m_ui->setupUi(this);
+    Ui::stores &ui = *m_ui;
+    Text1 = {ui.Text1_0, ui.Text1_1, ui.Text1_2, ui.Text1_3, ui.Text1_4, ui.Text1_5, ui.Text1_6, ui.Text1_7, ui.Text1_8};
+    const std::array<QLabel *, kProfileFieldCount> labels = {ui.Label1_0, ui.Label1_1, ui.Label1_2, ui.Label1_3, ui.Label1_4,
+                                                             ui.Label1_5, ui.Label1_6, ui.Label1_7, ui.Label1_8};
+    Command1 = ui.Command1;
+    Command2 = ui.Command2;
+
+    QFont heading = ui.Label2->font();
+    heading.setPointSize(20);
+    heading.setBold(true);
+    ui.Label2->setFont(heading);
+    QPalette headingColour = ui.Label2->palette();
+    headingColour.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    ui.Label2->setPalette(headingColour);
+
+    const ProfileTexts profile = loadProfile(*m_connection);
+    for (int field = 0; field < kProfileFieldCount; ++field) {
+        Text1[field]->setText(profile[field]);
+        Text1[field]->installEventFilter(this);
+        Text1[field]->setAccessibleName(labels[field]->text());
+        labels[field]->setBuddy(Text1[field]);
+    }
+    for (QPushButton *button : {Command1, Command2}) {
+        button->setAutoDefault(true);
+        button->setAccessibleName(button->text());
+    }
+    connect(Command1, &QPushButton::clicked, this, &stores::confirm);
+    connect(Command2, &QPushButton::clicked, this, &stores::setStallCode);
+    Text1[0]->setFocus(Qt::OtherFocusReason);
+}
+
+stores::~stores() = default;
+
+void stores::open(QWidget *owner, Dialogs &dialogs)
+{
+    stores *window = owner->findChild<stores *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) {
+        try {
+            window = new stores(dialogs, owner);
+        } catch (const NaloError &error) {
+            dialogs.message(generalErrorReport(error));
+            return;
+        }
+    }
+    // Kept only when "確 定" hid it.
+    if (window->exec() != QDialog::Accepted)
+        delete window;
+}
+
+bool stores::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter moves on to the next field, as Tab does.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+ProfileTexts stores::texts() const
+{
+    ProfileTexts texts;
+    for (int field = 0; field < kProfileFieldCount; ++field)
+        texts[field] = Text1[field]->text();
+    return texts;
+}
+
+void stores::refuse(const ProfileProblem &problem)
+{
+    m_dialogs.message(problem.message);
+    activateWindow();
+    Text1[problem.field]->setFocus(Qt::OtherFocusReason);
+}
+
+void stores::confirm()
+{
+    try {
+        const ProfileSave save = saveProfile(*m_connection, texts(), AmountText::Typed);
+        if (save.problem) {
+            refuse(*save.problem);
+            return;
+        }
+        // The rest of the run uses the new values at once: invoice heading, totals, returns, exports.
+        shared().storeInfo = save.saved;
+        accept();
+    } catch (const NaloError &error) {
+        m_dialogs.message(generalErrorReport(error));
+    }
+}
+
+void stores::setStallCode()
+{
+    const QString stall = Text1[StallCode]->text();
+    try {
+        if (const std::optional<ProfileProblem> problem = nalo::setup::setStallCode(*m_connection, stall)) {
+            refuse(*problem);
+            return;
+        }
+        shared().storeInfo.攤位代號 = stall;
+        m_dialogs.message(stallCodeSetMessage());
+    } catch (const NaloError &error) {
+        m_dialogs.message(generalErrorReport(error));
+    }
+}

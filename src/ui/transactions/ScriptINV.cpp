@@ -1,0 +1,122 @@
+#include "ScriptINV.h"
+
+#include "ui_ScriptINV.h"
+
+#include "NaloError.h"
+#include "VoidRegister.h"
+
+#include <QFocusEvent>
+#include <QSqlError>
+#include <QTableView>
+
+using namespace nalo;
+using namespace nalo::transactions;
+
+ScriptINV::ScriptINV(Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::ScriptINV>()), m_dialogs(dialogs),
+      m_connection(std::make_unique<Connection>())
+{
+    m_ui->setupUi(this);
+    Ui::ScriptINV &ui = *m_ui;
+    Text1 = ui.Text1;
+    DataGrid1 = ui.DataGrid1;
+    Command1 = {ui.Command1_0, ui.Command1_1};
+
+    QFont title = ui.Label1->font();
+    title.setPointSize(20);
+    title.setBold(true);
+    ui.Label1->setFont(title);
+
+    // The register is only ever added to: the grid shows it and edits nothing.
+    m_register = new RowidTableModel(this, m_connection->database(), QStringLiteral("做廢發票"));
+    DataGrid1->setModel(m_register);
+    DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    Text1->installEventFilter(this);
+    Command1[0]->setDefault(true);
+    Command1[1]->setAutoDefault(false);
+    connect(Command1[0], &QPushButton::clicked, this, &ScriptINV::registerNumber);
+    connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
+
+    Text1->setAccessibleName(ui.Label2->text());
+    ui.Label2->setBuddy(Text1);
+    DataGrid1->setAccessibleName(QStringLiteral("作廢發票登錄表"));
+    for (QPushButton *button : Command1)
+        button->setAccessibleName(button->text());
+
+    showRegister();
+    Text1->setFocus(Qt::OtherFocusReason);
+}
+
+ScriptINV::~ScriptINV()
+{
+    // The model goes before the connection it reads through.
+    delete m_register;
+}
+
+void ScriptINV::open(QWidget *owner, Dialogs &dialogs)
+{
+    try {
+        ScriptINV window(dialogs, owner);
+        window.exec();
+    } catch (const NaloError &error) {
+        dialogs.message(generalErrorReport(error));
+    }
+}
+
+bool ScriptINV::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && watched == Text1) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // Another window coming to the front is not leaving the field.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            checkNumber();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ScriptINV::showRegister()
+{
+    if (!m_register->refresh())
+        throw NaloError(err::Database, m_register->lastError().text());
+    DataGrid1->setColumnHidden(m_register->rowidColumn(), true);
+    DataGrid1->setColumnWidth(0, 150);
+    DataGrid1->setColumnWidth(1, 120);
+    // Moved past the last row, so the newest registration shows.
+    if (m_register->rowCount() > 0) {
+        DataGrid1->setCurrentIndex(m_register->index(m_register->rowCount() - 1, 0));
+        DataGrid1->scrollToBottom();
+    }
+}
+
+void ScriptINV::checkNumber()
+{
+    // A warning only: the focus goes where the cashier sent it.
+    if (const std::optional<Message> warning = checkVoidNumber(Text1->text()))
+        m_dialogs.message(*warning);
+    else
+        Text1->setText(Text1->text().toUpper());
+}
+
+void ScriptINV::registerNumber()
+{
+    try {
+        const VoidRegistration done = registerVoidInvoice(*m_connection, Text1->text());
+        switch (done.outcome) {
+        case VoidOutcome::Empty: return;
+        case VoidOutcome::Refused:
+            Text1->setText(done.number);
+            m_dialogs.message(*done.refusal);
+            return;
+        case VoidOutcome::Registered:
+            Text1->clear();
+            showRegister();
+            return;
+        }
+    } catch (const NaloError &error) {
+        // The typed number stays, to be registered again once the cause is mended.
+        m_dialogs.message(generalErrorReport(error));
+    }
+}

@@ -1,0 +1,145 @@
+#include "fieldreturn.h"
+
+#include "ui_fieldreturn.h"
+
+#include "NaloError.h"
+#include "SharedRecords.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+
+using namespace nalo;
+using namespace nalo::transactions;
+
+fieldreturn::fieldreturn(Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::fieldreturn>()), m_dialogs(dialogs),
+      m_connection(std::make_unique<Connection>())
+{
+    m_ui->setupUi(this);
+    Ui::fieldreturn &ui = *m_ui;
+    Text1 = ui.Text1;
+    Text2 = ui.Text2;
+    DataGrid1 = ui.DataGrid1;
+    Command1 = {ui.Command1_0, ui.Command1_1};
+
+    QFont title = ui.Label1->font();
+    title.setPointSize(20);
+    title.setBold(true);
+    ui.Label1->setFont(title);
+
+    m_listing = new ReturnListing(this, m_connection->database());
+    DataGrid1->setModel(m_listing);
+    DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    for (QLineEdit *field : {Text1, Text2})
+        field->installEventFilter(this);
+    // Enter in a field moves on; only a focused button is pressed by it.
+    for (QPushButton *button : Command1) {
+        button->setAutoDefault(true);
+        button->setDefault(false);
+    }
+    connect(Command1[0], &QPushButton::clicked, this, &fieldreturn::confirm);
+    connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
+
+    Text1->setAccessibleName(ui.Label2->text());
+    ui.Label2->setBuddy(Text1);
+    Text2->setAccessibleName(ui.Label3->text());
+    ui.Label3->setBuddy(Text2);
+    DataGrid1->setAccessibleName(QStringLiteral("退貨發票明細"));
+    for (QPushButton *button : Command1)
+        button->setAccessibleName(button->text());
+
+    // At load the field is empty, so the listing starts empty.
+    m_listing->listAll(Text1->text());
+    showListing();
+    Text1->setFocus(Qt::OtherFocusReason);
+}
+
+fieldreturn::~fieldreturn()
+{
+    // The listing goes before the connection it reads through.
+    delete m_listing;
+}
+
+void fieldreturn::open(QWidget *owner, Dialogs &dialogs)
+{
+    try {
+        fieldreturn window(dialogs, owner);
+        window.exec();
+    } catch (const NaloError &error) {
+        dialogs.message(generalErrorReport(error));
+    }
+}
+
+bool fieldreturn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && watched == Text1) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // Another window coming to the front is not leaving the field.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            lookUp();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void fieldreturn::showListing()
+{
+    DataGrid1->setColumnHidden(m_listing->rowidColumn(), true);
+    if (m_listing->rowCount() > 0)
+        DataGrid1->setCurrentIndex(m_listing->index(0, 0));
+}
+
+void fieldreturn::report(const NaloError &error)
+{
+    if (error.number() != err::NoCurrentRow)
+        m_dialogs.message(generalErrorReport(error));
+}
+
+void fieldreturn::lookUp()
+{
+    if (Text1->text().isEmpty())
+        return;
+    Text1->setText(Text1->text().toUpper());
+    try {
+        m_listing->listForReturn(Text1->text());
+        showListing();
+        // An invoice with no live line leaves the flag as the last lookup set it.
+        if (const std::optional<bool> earlierDay = issuedBeforeToday(*m_connection, Text1->text()))
+            shared().laterDayReturn = laterDayReturnText(*earlierDay);
+    } catch (const NaloError &error) {
+        report(error);
+    }
+}
+
+void fieldreturn::confirm()
+{
+    const QString invoice = Text1->text().toUpper();
+    try {
+        if (m_dialogs.message(returnQuestion()) == Answer::Yes) {
+            const QModelIndex current = DataGrid1->currentIndex();
+            const ReturnResult result = takeBackInvoice(*m_connection, invoice,
+                                                        m_listing->rowidsFrom(current.isValid() ? current.row() : 0),
+                                                        shared().storeInfo, shared().saleRow);
+            if (result.outcome == ReturnOutcome::NothingToTakeBack)
+                m_dialogs.message(nothingToTakeBackMessage());
+        }
+    } catch (const NaloError &error) {
+        report(error);
+    }
+    // Also after No: the grid shows what is left of the invoice.
+    try {
+        m_listing->listAfterReturn(invoice);
+        showListing();
+    } catch (const NaloError &error) {
+        report(error);
+    }
+}
