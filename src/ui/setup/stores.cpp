@@ -4,8 +4,8 @@
 
 #include "NaloError.h"
 #include "SharedRecords.h"
+#include "TextFields.h"
 
-#include <QKeyEvent>
 
 using namespace nalo;
 using namespace nalo::setup;
@@ -33,7 +33,8 @@ stores::stores(Dialogs &dialogs, QWidget *parent)
     const ProfileTexts profile = loadProfile(*m_connection);
     for (int field = 0; field < kProfileFieldCount; ++field) {
         Text1[field]->setText(profile[field]);
-        Text1[field]->installEventFilter(this);
+        ui::moveOnWithEnter(Text1[field]);
+        ui::selectAllOnFocus(Text1[field]);
         Text1[field]->setAccessibleName(labels[field]->text());
         labels[field]->setBuddy(Text1[field]);
     }
@@ -62,19 +63,6 @@ void stores::open(QWidget *owner, Dialogs &dialogs)
     // Kept only when "確 定" hid it.
     if (window->exec() != QDialog::Accepted)
         delete window;
-}
-
-bool stores::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter moves on to the next field, as Tab does.
-    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 ProfileTexts stores::texts() const

@@ -39,9 +39,6 @@ public:
 
     Ui::stores *form() const { return m_ui.get(); }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void confirm();
     void setStallCode();

@@ -3,6 +3,7 @@
 #include "ui_ScriptINV.h"
 
 #include "NaloError.h"
+#include "TextFields.h"
 #include "VoidRegister.h"
 
 #include <QFocusEvent>
@@ -34,6 +35,8 @@ ScriptINV::ScriptINV(Dialogs &dialogs, QWidget *parent)
     DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
 
+    // Enter here presses the default button.
+    ui::selectAllOnFocus(Text1);
     Text1->installEventFilter(this);
     Command1[0]->setDefault(true);
     Command1[1]->setAutoDefault(false);

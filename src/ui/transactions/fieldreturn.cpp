@@ -4,9 +4,10 @@
 
 #include "NaloError.h"
 #include "SharedRecords.h"
+#include "TextFields.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QFocusEvent>
 #include <QTableView>
 
 using namespace nalo;
@@ -34,8 +35,11 @@ fieldreturn::fieldreturn(Dialogs &dialogs, QWidget *parent)
     DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    for (QLineEdit *field : {Text1, Text2})
-        field->installEventFilter(this);
+    for (QLineEdit *field : {Text1, Text2}) {
+        ui::moveOnWithEnter(field);
+        ui::selectAllOnFocus(field);
+    }
+    Text1->installEventFilter(this);
     // Enter in a field moves on; only a focused button is pressed by it.
     for (QPushButton *button : Command1) {
         button->setAutoDefault(true);
@@ -76,13 +80,7 @@ void fieldreturn::open(QWidget *owner, Dialogs &dialogs)
 
 bool fieldreturn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    } else if (event->type() == QEvent::FocusOut && watched == Text1) {
+    if (event->type() == QEvent::FocusOut && watched == Text1) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Another window coming to the front is not leaving the field.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
