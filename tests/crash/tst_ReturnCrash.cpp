@@ -80,7 +80,10 @@ QString checkReturns(TestStore &store, int &returned)
             continue;
         }
         if (counters.size() != lines.size())
-            return QStringLiteral("%1 has %2 counter-rows for %3 lines").arg(it.key()).arg(counters.size()).arg(lines.size());
+            return QStringLiteral("%1 has %2 counter-rows for %3 lines")
+                .arg(it.key())
+                .arg(counters.size())
+                .arg(lines.size());
         for (int i = 0; i < lines.size(); ++i) {
             const Row &line = lines[i];
             const Row &counter = counters[i];
@@ -107,7 +110,8 @@ private slots:
         const QString problem =
             killRepeatedly("void", store.path(QString()), seed, kKills, [&] { return checkVoids(store, voided); });
         QVERIFY2(problem.isEmpty(), qPrintable(problem)); 
-        QVERIFY2(voided >= 10, qPrintable(QStringLiteral("only %1 voids in %2 runs (seed %3)").arg(voided).arg(kKills).arg(seed)));
+        QVERIFY2(voided >= 10,
+                 qPrintable(QStringLiteral("only %1 voids in %2 runs (seed %3)").arg(voided).arg(kKills).arg(seed)));
     }
 
     void laterDayReturnsSurviveBeingKilledAnywhere()

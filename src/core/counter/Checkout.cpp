@@ -11,20 +11,14 @@
 
 namespace nalo::counter {
 
-namespace {
-
-const QString kInsertSale = QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-
-// One 銷售主檔 row from the shared record and the five values the writer supplies.
-void insertSale(Connection &connection, const SaleRow &row, double orderTotal, const QString &settles,
-                const QString &stall)
+void insertSale(Connection &connection, const SaleRow &row, const QString &writeOff, double orderTotal,
+                const QString &settles, const QString &stall)
 {
-    connection.execute(kInsertSale, {row.料號, row.商品名稱, row.價格, row.數量, row.訂單號碼, row.發票號碼, row.發票種類,
-                                  row.交易類別, row.訂金, row.信用卡號, row.統一編號, row.交易日期,
-                                  QStringLiteral("N"), QStringLiteral("N"), orderTotal, settles, stall});
+    connection.execute(QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {row.料號, row.商品名稱, row.價格, row.數量, row.訂單號碼, row.發票號碼, row.發票種類, row.交易類別,
+                        row.訂金, row.信用卡號, row.統一編號, row.交易日期, QStringLiteral("N"), writeOff, orderTotal,
+                        settles, stall});
 }
-
-} // namespace
 
 Refusal refusal(const QString &prompt, const QString &title, int focus)
 {
@@ -137,7 +131,7 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
             saleRow.商品名稱 = QStringLiteral("訂單");
             saleRow.價格 = numericValue(screen.priceText);
             saleRow.數量 = 1;
-            insertSale(connection, saleRow, numericValue(screen.totalText), no, store.攤位代號);
+            insertSale(connection, saleRow, no, numericValue(screen.totalText), no, store.攤位代號);
         } else {
             const QList<SaleLine> lines = storedLines(connection);
             if (lines.isEmpty()) {
@@ -158,7 +152,7 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
                 saleRow.商品名稱 = line.商品名稱;
                 saleRow.價格 = line.價格;
                 saleRow.數量 = toInt16(line.數量); // a quantity beyond 16 bits fails the whole sale
-                insertSale(connection, saleRow, 0, settlement ? yes : no, store.攤位代號);
+                insertSale(connection, saleRow, no, 0, settlement ? yes : no, store.攤位代號);
             }
         }
         // Lines keyed before "訂金" was ticked go too: a deposit sells nothing.

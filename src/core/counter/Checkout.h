@@ -42,6 +42,11 @@ struct CheckoutResult {
     std::optional<qint32> orderDeposit;
 };
 
+// Insert one row of 銷售主檔 positionally: the twelve values of the shared record and the five the writer
+// supplies (回傳資料 is always "N"): 沖銷欄, 訂單總價, 沖應收 and 攤位代號.
+void insertSale(Connection &connection, const SaleRow &row, const QString &writeOff, double orderTotal,
+                const QString &settles, const QString &stall);
+
 // Store the sale on the screen as of today: fills saleRow (the shared record) as it goes, and writes
 // the rows of 銷售主檔, the reprint copy and the emptying of 臨時銷售檔 in one transaction. The card
 // number is stored masked. Throws NaloError on a database failure (nothing is then written).

@@ -84,7 +84,8 @@ std::optional<ProfileProblem> checkProfile(const ProfileTexts &texts, AmountText
                            QStringLiteral("含有 Big5 沒有的字，無法列印或匯出"));
         switch (field) {
         case StoreCode:
-            if (std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isSpace() || ch == u'/' || ch == u'\\'; }))
+            if (std::any_of(text.begin(), text.end(),
+                            [](QChar ch) { return ch.isSpace() || ch == u'/' || ch == u'\\'; }))
                 return problem(field, QStringLiteral("  門市代號不可有空白、/ 或 \\ ,它是匯出檔名的一部分  "),
                                QStringLiteral("門市代號不能有空白、/ 或 \\：它是匯出檔名的一部分"));
             if (big5::byteLength(text) > 4)
@@ -131,8 +132,9 @@ ProfileTexts loadProfile(Connection &connection)
                        {}, [&](const QSqlQuery &row) {
                            texts.emplace();
                            for (int field = 0; field < kProfileFieldCount; ++field)
-                               (*texts)[field] = field == PettyCash ? plainNumber(counter::storedNumber(row.value(field)))
-                                                                    : row.value(field).toString();
+                               (*texts)[field] = field == PettyCash
+                                                     ? plainNumber(counter::storedNumber(row.value(field)))
+                                                     : row.value(field).toString();
                        });
     if (!texts)
         throw NaloError(err::NoCurrentRow, QStringLiteral("門市資料表沒有資料"));

@@ -1,5 +1,6 @@
 #include "SalesReturn.h"
 
+#include "Checkout.h"
 #include "NaloError.h"
 #include "Numbers.h"
 #include "SaleLines.h"
@@ -12,8 +13,6 @@
 namespace nalo::transactions {
 
 namespace {
-
-const QString kInsertSale = QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 // One row of the invoice as the return reads it.
 struct InvoiceRow {
@@ -186,10 +185,7 @@ ReturnResult takeBackInvoice(Connection &connection, const QString &invoice, con
             saleRow.發票種類 = line.發票種類;
             saleRow.信用卡號 = line.信用卡號;
             saleRow.統一編號 = line.統一編號;
-            connection.execute(kInsertSale, {saleRow.料號, saleRow.商品名稱, saleRow.價格, saleRow.數量, saleRow.訂單號碼,
-                                             saleRow.發票號碼, saleRow.發票種類, saleRow.交易類別, saleRow.訂金,
-                                             saleRow.信用卡號, saleRow.統一編號, saleRow.交易日期, QStringLiteral("N"),
-                                             QStringLiteral("C"), 0, QStringLiteral("N"), store.攤位代號});
+            counter::insertSale(connection, saleRow, QStringLiteral("C"), 0, QStringLiteral("N"), store.攤位代號);
         }
         result.rows = int(taken.size());
         result.outcome = ReturnOutcome::Countered;

@@ -16,9 +16,11 @@ stores::stores(Dialogs &dialogs, QWidget *parent)
 {
     m_ui->setupUi(this);
     Ui::stores &ui = *m_ui;
-    Text1 = {ui.Text1_0, ui.Text1_1, ui.Text1_2, ui.Text1_3, ui.Text1_4, ui.Text1_5, ui.Text1_6, ui.Text1_7, ui.Text1_8};
-    const std::array<QLabel *, kProfileFieldCount> labels = {ui.Label1_0, ui.Label1_1, ui.Label1_2, ui.Label1_3, ui.Label1_4,
-                                                             ui.Label1_5, ui.Label1_6, ui.Label1_7, ui.Label1_8};
+    Text1 = {ui.Text1_0, ui.Text1_1, ui.Text1_2, ui.Text1_3, ui.Text1_4,
+             ui.Text1_5, ui.Text1_6, ui.Text1_7, ui.Text1_8};
+    const std::array<QLabel *, kProfileFieldCount> labels = {ui.Label1_0, ui.Label1_1, ui.Label1_2,
+                                                             ui.Label1_3, ui.Label1_4, ui.Label1_5,
+                                                             ui.Label1_6, ui.Label1_7, ui.Label1_8};
     Command1 = ui.Command1;
     Command2 = ui.Command2;
 

@@ -159,7 +159,8 @@ private slots:
         QTest::newRow("float not a number") << QStringList{"init", "--float", "2千"} << QByteArray() << "零用金";
         QTest::newRow("float negative") << QStringList{"init", "--float", "-5"} << QByteArray() << "零用金";
         QTest::newRow("tax number short") << QStringList{"init", "--tax-number", "1234"} << QByteArray() << "統一編號";
-        QTest::newRow("store code with a blank") << QStringList{"init", "--store-code", "A 1"} << QByteArray() << "門市代號";
+        QTest::newRow("store code with a blank")
+            << QStringList{"init", "--store-code", "A 1"} << QByteArray() << "門市代號";
         QTest::newRow("store code of five") << QStringList{"init", "--store-code", "A0001"} << QByteArray() << "4 個字元";
         QTest::newRow("name outside Big5") << QStringList{"init", "--name", "店😀"} << QByteArray() << "Big5";
         QTest::newRow("init takes no folder") << QStringList{"init", "somewhere"} << QByteArray() << "somewhere";

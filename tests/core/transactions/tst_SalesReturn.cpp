@@ -96,7 +96,8 @@ private slots:
         QCOMPARE(after.rowCount(), 0);
 
         QMap<int, QString> figures;
-        counter::refreshDailyTotals(store.db(), kToday, 0, [&](int label, const QString &text) { figures[label] = text; });
+        counter::refreshDailyTotals(store.db(), kToday, 0,
+                                    [&](int label, const QString &text) { figures[label] = text; });
         QCOMPARE(figures[counter::ValidInvoices], QString("1"));
         QCOMPARE(figures[counter::TotalSales], QString("50"));
     }
