@@ -2,11 +2,11 @@
 
 #include "ui_ScriptINV.h"
 
+#include "ModalWindow.h"
 #include "NaloError.h"
 #include "TextFields.h"
 #include "VoidRegister.h"
 
-#include <QFocusEvent>
 #include <QSqlError>
 #include <QTableView>
 
@@ -61,22 +61,13 @@ ScriptINV::~ScriptINV()
 
 void ScriptINV::open(QWidget *owner, Dialogs &dialogs)
 {
-    try {
-        ScriptINV window(dialogs, owner);
-        window.exec();
-    } catch (const NaloError &error) {
-        dialogs.message(generalErrorReport(error));
-    }
+    windows::openModal<ScriptINV>(owner, dialogs);
 }
 
 bool ScriptINV::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && watched == Text1) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // Another window coming to the front is not leaving the field.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            checkNumber();
-    }
+    if (watched == Text1 && windows::leavesField(event))
+        checkNumber();
     return QDialog::eventFilter(watched, event);
 }
 

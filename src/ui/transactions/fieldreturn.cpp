@@ -2,12 +2,12 @@
 
 #include "ui_fieldreturn.h"
 
+#include "ModalWindow.h"
 #include "NaloError.h"
 #include "SharedRecords.h"
 #include "TextFields.h"
 
 #include <QHeaderView>
-#include <QFocusEvent>
 #include <QTableView>
 
 using namespace nalo;
@@ -70,22 +70,13 @@ fieldreturn::~fieldreturn()
 
 void fieldreturn::open(QWidget *owner, Dialogs &dialogs)
 {
-    try {
-        fieldreturn window(dialogs, owner);
-        window.exec();
-    } catch (const NaloError &error) {
-        dialogs.message(generalErrorReport(error));
-    }
+    windows::openModal<fieldreturn>(owner, dialogs);
 }
 
 bool fieldreturn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && watched == Text1) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // Another window coming to the front is not leaving the field.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            lookUp();
-    }
+    if (watched == Text1 && windows::leavesField(event))
+        lookUp();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Big5.h"
 #include "DeviceMap.h"
+#include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
 #include "TestStore.h"
@@ -18,22 +19,6 @@
 using namespace nalo;
 
 namespace {
-
-// Closes the window that a test drives from inside its modal loop, also when a check fails part way.
-struct CloseModal {
-    ~CloseModal()
-    {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    }
-};
-
-void showActive(QWidget &w)
-{
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-}
 
 // Replace a field's text as the operator does; Chinese arrives whole, as an input method commits it.
 void retype(QLineEdit *field, const QString &text)
@@ -63,10 +48,10 @@ QStringList fields(const stores &w)
 void whileOpen(const std::function<void(stores &)> &drive)
 {
     QTimer::singleShot(0, [drive] {
-        CloseModal closing;
+        test::CloseModal closing;
         auto *w = qobject_cast<stores *>(QApplication::activeModalWidget());
         QVERIFY(w);
-        showActive(*w);
+        test::showActive(*w);
         drive(*w);
     });
 }
@@ -123,7 +108,7 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         stores w(dialogs);
-        showActive(w);
+        test::showActive(w);
         retype(w.Text1[0], "新店名");
         retype(w.Text1[field], text);
         QTest::mouseClick(w.Command1, Qt::LeftButton);
@@ -188,7 +173,7 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         stores w(dialogs);
-        showActive(w);
+        test::showActive(w);
         retype(w.Text1[6], "abc");
         QTest::mouseClick(w.Command1, Qt::LeftButton);
         QVERIFY(dialogs.messages.isEmpty());
@@ -204,7 +189,7 @@ private slots:
         store.insertSale({{"交易日期", "2024/03/15"}, {"沖銷欄", "C"}, {"價格", -100}});
         test::ScriptedDialogs dialogs;
         stores w(dialogs);
-        showActive(w);
+        test::showActive(w);
 
         retype(w.Text1[7], "1");
         QTest::mouseClick(w.Command2, Qt::LeftButton);

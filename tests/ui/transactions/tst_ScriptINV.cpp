@@ -1,6 +1,7 @@
 // The void-invoice register window: Enter registers, the warning on leaving the field, the refusals,
 // the grid of the whole register and a failing database.
 
+#include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "Today.h"
@@ -13,13 +14,6 @@
 using namespace nalo;
 
 namespace {
-
-void showActive(QWidget &w)
-{
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-}
 
 void type(ScriptINV &w, const QString &text)
 {
@@ -50,7 +44,7 @@ private slots:
         store.insert("做廢發票", {"AB00000001", "2024/01/02"});
         test::ScriptedDialogs dialogs;
         ScriptINV w(dialogs);
-        showActive(w);
+        test::showActive(w);
         QCOMPARE(w.windowTitle(), QString("報廢發票登錄"));
         QCOMPARE(w.form()->Label1->text(), QString("作廢發票登錄"));
         QCOMPARE(w.Adodc1()->rowCount(), 1);
@@ -84,7 +78,7 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         ScriptINV w(dialogs);
-        showActive(w);
+        test::showActive(w);
         type(w, "ab1234567");
         QTest::keyClick(w.Text1, Qt::Key_Tab);
         QCOMPARE(dialogs.prompts(), QStringList{"  發票號碼錯誤,發票號碼必須是十碼數字 "});
@@ -115,7 +109,7 @@ private slots:
         store.insert("做廢發票", {"AB12345678", "2024/03/14"});
         test::ScriptedDialogs dialogs;
         ScriptINV w(dialogs);
-        showActive(w);
+        test::showActive(w);
         type(w, "AB12345678");
         w.Command1[0]->click();
         QCOMPARE(dialogs.messages.size(), 1);
@@ -129,7 +123,7 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         ScriptINV w(dialogs);
-        showActive(w);
+        test::showActive(w);
         store.exec("CREATE TRIGGER full BEFORE INSERT ON 做廢發票 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         type(w, "AB12345678");
         QTest::keyClick(w.Text1, Qt::Key_Return);

@@ -1,6 +1,7 @@
 // The return window: the lookup on leaving the number field, the confirmation, the same-day void and
 // the later-day counter-rows, what the grid shows after each, and the failures.
 
+#include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
 #include "TestStore.h"
@@ -18,22 +19,6 @@ using namespace nalo;
 namespace {
 
 const QString kYesterday = QStringLiteral("2024/03/14");
-
-// Closes the window that a test drives from inside its modal loop, also when a check fails part way.
-struct CloseModal {
-    ~CloseModal()
-    {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    }
-};
-
-void showActive(QWidget &w)
-{
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-}
 
 // Type the number and press Enter, which leaves the field and looks the invoice up.
 void lookUp(fieldreturn &w, const QString &number)
@@ -111,10 +96,10 @@ private slots:
         QCOMPARE(counter.Label4[5]->text(), QString("2"));
 
         QTimer::singleShot(0, [&] {
-            CloseModal closing;
+            test::CloseModal closing;
             auto *w = qobject_cast<fieldreturn *>(QApplication::activeModalWidget());
             QVERIFY(w);
-            showActive(*w);
+            test::showActive(*w);
             lookUp(*w, "ab00000001");
             QCOMPARE(w->Text1->text(), QString("AB00000001"));
             QCOMPARE(w->Adodc1()->rowCount(), 3);
@@ -148,7 +133,7 @@ private slots:
         shared().saleRow.統一編號 = "11111111";
         test::ScriptedDialogs dialogs;
         fieldreturn w(dialogs);
-        showActive(w);
+        test::showActive(w);
 
         // The cashier moves to the second line: only it is taken back.
         lookUp(w, "AB00000100");
@@ -196,7 +181,7 @@ private slots:
         todaysThreeLines(store);
         test::ScriptedDialogs dialogs;
         fieldreturn w(dialogs);
-        showActive(w);
+        test::showActive(w);
         lookUp(w, "AB00000001");
         const QList<QVariantList> before = store.rows("銷售主檔");
         dialogs.answers << Answer::No;
@@ -213,7 +198,7 @@ private slots:
         store.insertSale({{"發票號碼", "AB00000009"}, {"沖銷欄", "Y"}});
         test::ScriptedDialogs dialogs;
         fieldreturn w(dialogs);
-        showActive(w);
+        test::showActive(w);
         shared().laterDayReturn = "True";
         for (const QString &number : {"AB00000009", "ZZ99999999"}) {
             lookUp(w, number);
@@ -234,7 +219,7 @@ private slots:
                    "(SELECT count(*) FROM 銷售主檔 WHERE 沖銷欄 = 'C') >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         test::ScriptedDialogs dialogs;
         fieldreturn w(dialogs);
-        showActive(w);
+        test::showActive(w);
         lookUp(w, "AB00000100");
         w.Command1[0]->click();
         QCOMPARE(dialogs.messages.size(), 2);

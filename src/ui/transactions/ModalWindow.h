@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Dialogs.h"
+#include "NaloError.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QWidget>
+
+// What the modal windows of the sales screen's menu share.
+namespace nalo::windows {
+
+// Open W(dialogs, owner) modally until it closes. W opens its own connection: a store that cannot be
+// opened gets the general report.
+template <typename W> void openModal(QWidget *owner, Dialogs &dialogs)
+{
+    try {
+        W window(dialogs, owner);
+        window.exec();
+    } catch (const NaloError &error) {
+        dialogs.message(generalErrorReport(error));
+    }
+}
+
+// Whether event is the focus leaving a field; another window coming to the front is not leaving it.
+inline bool leavesField(const QEvent *event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+} // namespace nalo::windows
