@@ -44,11 +44,12 @@ QList<InvoiceRow> liveAndCounterRows(Connection &connection, const QString &invo
                                       "統一編號, 沖銷欄 FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 IN ('N', 'C') "
                                       "ORDER BY rowid"),
                        {invoice}, [&](const QSqlQuery &q) {
-                           rows << InvoiceRow{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                                              counter::storedNumber(q.value(3)), counter::storedNumber(q.value(4)),
-                                              q.value(5).toString(),      q.value(6).toString(),
-                                              q.value(7).toString(),      q.value(8).toString(),
-                                              q.value(9).toString(),      q.value(10).toString()};
+                           rows << InvoiceRow{q.value(0).toLongLong(),          q.value(1).toString(),
+                                              q.value(2).toString(),             counter::storedNumber(q.value(3)),
+                                              counter::storedNumber(q.value(4)), q.value(5).toString(),
+                                              q.value(6).toString(),             q.value(7).toString(),
+                                              q.value(8).toString(),             q.value(9).toString(),
+                                              q.value(10).toString()};
                        });
     return rows;
 }
