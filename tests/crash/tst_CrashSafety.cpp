@@ -3,7 +3,10 @@
 // file passes its integrity check and every business event is there entirely or not at all.
 
 #include "CrashHarness.h"
+#include "MasterFile.h"
+#include "MasterRefresh.h"
 #include "TestStore.h"
+#include "worker/RefreshMasters.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -94,6 +97,29 @@ QString checkSales(TestStore &store)
     return QString();
 }
 
+// Which whole master a table holds (0 or 1), -1 when it is empty, or a problem.
+std::variant<int, QString> wholeMaster(TestStore &store, const QString &table)
+{
+    QSqlQuery rows = store.db().exec(QStringLiteral("SELECT 料號, 商品名稱, 商品成本 FROM %1 ORDER BY rowid").arg(table));
+    int which = -1;
+    int i = 0;
+    while (rows.next()) {
+        ++i;
+        if (i == 1)
+            which = rows.value(1).toString().startsWith(QStringLiteral("甲")) ? 0 : 1;
+        if (rows.value(0).toString() != crash::masterPart(which, i).leftJustified(15) ||
+            rows.value(1).toString() != crash::masterName(which, i).leftJustified(15) || rows.value(2).toInt() != i)
+            return QStringLiteral("%1 row %2 is %3 %4, not of master %5")
+                .arg(table)
+                .arg(i)
+                .arg(rows.value(0).toString(), rows.value(1).toString())
+                .arg(which);
+    }
+    if (which >= 0 && i != crash::masterSize(which))
+        return QStringLiteral("%1 holds %2 rows of master %3").arg(table).arg(i).arg(which);
+    return which;
+}
+
 } // namespace
 
 class tst_CrashSafety : public QObject {
@@ -108,6 +134,41 @@ private slots:
         // The kills landed in the work, not only on start-up.
         const int sold = store.db().value("SELECT count(DISTINCT 發票號碼) FROM 銷售主檔").toInt();
         QVERIFY2(sold >= 10, qPrintable(QStringLiteral("only %1 sales in %2 runs (seed %3)").arg(sold).arg(kKills).arg(seed)));
+    }
+
+    // After any kill 料號主檔 holds one whole master, the old or the new, and so does 料號副檔.
+    void theMasterRefreshSurvivesBeingKilledAnywhere()
+    {
+        TestStore store;
+        {
+            QFile file(store.path(products::kMasterFile));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(crash::masterFile(0));
+        }
+        NoProgress progress;
+        products::refreshMaster(store.db(), progress);
+
+        const quint32 seed = crashSeed();
+        int last = 0;
+        int changes = 0;
+        const QString problem = killRepeatedly("refresh", store.path(QString()), seed, kKills, [&]() -> QString {
+            if (const QString ok = integrity(store.path(kStoreFile)); ok != QLatin1String("ok"))
+                return QStringLiteral("integrity_check: ") + ok;
+            const std::variant<int, QString> master = wholeMaster(store, QStringLiteral("料號主檔"));
+            if (const QString *why = std::get_if<QString>(&master))
+                return *why;
+            if (std::get<int>(master) < 0)
+                return QStringLiteral("料號主檔 is empty");
+            const std::variant<int, QString> backup = wholeMaster(store, QStringLiteral("料號副檔"));
+            if (const QString *why = std::get_if<QString>(&backup))
+                return *why;
+            changes += std::get<int>(master) != last;
+            last = std::get<int>(master);
+            return QString();
+        });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        // The kills landed in the work: the master changed hands again and again.
+        QVERIFY2(changes >= 5, qPrintable(QStringLiteral("only %1 refreshes in %2 runs (seed %3)").arg(changes).arg(kKills).arg(seed)));
     }
 };
 
