@@ -1,6 +1,7 @@
 #include "MasterRefresh.h"
 
 #include "Big5.h"
+#include "BulkStatement.h"
 #include "MasterFile.h"
 #include "Today.h"
 
@@ -60,15 +61,23 @@ RefreshResult refreshMaster(Connection &connection, Progress &progress)
         connection.execute(QStringLiteral("DELETE FROM 料號主檔"));
 
         LineReader reader(kMasterFile);
+        big5::Decoder decoder;
+        BulkStatement insert(connection, kInsertProduct);
         progress.report(0, total);
         while (const std::optional<QByteArray> bytes = reader.next()) {
             try {
                 // Every line must be Big5, used or not: a damaged file is not loaded in part.
-                const QString line = big5::decode(*bytes);
+                const QString line = decoder.decode(*bytes);
                 if (isProductLine(line)) {
                     const MasterRow r = cutMasterLine(line);
-                    connection.execute(kInsertProduct, {r.料號, r.商品名稱, r.主供應商編號, r.Top500, r.庫存量, r.安全量,
-                                                        r.商品成本, r.建議售價, r.商品類別, day, r.產品編號});
+                    int parameter = 0;
+                    for (const QString *text : {&r.料號, &r.商品名稱, &r.主供應商編號, &r.Top500})
+                        insert.bind(++parameter, *text);
+                    for (const double number : {r.庫存量, r.安全量, r.商品成本, r.建議售價})
+                        insert.bind(++parameter, number);
+                    for (const QString *text : {&r.商品類別, &day, &r.產品編號})
+                        insert.bind(++parameter, *text);
+                    insert.run();
                     ++result.lines.used;
                 }
             } catch (const NaloError &error) {

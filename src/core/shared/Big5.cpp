@@ -43,17 +43,34 @@ bool encodable(const QString &text)
     return bytes.count('?') == text.count(u'?') && decode(bytes) == text;
 }
 
-QString decode(const QByteArray &bytes, const QString &where)
+struct Decoder::Converter {
+    QStringDecoder decoder{kCodec, QStringConverter::Flag::Stateless};
+};
+
+Decoder::Decoder() : m_converter(std::make_unique<Converter>())
 {
-    QStringDecoder decoder(kCodec, QStringConverter::Flag::Stateless);
-    if (!decoder.isValid())
+    if (!m_converter->decoder.isValid())
         throw NaloError(err::InvalidArgument, QStringLiteral("系統沒有 Big5 (950) 字碼轉換"));
+}
+
+Decoder::~Decoder() = default;
+
+QString Decoder::decode(const QByteArray &bytes, const QString &where)
+{
+    QStringDecoder &decoder = m_converter->decoder;
+    decoder.resetState();
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
+        decoder.resetState();
         const QString place = where.isEmpty() ? QString() : where + QStringLiteral(": ");
         throw NaloError(err::InvalidArgument, place + QStringLiteral("含有不是 Big5 的位元組"));
     }
     return text;
+}
+
+QString decode(const QByteArray &bytes, const QString &where)
+{
+    return Decoder().decode(bytes, where);
 }
 
 int byteLength(const QString &text)

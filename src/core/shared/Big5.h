@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 // Text in the Traditional Chinese double-byte code page (Big5, Microsoft's table 950). Every file,
 // printer and serial stream of the program goes through here.
 namespace nalo::big5 {
@@ -19,6 +21,20 @@ bool encodable(const QString &text);
 // Big5 to Unicode. Throws NaloError(err::InvalidArgument) on an invalid or dangling byte; where names
 // the record in the message ("pnmaster.txt 第 12 行").
 QString decode(const QByteArray &bytes, const QString &where = QString());
+
+// decode() for a file of many records: one converter for all of them. Not for use on two threads.
+class Decoder {
+public:
+    Decoder();
+    ~Decoder();
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+    QString decode(const QByteArray &bytes, const QString &where = QString());
+
+private:
+    struct Converter;
+    std::unique_ptr<Converter> m_converter;
+};
 
 // Bytes the text takes in Big5.
 int byteLength(const QString &text);

@@ -2,26 +2,30 @@
 
 #include "NaloError.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace nalo {
 
 double numericValue(const QString &text)
 {
-    QString number;
+    // The characters of the number, gathered as ASCII (a master refresh reads four numbers a line).
+    std::string number;
+    number.reserve(32);
     bool seenDigit = false;
     bool seenPoint = false;
     for (const QChar ch : text) {
         if (ch == u' ' || ch == u'\t')
             continue;
-        if ((ch == u'+' || ch == u'-') && number.isEmpty()) {
-            number += ch;
+        if ((ch == u'+' || ch == u'-') && number.empty()) {
+            number += char(ch.unicode());
         } else if (ch >= u'0' && ch <= u'9') {
-            number += ch;
+            number += char(ch.unicode());
             seenDigit = true;
         } else if (ch == u'.' && !seenPoint) {
-            number += ch;
+            number += '.';
             seenPoint = true;
         } else {
             break;
@@ -29,9 +33,12 @@ double numericValue(const QString &text)
     }
     if (!seenDigit)
         return 0;
-    if (number.endsWith(u'.'))
-        number.chop(1);
-    return number.toDouble();
+    const char *first = number.data();
+    if (*first == '+')
+        ++first; // from_chars takes no plus sign
+    double value = 0;
+    std::from_chars(first, number.data() + number.size(), value);
+    return value;
 }
 
 QString plainNumber(double value)
