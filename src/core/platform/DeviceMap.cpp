@@ -1,6 +1,7 @@
 #include "DeviceMap.h"
 
 #include "NaloError.h"
+#include "PrintQueue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,15 +26,20 @@ DeviceMap DeviceMap::load(const QString &file)
         throw NaloError(err::PathFileAccess,
                         QStringLiteral("裝置設定檔 %1 %2").arg(QFileInfo(file).absoluteFilePath(), iniProblem(ini.status())));
     const QDir base = QFileInfo(file).absoluteDir();
-    auto path = [&](const QString &key, const QString &fallback) {
+    auto path = [&](const QString &key, const QString &fallback, bool queueAllowed = false) {
         const QVariant raw = ini.value(key);
         // An unquoted comma makes QSettings read a list; a path may well hold one.
         const QString value = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(u',')
                                                                       : raw.toString();
-        return value.isEmpty() ? fallback : QDir::cleanPath(base.absoluteFilePath(value));
+        if (value.isEmpty())
+            return fallback;
+        // A print queue is a name, not a path of this folder.
+        if (queueAllowed && isPrintQueue(value))
+            return value;
+        return QDir::cleanPath(base.absoluteFilePath(value));
     };
     DeviceMap map;
-    map.m_lpt1 = path(QStringLiteral("devices/LPT1"), QStringLiteral("/dev/usb/lp0"));
+    map.m_lpt1 = path(QStringLiteral("devices/LPT1"), QStringLiteral("/dev/usb/lp0"), true);
     map.m_com1 = path(QStringLiteral("devices/COM1"), QStringLiteral("/dev/ttyS0"));
     map.m_com2 = path(QStringLiteral("devices/COM2"), QStringLiteral("/dev/ttyS1"));
     map.m_export = path(QStringLiteral("folders/export"),

@@ -15,7 +15,7 @@ public:
     // when the file is there but cannot be read or parsed, rather than print to a default device.
     static DeviceMap load(const QString &file = kFile);
 
-    QString lpt1() const { return m_lpt1; }                   // devices/LPT1
+    QString lpt1() const { return m_lpt1; }                   // devices/LPT1: a path, or "cups:QUEUE"
     QString com(int port) const;                              // 1 or 2: devices/COM1, devices/COM2
     QString exportFolder() const { return m_export; }         // folders/export
     QString conversionFolder() const { return m_conversion; } // folders/conversion

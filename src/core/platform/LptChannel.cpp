@@ -1,9 +1,12 @@
 #include "LptChannel.h"
 
 #include "NaloError.h"
+#include "PrintQueue.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace nalo {
 
@@ -12,8 +15,14 @@ bool isDevicePath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(QLatin1String("/dev/"));
 }
 
-LptChannel::LptChannel(const QString &path) : m_file(path)
+LptChannel::LptChannel(const QString &target)
 {
+    if (isPrintQueue(target)) {
+        m_queue = std::make_unique<PrintQueue>(printQueueName(target));
+        return;
+    }
+    const QString &path = target;
+    m_file.setFileName(path);
     // Unbuffered, so a refusing device fails on the write that it refuses, not later on close.
     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
     // An unplugged printer is a missing device node: never create a plain file in its place, which would
@@ -32,6 +41,10 @@ LptChannel::~LptChannel()
 
 void LptChannel::write(const QByteArray &bytes)
 {
+    if (m_queue) {
+        m_job += bytes;
+        return;
+    }
     if (!m_file.isOpen())
         throw NaloError(err::ClosedObject, QStringLiteral("發票印表機已關閉"));
     if (m_file.write(bytes) != bytes.size())
@@ -46,6 +59,12 @@ void LptChannel::writeLine(const QByteArray &line)
 
 void LptChannel::close()
 {
+    if (m_queue) {
+        // Whatever happens to the job, the channel is closed afterwards.
+        const std::unique_ptr<PrintQueue> queue = std::move(m_queue);
+        queue->print(std::exchange(m_job, QByteArray()));
+        return;
+    }
     m_file.close();
 }
 

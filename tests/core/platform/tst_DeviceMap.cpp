@@ -91,6 +91,14 @@ private slots:
         QCOMPARE(map.exportFolder(), m_dir.filePath("site/匯出"));
     }
 
+    void aPrintQueueIsANameNotAPath()
+    {
+        writeFile(DeviceMap::kFile, "[devices]\nLPT1=cups:inv-1\nCOM1=cups:inv\n");
+        const DeviceMap map = DeviceMap::load();
+        QCOMPARE(map.lpt1(), "cups:inv-1");
+        QCOMPARE(map.com(1), m_dir.filePath("cups:inv")); // only the invoice printer may be a queue
+    }
+
     void writtenFileReadsBack()
     {
         DeviceMap::write(DeviceMap::kFile, "printout.txt", "/dev/pts/7", "/dev/pts/8", "/srv/export", "conv");
