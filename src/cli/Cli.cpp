@@ -170,6 +170,8 @@ const QList<Command> &commands()
         {QStringLiteral("profile"), QStringLiteral("顯示或修改門市資料（加 --stall N --rewrite-sales 改所有銷售資料的攤位代號）"),
          runProfile},
         {QStringLiteral("void"), QStringLiteral("登錄一個作廢發票號碼"), runVoid},
+        {QStringLiteral("backup"), QStringLiteral("備份門市資料庫（程式使用中也可以），預設備份到門市資料夾的 backup"),
+         runBackup},
     };
     return table;
 }

@@ -34,6 +34,7 @@ int runRefreshMaster(const QStringList &arguments);
 int runLabels(const QStringList &arguments);
 int runProfile(const QStringList &arguments);
 int runVoid(const QStringList &arguments);
+int runBackup(const QStringList &arguments);
 
 QTextStream &out();
 QTextStream &err();
