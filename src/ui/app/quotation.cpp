@@ -169,7 +169,7 @@ void quotation::setUpMenus()
     // Windows that are not part of this version yet stay disabled.
     for (QAction *action : {ui.actionExportData})
         action->setEnabled(false);
-    connect(ui.actionUpdateMaster, &QAction::triggered, this, [this] { TAVREL::openFor(*this, m_dialogs); });
+    connect(ui.actionUpdateMaster, &QAction::triggered, this, [this] { TAVREL::open(this, m_dialogs); });
     connect(ui.actionCalculator, &QAction::triggered, this, [this] { calculator::showFor(*this); });
     connect(ui.actionAbout, &QAction::triggered, this, [this] { FormAbout::showFor(*this, m_dialogs); });
     connect(ui.actionStores, &QAction::triggered, this, [this] { stores::open(this, m_dialogs); });

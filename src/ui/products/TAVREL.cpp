@@ -6,6 +6,7 @@
 #include "DeviceMap.h"
 #include "LabelRun.h"
 #include "MasterRefresh.h"
+#include "ModalWindow.h"
 #include "NaloError.h"
 #include "PartLookup.h"
 #include "QtSerialLine.h"
@@ -105,16 +106,9 @@ TAVREL::TAVREL(Dialogs &dialogs, SerialLine *line, QWidget *parent)
 
 TAVREL::~TAVREL() = default;
 
-void TAVREL::openFor(QWidget &owner, Dialogs &dialogs)
+void TAVREL::open(QWidget *owner, Dialogs &dialogs)
 {
-    std::unique_ptr<TAVREL> window;
-    try {
-        window = std::make_unique<TAVREL>(dialogs, nullptr, &owner);
-    } catch (const NaloError &error) {
-        dialogs.message(generalErrorReport(error));
-        return;
-    }
-    window->exec();
+    windows::openModal<TAVREL>(owner, dialogs);
 }
 
 void TAVREL::setUpAccessibility()
@@ -350,11 +344,7 @@ bool TAVREL::eventFilter(QObject *watched, QEvent *event)
             // there after a message leaves the number to be corrected.
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
                 Text3->clear();
-        } else if (event->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            // A message box opening or another window taking over is not the cashier leaving the field.
-            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-                return false;
+        } else if (windows::leavesField(event)) {
             // The product shown already belongs to the number (a code that Chgpn made included).
             if (Text3->text().isEmpty())
                 Text4->clear();

@@ -31,12 +31,13 @@ class TAVREL : public QDialog {
 public:
     // line: the serial line to the printer (a real one when null). Throws nalo::NaloError when
     // nalo.mdb cannot be opened.
-    explicit TAVREL(nalo::Dialogs &dialogs, nalo::SerialLine *line = nullptr, QWidget *parent = nullptr);
+    TAVREL(nalo::Dialogs &dialogs, nalo::SerialLine *line, QWidget *parent = nullptr);
+    // On the real serial ports, as the sales screen's menu opens it.
+    TAVREL(nalo::Dialogs &dialogs, QWidget *parent) : TAVREL(dialogs, nullptr, parent) {}
     ~TAVREL() override;
 
-    // The menu entry "更新料號主檔": the window, modal over owner until it is closed; a store that
-    // cannot be opened is reported instead.
-    static void openFor(QWidget &owner, nalo::Dialogs &dialogs);
+    // The menu entry "更新料號主檔": the window, modal over owner until it is closed.
+    static void open(QWidget *owner, nalo::Dialogs &dialogs);
 
     QLineEdit *Text1 = nullptr; // copies per label (always "1")
     QLineEdit *Text2 = nullptr; // labels of a run

@@ -6,10 +6,13 @@
 #include "Connection.h"
 #include "DemoStore.h"
 #include "DeviceMap.h"
+#include "ModalWindows.h"
 #include "RecordingSerialLine.h"
 #include "ScriptedDialogs.h"
 #include "TAVREL.h"
 #include "TestStore.h"
+#include "quotation.h"
+#include "ui_quotation.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,10 +53,7 @@ struct Counter {
         part("67890", "USB HUB 4 PORT");
         part("11111", "");
         w = std::make_unique<TAVREL>(dialogs, &line);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window not active");
+        test::showActive(*w);
     }
 
     void part(const QString &number, const QString &name) const
@@ -309,10 +309,9 @@ private slots:
         QVERIFY(!product.料號.isEmpty());
         {
             test::ScriptedDialogs dialogs;
-            TAVREL w(dialogs);
-            w.show();
-            w.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QWidget *noOwner = nullptr;
+            TAVREL w(dialogs, noOwner); // on the real serial line
+            test::showActive(w);
             w.Text3->setFocus(Qt::MouseFocusReason);
             QTest::keyClicks(w.Text3, product.料號.trimmed());
             QTest::keyClick(w.Text3, Qt::Key_Tab);
@@ -382,6 +381,40 @@ private slots:
         QCOMPARE(c.dialogs.prompts(),
                  (QStringList{"   確定更新主檔？           ", "           並沒有料號新檔案可供更新          "}));
         QCOMPARE(c.dialogs.messages[1].title, QString("警告"));
+    }
+
+    // 更新料號主檔 opens the window modally over the sales screen; what it loads the sales screen sells.
+    void theSalesScreenSellsWhatTheWindowLoaded()
+    {
+        test::TestStore store;
+        const QString line = QString(21, u' ') + QString("10481").leftJustified(15) + QString(14, u' ') +
+                             QString("藍牙滑鼠").leftJustified(15) + QString("   250").rightJustified(8) + QString(88, u' ');
+        QFile file(store.path("pnmaster.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(big5::encode(line) + "\r\n");
+        file.close();
+        test::ScriptedDialogs dialogs;
+        quotation counter(dialogs);
+        test::showActive(counter);
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            test::CloseModal closing;
+            auto *w = qobject_cast<TAVREL *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            modal = w->isModal() && w->parentWidget() == &counter;
+            w->refreshMaster();
+        });
+        QVERIFY(counter.form()->actionUpdateMaster->isEnabled());
+        counter.form()->actionUpdateMaster->trigger();
+        QVERIFY(modal);
+        QCOMPARE(dialogs.prompts().last(), QString("         檔案更新完成          "));
+
+        test::showActive(counter);
+        counter.Text1[4]->setFocus();
+        QTest::keyClicks(counter.Text1[4], "10481");
+        QTest::keyClick(counter.Text1[4], Qt::Key_Tab);
+        QCOMPARE(counter.Label5->text().trimmed(), QString("藍牙滑鼠"));
+        QCOMPARE(counter.ItemCost, std::optional<double>(250));
     }
 };
 

@@ -1,6 +1,7 @@
 // The barcode query beside the sales screen: the length check, the look-up as typed, the typed text
 // selected after each query, Enter, and a store that cannot be read.
 
+#include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "StartupCalculator.h"
 #include "TestStore.h"
@@ -26,10 +27,7 @@ struct Query {
         store.insert("新產品編號", {"4719876543210", "4712345678901"});
         store.insert("新產品編號", {"47112345", "10481"});
         store.insert("新產品編號", {"4710000000001", QVariant()});
-        w.show();
-        w.activateWindow();
-        if (!QTest::qWaitForWindowActive(&w))
-            qWarning("window not active");
+        test::showActive(w);
     }
 
     void ask(const QString &barcode)
@@ -115,9 +113,7 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         quotation main(dialogs);
-        main.show();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
+        test::showActive(main);
         StartupCalculator *calculator = StartupCalculator::showBeside(main);
         frmQuery *query = frmQuery::showBeside(main, dialogs);
         main.activateWindow();
