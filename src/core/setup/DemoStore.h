@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MasterFile.h"
 #include "StoreInfo.h"
 
 #include <QByteArray>
@@ -17,18 +18,7 @@ public:
 
     // One row of 料號主檔 as the master refresh stores it from pnmaster.txt: the texts cut at their
     // field widths with their padding blanks (料號 15, 商品名稱 15, 商品類別 8, 產品編號 20 characters).
-    struct Product {
-        QString 料號;
-        QString 商品名稱;
-        QString 主供應商編號;
-        QString Top500;
-        double 庫存量 = 0;
-        double 安全量 = 0;
-        double 商品成本 = 0;
-        double 建議售價 = 0;
-        QString 商品類別;
-        QString 產品編號;
-    };
+    using Product = products::MasterRow;
 
     // A 新產品編號 row: the barcode now on the box and the part number it replaces.
     struct Barcode {

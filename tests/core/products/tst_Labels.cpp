@@ -3,6 +3,7 @@
 
 #include "Big5.h"
 #include "ErrorNumber.h"
+#include "LabelBytes.h"
 #include "LabelList.h"
 #include "LabelRun.h"
 #include "PseudoTerminal.h"
@@ -19,18 +20,8 @@ namespace {
 
 // The commands of one label of the window's first edge case: 13-digit part, four Chinese characters,
 // Code128, one copy.
-const QByteArray kLabel = "SIZE 1.18,0.59\n"
-                          "CLS\n"
-                          "SPEED 2.0\n"
-                          "DIRECTION 1\n"
-                          "SET STRIP OFF\n"
-                          "GAP 0.12,0.00\n"
-                          "BARCODE 30,5,\"128\",28,0,0,2,4,\"4712345678901\"\n"
-                          "TEXT 30,33,\"2\",0,1,1,\"4712345678901\"\n"
-                          "TEXT 10,52,\"TST24.BF2\",0,1,1,\"\xb5\x4c\xbd\x75\xb7\xc6\xb9\xab\"\n" // 無線滑鼠
-                          "TEXT 10,75,\"TST24.BF2\",0,1,1,\"\"\n"
-                          "PRINT 1\r\n";
-const QByteArray kClosing = "SIZE 1.18,0.59\n";
+const QByteArray kLabel = test::labelBytes("4712345678901", "\xb5\x4c\xbd\x75\xb7\xc6\xb9\xab", ""); // 無線滑鼠
+const QByteArray kClosing = test::kLabelClosing;
 
 LabelCommands exampleCommands()
 {

@@ -3,6 +3,7 @@
 #include "Big5.h"
 #include "Connection.h"
 #include "DeviceMap.h"
+#include "LabelBytes.h"
 #include "NaloctlRun.h"
 #include "PartLookup.h"
 
@@ -13,8 +14,12 @@
 using namespace nalo;
 using nalo::test::naloctl;
 using nalo::test::Run;
+using nalo::test::kLabelClosing;
+using nalo::test::labelBytes;
 
 namespace {
+
+const QByteArray kMouse = "\xb5\x4c\xbd\x75\xb7\xc6\xb9\xab"; // 無線滑鼠 in Big5
 
 QByteArray readFile(const QString &path)
 {
@@ -49,16 +54,6 @@ QString labelStore(const QTemporaryDir &dir)
     part("4712345678901", "無線滑鼠");
     part("12345", "HDMI 2M");
     return dir.path();
-}
-
-const QByteArray kHead = "SIZE 1.18,0.59\nCLS\nSPEED 2.0\nDIRECTION 1\nSET STRIP OFF\nGAP 0.12,0.00\n";
-const QByteArray kClosing = "SIZE 1.18,0.59\n";
-
-QByteArray label(const QByteArray &symbology, const QByteArray &code, const QByteArray &first, const QByteArray &second)
-{
-    return kHead + "BARCODE 30,5," + symbology + ",\"" + code + "\"\n" + "TEXT 30,33,\"2\",0,1,1,\"" + code + "\"\n" +
-           "TEXT 10,52,\"TST24.BF2\",0,1,1,\"" + first + "\"\n" + "TEXT 10,75,\"TST24.BF2\",0,1,1,\"" + second + "\"\n" +
-           "PRINT 1\r\n";
 }
 
 } // namespace
@@ -137,9 +132,9 @@ private slots:
         const Run run = naloctl(dir.path(), {"labels", "到貨.txt", "--company", "rodi", "--barcode", "39", "--port", "COM2"});
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains("第 4 行") && run.err.contains("77777"), qPrintable(run.err));
-        const QByteArray mouse = label("\"39\",28,0,0,1,2", "4712345678901", "\xb5\x4c\xbd\x75\xb7\xc6\xb9\xab", "");
-        const QByteArray hdmi = label("\"39\",28,0,0,1,2", "92123456", "HDMI 2M", "");
-        QCOMPARE(readFile(dir.filePath("com2.txt")), mouse + mouse + kClosing + hdmi + kClosing);
+        const QByteArray mouse = labelBytes("4712345678901", kMouse, "", test::kCode39);
+        const QByteArray hdmi = labelBytes("92123456", "HDMI 2M", "", test::kCode39);
+        QCOMPARE(readFile(dir.filePath("com2.txt")), mouse + mouse + kLabelClosing + hdmi + kLabelClosing);
         QVERIFY(!QFileInfo::exists(dir.filePath("com1.txt")));
 
         // The defaults are the window's: 一般分店, Code128, COM1. A list in UTF-8 with nothing wrong.
@@ -147,7 +142,7 @@ private slots:
         const Run plain = naloctl(dir.path(), {"labels", "list.txt"});
         QCOMPARE(plain.code, 0);
         QCOMPARE(readFile(dir.filePath("com1.txt")),
-                 label("\"128\",28,0,0,2,4", "12345", "HDMI 2M", "") + kClosing);
+                 labelBytes("12345", "HDMI 2M", "") + kLabelClosing);
     }
 
     void ctrlCCancelsAtTheNextCharacter()
@@ -168,7 +163,7 @@ private slots:
         const QByteArray sent = readFile(dir.filePath("com1.txt"));
         // The run stopped part way through a label, then sent only "S" of the closing line; the second
         // line of the list never started.
-        const QByteArray one = label("\"128\",28,0,0,2,4", "4712345678901", "\xb5\x4c\xbd\x75\xb7\xc6\xb9\xab", "");
+        const QByteArray one = labelBytes("4712345678901", kMouse, "");
         QVERIFY(sent.endsWith('S'));
         QVERIFY(sent.size() < 30000 * one.size());
         const QByteArray body = sent.chopped(1);

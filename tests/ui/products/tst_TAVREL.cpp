@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "DemoStore.h"
 #include "DeviceMap.h"
+#include "LabelBytes.h"
 #include "ModalWindows.h"
 #include "RecordingSerialLine.h"
 #include "ScriptedDialogs.h"
@@ -25,16 +26,8 @@ using namespace nalo;
 
 namespace {
 
-const QByteArray kHead = "SIZE 1.18,0.59\nCLS\nSPEED 2.0\nDIRECTION 1\nSET STRIP OFF\nGAP 0.12,0.00\n";
-const QByteArray kClosing = "SIZE 1.18,0.59\n";
-
-// One label's bytes for a code printed, Code128, and the two name lines as Big5 bytes.
-QByteArray label(const QByteArray &code, const QByteArray &first, const QByteArray &second)
-{
-    return kHead + "BARCODE 30,5,\"128\",28,0,0,2,4,\"" + code + "\"\n" + "TEXT 30,33,\"2\",0,1,1,\"" + code + "\"\n" +
-           "TEXT 10,52,\"TST24.BF2\",0,1,1,\"" + first + "\"\n" + "TEXT 10,75,\"TST24.BF2\",0,1,1,\"" + second + "\"\n" +
-           "PRINT 1\r\n";
-}
+using test::kLabelClosing;
+using test::labelBytes;
 
 const QByteArray kMouse = "\xb5\x4c\xbd\x75\xb7\xc6\xb9\xab"; // 無線滑鼠 in Big5
 
@@ -109,7 +102,7 @@ private slots:
         QCOMPARE(c.w->Text4->text(), QString("無線滑鼠"));
         QCOMPARE(c.w->Pnflag, QString("Y"));
         c.print("1");
-        QCOMPARE(c.line.written, label("4712345678901", kMouse, "") + kClosing);
+        QCOMPARE(c.line.written, labelBytes("4712345678901", kMouse, "") + kLabelClosing);
         QCOMPARE(c.line.opens.size(), 1);
         QCOMPARE(c.line.opens[0].port, c.store.path("com1.txt"));
         QCOMPARE(c.line.opens[0].settings, QString("9600,N,8,1"));
@@ -131,8 +124,8 @@ private slots:
         };
         c.print("3");
         QVERIFY(c.dialogs.messages.isEmpty());
-        const QByteArray one = label("4712345678901", kMouse, "");
-        QCOMPARE(c.line.written, one + one + one + kClosing);
+        const QByteArray one = labelBytes("4712345678901", kMouse, "");
+        QCOMPARE(c.line.written, one + one + one + kLabelClosing);
         QCOMPARE(c.line.opens[1].port, c.store.path("com2.txt"));
         QCOMPARE(shown, (QStringList{"1", "2", "3"}));
         QVERIFY(held);
@@ -152,7 +145,7 @@ private slots:
         c.w->Option1[1]->click();
         QCOMPARE(c.w->Text3->text(), QString("92123456"));
         c.print();
-        QCOMPARE(c.line.written, label("92123456", "\xa5\xfa\xbe\xc7\xb7\xc6\xb9\xab", "") + kClosing);
+        QCOMPARE(c.line.written, labelBytes("92123456", "\xa5\xfa\xbe\xc7\xb7\xc6\xb9\xab", "") + kLabelClosing);
 
         // Chosen before the run, the code is made when it starts.
         c.line.written.clear();
@@ -167,7 +160,7 @@ private slots:
         c.w->Option1[1]->click();
         QCOMPARE(c.w->Text3->text(), QString("4712345678901"));
         c.print();
-        QCOMPARE(c.line.written, label("4712345678901", kMouse, "") + kClosing);
+        QCOMPARE(c.line.written, labelBytes("4712345678901", kMouse, "") + kLabelClosing);
     }
 
     // Enter in 料號 runs 列印 at once: the code is made from the number just typed, not from the one the
@@ -185,7 +178,7 @@ private slots:
         QTest::keyClick(c.w->Text3, Qt::Key_Return);
         QCOMPARE(c.w->Text4->text(), QString("USB HUB 4 PORT"));
         QCOMPARE(c.w->Text3->text(), QString("92678901"));
-        QCOMPARE(c.line.written, label("92678901", "USB HUB 4 POR", "T") + kClosing);
+        QCOMPARE(c.line.written, labelBytes("92678901", "USB HUB 4 POR", "T") + kLabelClosing);
         QVERIFY(c.w->Text3->hasFocus());
     }
 
@@ -249,14 +242,14 @@ private slots:
         c.dialogs.clear();
         c.type("4712345678901");
         c.print("0");
-        QCOMPARE(c.line.written, kClosing);
+        QCOMPARE(c.line.written, kLabelClosing);
     }
 
     void cancelStopsTheRunAndTheWindowStaysUntilItEnds()
     {
         Counter c;
         c.type("4712345678901");
-        const QByteArray one = label("4712345678901", kMouse, "");
+        const QByteArray one = labelBytes("4712345678901", kMouse, "");
         const qsizetype at = one.size() + one.indexOf("TEXT");
         bool stayed = false;
         c.line.onWrite = [&](char) {
@@ -321,10 +314,10 @@ private slots:
         }
         QDir::setCurrent(previous);
         const QByteArray code = product.料號.trimmed().toLatin1();
-        const QByteArray one = label(code, big5::encode(product.商品名稱.left(9)), big5::encode(product.商品名稱.mid(9)));
+        const QByteArray one = labelBytes(code, big5::encode(product.商品名稱.left(9)), big5::encode(product.商品名稱.mid(9)));
         QFile file(QDir(dir.path()).filePath("com1.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), one + one + kClosing);
+        QCOMPARE(file.readAll(), one + one + kLabelClosing);
     }
 
     void theRefreshFromPicture2()
