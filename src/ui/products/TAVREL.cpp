@@ -114,13 +114,17 @@ void TAVREL::open(QWidget *owner, Dialogs &dialogs)
 void TAVREL::setUpAccessibility()
 {
     Ui::TAVREL &ui = *m_ui;
-    const std::pair<QWidget *, QLabel *> labelled[] = {
-        {Text1, ui.Label1}, {Text2, ui.Label6}, {Text3, ui.Label3_1}, {Text4, ui.Label3_0}, {Label2, ui.Label7}};
-    for (const auto &[field, label] : labelled) {
-        field->setAccessibleName(label->text().remove(u' ').remove(u',').remove(u':'));
+    const std::tuple<QWidget *, QLabel *, QString> labelled[] = {
+        {Text1, ui.Label1, QStringLiteral("列印份數")},
+        {Text2, ui.Label6, QStringLiteral("列印張數")},
+        {Text3, ui.Label3_1, ui.Label3_1->text()},
+        {Text4, ui.Label3_0, ui.Label3_0->text()},
+    };
+    for (const auto &[field, label, name] : labelled) {
+        field->setAccessibleName(name);
         label->setBuddy(field);
     }
-    Text1->setAccessibleName(QStringLiteral("列印份數"));
+    Label2->setAccessibleName(QStringLiteral("列印進度"));
     for (QGroupBox *group : {ui.Frame1, ui.Frame2, ui.Frame4})
         group->setAccessibleName(group->title());
     for (QAbstractButton *button : findChildren<QAbstractButton *>())

@@ -67,22 +67,45 @@ frmQuery *frmQuery::showBeside(quotation &main, Dialogs &dialogs)
     windows::tieToOwner(*window, main);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->adjustSize();
-    // Right of the sales screen, under the calculator that stands there from start-up.
-    const QRect screen = main.frameGeometry();
-    QPoint at(screen.right() + 11, screen.top());
-    if (const StartupCalculator *calculator = windows::openWindow<StartupCalculator>())
-        at = QPoint(calculator->frameGeometry().left(), calculator->frameGeometry().bottom() + 11);
-    QRect frame(at, window->frameGeometry().size());
-    if (const QScreen *display = main.QWidget::screen()) {
+    // The calculator follows the sales screen when the window manager places it; this one follows the
+    // calculator.
+    if (StartupCalculator *calculator = windows::openWindow<StartupCalculator>()) {
+        window->m_anchor = calculator;
+        window->m_belowAnchor = true;
+    } else {
+        window->m_anchor = &main;
+    }
+    window->m_anchor->installEventFilter(window);
+    window->placeBeside();
+    window->show();
+    return window;
+}
+
+void frmQuery::placeBeside()
+{
+    if (!m_anchor)
+        return;
+    const QRect anchor = m_anchor->frameGeometry();
+    QRect frame(m_belowAnchor ? QPoint(anchor.left(), anchor.bottom() + 11) : QPoint(anchor.right() + 11, anchor.top()),
+                frameGeometry().size());
+    // On a small screen it stays on the screen, over the sales screen if it must.
+    if (const QScreen *display = m_anchor->screen()) {
         const QRect available = display->availableGeometry();
         if (frame.right() > available.right())
             frame.moveRight(available.right());
         if (frame.bottom() > available.bottom())
             frame.moveBottom(available.bottom());
     }
-    window->move(frame.topLeft());
-    window->show();
-    return window;
+    move(frame.topLeft());
+    m_placedAt = frame.topLeft();
+}
+
+bool frmQuery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_anchor && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        frameGeometry().topLeft() == m_placedAt)
+        placeBeside();
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmQuery::query()

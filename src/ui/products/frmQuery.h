@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -41,9 +42,17 @@ public:
     // The click on Command1 (or Enter).
     void query();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void selectTyped();
+    // Under the window it stands beside (the calculator, or the sales screen without one).
+    void placeBeside();
 
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;
+    QPointer<QWidget> m_anchor;
+    bool m_belowAnchor = false; // under the calculator, or right of the sales screen
+    QPoint m_placedAt{-1, -1};  // where it was put last; the cashier moving it ends the following
 };

@@ -120,6 +120,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(query));
         QCOMPARE(query->windowTitle(), QString("產品條碼查詢"));
         QVERIFY(!query->frameGeometry().intersects(calculator->frameGeometry()));
+        // The window manager puts the sales screen elsewhere: the calculator follows it, and this one the
+        // calculator.
+        const QPoint before = query->frameGeometry().topLeft();
+        main.move(main.pos() + QPoint(0, 40));
+        QTRY_VERIFY(query->frameGeometry().topLeft() != before);
+        QCOMPARE(query->frameGeometry().top(), calculator->frameGeometry().bottom() + 11);
+        QVERIFY(!query->frameGeometry().intersects(calculator->frameGeometry()));
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QCOMPARE(QApplication::activeWindow(), &main);
         QVERIFY(!(query->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
