@@ -66,7 +66,7 @@ frmQuery *frmQuery::showBeside(quotation &main, Dialogs &dialogs)
     auto *window = new frmQuery(dialogs);
     windows::tieToOwner(*window, main);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->adjustSize();
+    // The form's own size: measuring the layout's fonts here would cost the start-up a millisecond.
     // The calculator follows the sales screen when the window manager places it; this one follows the
     // calculator.
     if (StartupCalculator *calculator = windows::openWindow<StartupCalculator>()) {
