@@ -19,6 +19,31 @@ bool isLeadByte(unsigned char byte)
 {
     return byte >= 0x81 && byte <= 0xFE;
 }
+
+// Opening the converter costs several times converting a short text, and an export converts millions
+// of fields: each thread keeps one.
+QStringEncoder &threadEncoder()
+{
+    thread_local QStringEncoder encoder = makeEncoder();
+    return encoder;
+}
+
+// Code page 950 keeps the ASCII range as it is.
+bool isAscii(const QString &text)
+{
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char byte : bytes)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    return true;
+}
 } // namespace
 
 bool available()
@@ -28,11 +53,12 @@ bool available()
 
 QByteArray encode(const QString &text)
 {
-    QStringEncoder encoder = makeEncoder();
+    if (isAscii(text))
+        return text.toLatin1();
+    QStringEncoder &encoder = threadEncoder();
     if (!encoder.isValid())
         throw NaloError(err::InvalidArgument, QStringLiteral("系統沒有 Big5 (950) 字碼轉換"));
-    QByteArray bytes = encoder.encode(text);
-    return bytes;
+    return encoder.encode(text);
 }
 
 bool encodable(const QString &text)
@@ -57,11 +83,14 @@ Decoder::~Decoder() = default;
 
 QString Decoder::decode(const QByteArray &bytes, const QString &where)
 {
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
     QStringDecoder &decoder = m_converter->decoder;
     decoder.resetState();
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        decoder.resetState();
+        // resetState() does not clear the error of an ICU converter: a fresh one for the next text.
+        m_converter = std::make_unique<Converter>();
         const QString place = where.isEmpty() ? QString() : where + QStringLiteral(": ");
         throw NaloError(err::InvalidArgument, place + QStringLiteral("含有不是 Big5 的位元組"));
     }
@@ -70,7 +99,8 @@ QString Decoder::decode(const QByteArray &bytes, const QString &where)
 
 QString decode(const QByteArray &bytes, const QString &where)
 {
-    return Decoder().decode(bytes, where);
+    thread_local Decoder decoder;
+    return decoder.decode(bytes, where);
 }
 
 int byteLength(const QString &text)

@@ -1,0 +1,357 @@
+#include "InvoiceConversion.h"
+
+#include "Big5.h"
+#include "InvoicePrint.h"
+#include "NaloError.h"
+#include "Numbers.h"
+#include "OutputFile.h"
+#include "Today.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+namespace nalo::consolidation {
+
+namespace {
+
+const QString kListHeading = QStringLiteral("  發票日期  發票種類  發票號碼             含稅價格      攤位代號");
+// More problems than this are counted in the box and listed in its details.
+constexpr int kProblemsShown = 15;
+
+QString blanks(qsizetype n)
+{
+    return n > 0 ? QString(n, u' ') : QString();
+}
+
+// The signed text followed by a blank: how the list prints a number.
+QString printed(double value)
+{
+    return signedText(value) + u' ';
+}
+
+QByteArray line(const QString &text)
+{
+    return big5::encode(text) + "\r\n";
+}
+
+// Rows of the day as the progress counts them, for one pass.
+qint64 rowsOfDay(Connection &merge, const QString &dateText)
+{
+    return merge.value(QStringLiteral("select count(*) from 總合銷售檔 where 沖銷欄 ='N' and 交易日期 = ?"), {dateText})
+        .toLongLong();
+}
+
+struct Pass {
+    Progress &progress;
+    qint64 done = 0;
+    qint64 total = 0;
+    void advance(qint64 rows)
+    {
+        done += rows;
+        progress.report(done, total);
+    }
+};
+
+void writeList(Connection &merge, const QString &dateText, const QString &path, Pass &pass, ConversionResult &result)
+{
+    OutputFile file(path);
+    QByteArray bytes = line(kListHeading) + line(QString());
+    double subtotal = 0;
+    QString previousKind;
+    QString previousStall;
+    const auto subtotalLine = [&] {
+        bytes += line(QStringLiteral("合計:") + blanks(54 - signedText(subtotal).size()) + printed(subtotal));
+    };
+    merge.forEach(QStringLiteral("select 發票種類,發票號碼,sum(數量*價格) as 發票價格,交易日期,攤位代號,count(*) from 總合銷售檔 "
+                                 "where 沖銷欄 ='N' and 交易日期 = ?  group by 交易日期,攤位代號,發票種類,發票號碼 "
+                                 "order by 交易日期,攤位代號,發票種類,發票號碼"),
+                  {dateText}, [&](const QSqlQuery &row) {
+                      pass.advance(row.value(5).toLongLong());
+                      const double price = row.value(2).toDouble();
+                      if (price == 0)
+                          return;
+                      const QString kind = invoiceKindName(row.value(0).toString());
+                      const QString stall = row.value(4).toString();
+                      if (subtotal != 0 && (kind != previousKind || stall != previousStall)) {
+                          subtotalLine();
+                          subtotal = 0;
+                      }
+                      subtotal += price;
+                      bytes += line(QStringLiteral("  ") + row.value(3).toString() + QStringLiteral("   ") + kind
+                                    + QStringLiteral("  ") + row.value(1).toString()
+                                    + blanks(18 - signedText(price).size()) + printed(price) + blanks(5)
+                                    + printed(numericValue(stall)));
+                      ++result.listedInvoices;
+                      previousKind = kind;
+                      previousStall = stall;
+                      if (bytes.size() >= 1 << 16) {
+                          file.write(bytes);
+                          bytes.clear();
+                      }
+                  });
+    subtotalLine();
+    file.write(bytes);
+    file.commit();
+    result.listPath = file.path();
+}
+
+// The fields of one line of the transfer file; a value that does not fit its field, or that holds the
+// separator, is a problem of the invoice rather than a shifted column in the accounting package.
+class TransferLine {
+public:
+    TransferLine(QStringList &problems, QString where) : m_problems(problems), m_where(std::move(where)) {}
+
+    TransferLine &fixed(const QString &text)
+    {
+        m_fields << text;
+        return *this;
+    }
+
+    TransferLine &padded(const QString &text, int width, const QString &what)
+    {
+        if (text.size() > width)
+            problem(QStringLiteral("%1「%2」超過 %3 個字").arg(what, text).arg(width));
+        return value(text.leftJustified(width, u' '), what);
+    }
+
+    TransferLine &value(const QString &text, const QString &what)
+    {
+        if (text.contains(u','))
+            problem(QStringLiteral("%1「%2」含有逗號").arg(what, text));
+        m_fields << text;
+        return *this;
+    }
+
+    QByteArray bytes() const { return line(m_fields.join(u',')); }
+
+private:
+    void problem(const QString &text)
+    {
+        m_problems << (m_where.isEmpty() ? text : m_where + QStringLiteral("：") + text);
+    }
+
+    QStringList &m_problems;
+    QString m_where;
+    QStringList m_fields;
+};
+
+struct Item {
+    QString part; // 料號 as stored
+    double price = 0;
+    double quantity = 0;
+};
+
+void writeTransfer(Connection &merge, Connection &store, const ConversionRequest &request, const QString &dateText,
+                   const QString &path, Pass &pass, ConversionResult &result)
+{
+    OutputFile file(path);
+    QByteArray bytes;
+    const QString rocDay = rocDate(request.day);
+    const QString r = QString::number(today::rocYear(request.day));
+    const QString period = r + request.day.toString(QStringLiteral("MM"));
+    const QString voucherDay = r + monthCode(request.day.month()) + request.day.toString(QStringLiteral("dd"));
+    const QString storeCode = request.storeCode;
+    int counter = 0;
+    QString previousStall;
+    // The store code stands in every voucher: its problems are told once, before the invoices'.
+    TransferLine(result.problems, QString())
+        .padded(storeCode.trimmed(), 4, QStringLiteral("門市代號"));
+
+    merge.forEach(
+        QStringLiteral("select 發票種類,發票號碼,訂單號碼,sum(數量*價格) as 發票價格,交易日期,攤位代號,count(*) from 總合銷售檔 "
+                       "where 沖銷欄 ='N' and 交易日期 = ?  group by 交易日期,攤位代號,發票種類,發票號碼,訂單號碼 "
+                       "order by 交易日期,攤位代號,發票種類,發票號碼,訂單號碼"),
+        {dateText}, [&](const QSqlQuery &row) {
+            pass.advance(row.value(6).toLongLong());
+            if (!row.value(2).toString().trimmed().isEmpty())
+                return; // an invoice of a customer order is not transferred
+            const double price = row.value(3).toDouble();
+            const qint32 net = counter::netAmount(price);
+            const double tax = price - net;
+            if (net == 0)
+                return;
+            const QString stallText = plainNumber(numericValue(row.value(5).toString()) + 1);
+            if (stallText == previousStall) {
+                ++counter;
+            } else {
+                counter = 1;
+                previousStall = stallText;
+            }
+            const QString invoice = row.value(1).toString();
+            const QString where = QStringLiteral("發票 %1").arg(invoice.trimmed());
+
+            TransferLine header(result.problems, where);
+            header.fixed(QStringLiteral("5"))
+                .fixed(rocDay)
+                .fixed(storeCode + voucherDay + stallText + sequenceText(counter))
+                .fixed(blanks(10))
+                .fixed(storeCode + QStringLiteral("333301A"))
+                .fixed(storeCode.trimmed().leftJustified(4, u' '))
+                .fixed(blanks(50))
+                .fixed(QStringLiteral("0"))
+                .fixed(QStringLiteral("O   "))
+                .fixed(blanks(2))
+                .fixed(QStringLiteral("電腦轉帳"))
+                .fixed(blanks(8))
+                .fixed(QStringLiteral("A  "))
+                .fixed(blanks(8))
+                .fixed(QStringLiteral("2"))
+                .fixed(rocDay)
+                .value(invoice, QStringLiteral("發票號碼"));
+            header.padded(plainNumber(net), 14, QStringLiteral("未稅金額"))
+                .value(transferKindCode(row.value(0).toString()), QStringLiteral("發票種類"))
+                .fixed(QStringLiteral("0"))
+                .fixed(QStringLiteral("0"))
+                .padded(plainNumber(tax), 14, QStringLiteral("稅額"))
+                .fixed(blanks(12))
+                .fixed(blanks(20))
+                .fixed(QStringLiteral("0") + blanks(13))
+                .fixed(period);
+            bytes += line(QStringLiteral("@@"));
+            bytes += header.bytes();
+            ++result.vouchers;
+            result.lastInvoice = invoice;
+
+            QList<Item> items;
+            merge.forEach(voucherItemsStatement(), {invoice, dateText}, [&](const QSqlQuery &item) {
+                // An order-deposit line carries no product.
+                if (item.value(0).toString().trimmed() != QStringLiteral("N"))
+                    items << Item{item.value(0).toString(), item.value(2).toDouble(), item.value(3).toDouble()};
+            });
+            // Every item takes its own line amount; the last written takes what is left of the net, so the
+            // item lines add up to the voucher.
+            double untaxed = 0;
+            for (qsizetype k = 0; k < items.size(); ++k) {
+                const Item &item = items[k];
+                const double amount = k + 1 == items.size() ? net - untaxed : counter::netAmount(item.price * item.quantity);
+                untaxed += amount;
+                const QVariant product =
+                    store.value(QStringLiteral("SELECT 產品編號 FROM 料號主檔 WHERE 料號 = ?"), {item.part});
+                const QString part = item.part.trimmed();
+                if (!product.isValid())
+                    result.problems << where + QStringLiteral("：料號 %1 不在料號主檔").arg(part);
+                else if (product.toString().trimmed().isEmpty())
+                    result.problems << where + QStringLiteral("：料號 %1 在料號主檔沒有產品編號").arg(part);
+                TransferLine itemLine(result.problems, where);
+                itemLine.padded(product.toString().trimmed(), 20, QStringLiteral("料號 %1 的產品編號").arg(part))
+                    .fixed(blanks(10))
+                    .fixed(QStringLiteral("0") + blanks(13))
+                    .padded(plainNumber(item.quantity), 14, QStringLiteral("料號 %1 的數量").arg(part))
+                    .padded(plainNumber(amount), 14, QStringLiteral("料號 %1 的未稅金額").arg(part))
+                    .fixed(blanks(12))
+                    .fixed(blanks(12))
+                    .fixed(blanks(12));
+                bytes += itemLine.bytes();
+                ++result.itemLines;
+            }
+            if (bytes.size() >= 1 << 16) {
+                file.write(bytes);
+                bytes.clear();
+            }
+        });
+    if (!result.problems.isEmpty())
+        return; // the file is dropped unwritten: the earlier one of that name stays
+    file.write(bytes);
+    file.commit();
+    result.transferPath = file.path();
+}
+
+} // namespace
+
+QString monthCode(int month)
+{
+    return month < 10 ? QString::number(month) : QString(QChar(u'A' + (month - 10)));
+}
+
+QString rocDate(const QDate &day)
+{
+    return QString::number(today::rocYear(day)) + day.toString(QStringLiteral("MMdd"));
+}
+
+QString signedText(double value)
+{
+    return value < 0 ? plainNumber(value) : u' ' + plainNumber(value);
+}
+
+QString invoiceKindName(const QString &code)
+{
+    if (code == QLatin1String("T"))
+        return QStringLiteral("手三聯");
+    if (code == QLatin1String("H"))
+        return QStringLiteral("手二聯");
+    if (code == QLatin1String("E"))
+        return QStringLiteral("收銀機");
+    return code;
+}
+
+QString transferKindCode(const QString &code)
+{
+    if (code == QLatin1String("T"))
+        return QStringLiteral("3");
+    if (code == QLatin1String("H"))
+        return QStringLiteral("2");
+    if (code == QLatin1String("E"))
+        return QStringLiteral("6");
+    return code;
+}
+
+QString sequenceText(int counter)
+{
+    return QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0'));
+}
+
+QString invoiceListPath(const QString &folder, const QDate &day)
+{
+    return QDir(folder).absoluteFilePath(today::digits(day) + QStringLiteral("inv.txt"));
+}
+
+QString transferPath(const QString &folder, const QDate &day)
+{
+    return QDir(folder).absoluteFilePath(today::digits(day) + QStringLiteral("inv.mrg"));
+}
+
+QString voucherItemsStatement()
+{
+    // The unary + keeps the planner on the invoice-number index: the date index would read the whole day
+    // for every invoice.
+    return QStringLiteral("select * from 總合銷售檔 where 發票號碼 = ? and 沖銷欄 <> 'Y' and +交易日期 = ? order by rowid");
+}
+
+ConversionResult convertDay(Connection &merge, Connection &store, const ConversionRequest &request, Progress &progress)
+{
+    ConversionResult result;
+    if (!request.list && !request.transfer)
+        return result;
+    ensureFolder(request.folder);
+    const QString dateText = today::shortText(request.day);
+    Pass pass{progress};
+    pass.total = rowsOfDay(merge, dateText) * ((request.list ? 1 : 0) + (request.transfer ? 1 : 0));
+    progress.report(0, pass.total);
+    if (request.list)
+        writeList(merge, dateText, invoiceListPath(request.folder, request.day), pass, result);
+    if (request.transfer)
+        writeTransfer(merge, store, request, dateText, transferPath(request.folder, request.day), pass, result);
+    progress.report(pass.total, pass.total);
+    return result;
+}
+
+Message conversionDoneMessage()
+{
+    return {QStringLiteral("         檔案轉換完成          "), QStringLiteral("工作完成")};
+}
+
+Message conversionProblemsMessage(const ConversionResult &result)
+{
+    QStringList lines;
+    if (!result.listPath.isEmpty())
+        lines << QStringLiteral("發票明細表已寫出：%1").arg(QDir::toNativeSeparators(result.listPath));
+    lines << QStringLiteral("轉MRG檔沒有寫出，有 %1 個問題要先處理：").arg(result.problems.size());
+    for (int i = 0; i < result.problems.size() && i < kProblemsShown; ++i)
+        lines << QStringLiteral("  ") + result.problems[i];
+    if (result.problems.size() > kProblemsShown)
+        lines << QStringLiteral("  …其餘 %1 個問題見詳細資料").arg(result.problems.size() - kProblemsShown);
+    return {lines.join(u'\n'), QStringLiteral("轉檔錯誤"), BoxIcon::Stop, BoxButtons::Ok,
+            result.problems.join(u'\n')};
+}
+
+} // namespace nalo::consolidation

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Connection.h"
+#include "Dialogs.h"
+#include "Progress.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// The head office's load of the stores' daily export files into 總合銷售檔.
+namespace nalo::consolidation {
+
+// At most this many store files are taken by one load.
+inline constexpr int kFilesPerLoad = 10;
+
+// Whether a file name is a store file to load: it ends in ".txt" and holds "nalosale" (lower case)
+// from its eighth character on.
+bool isStoreFileName(const QString &name);
+
+// The store files of folder that a load takes: the first kFilesPerLoad qualifying names in name
+// order, so the same folder always loads the same files.
+QStringList storeFilesToLoad(const QString &folder);
+
+// A loaded file's new name: its last three characters replaced by "bak".
+QString loadedName(const QString &name);
+
+// One line of a store file (without its line end) as the seventeen values of a 總合銷售檔 row, the
+// inverse of the export record: the part number from the first 13 bytes, fields 3 to 17 from the last
+// 79 bytes, the product name (trimmed) from the bytes between; the texts keep their padding blanks;
+// 價格 and 訂單總價 are numbers, 數量 the numeric value of its text. Throws NaloError(err::InvalidArgument)
+// saying why the line cannot be read: shorter than 92 characters, bytes that are not Big5, a character
+// cut by a field's end, a price that is not a number, a quantity beyond 16 bits.
+QVariantList parseStoreLine(const QByteArray &line);
+
+struct LoadedFile {
+    QString name;
+    int lines = 0;
+    QString renameProblem; // empty when it carries its ".bak" name now
+};
+
+struct RefusedFile {
+    QString name;
+    int line = 0; // 0 when the file itself could not be read
+    QString reason;
+};
+
+struct LoadResult {
+    QList<LoadedFile> loaded;
+    QList<RefusedFile> refused;
+    qint64 rows = 0;
+};
+
+// The confirmed load, on a connection to nalomerge.mdb: each store file to load in folder is read and
+// checked whole; the emptying of 總合銷售檔, the rows of every readable file and the rebuilt product
+// summary are one transaction; after it is committed each loaded file takes its ".bak" name. A file
+// that is not readable throughout loads nothing and keeps its name. Progress in bytes of the files.
+// Throws NaloError on a database failure (nothing is then changed).
+LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &progress);
+
+// 產品銷售表 rebuilt from the live ("N") rows of 總合銷售檔 (also when the load was declined).
+void rebuildProductSummary(Connection &merge);
+
+// "   確定載入新檔案嗎？           "
+Message loadQuestion();
+// The files loaded with their line counts, the files refused with the reason.
+Message loadReport(const LoadResult &result);
+
+// What the text field of the merge window shows after a confirmed load: "c:\temp\" yyyymmdd "inv.xxx".
+QString loadInfoText(const QDate &day);
+
+} // namespace nalo::consolidation
