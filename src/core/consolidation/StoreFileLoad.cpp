@@ -152,11 +152,7 @@ QVariantList parseStoreLine(const QByteArray &line)
                 refuse(QStringLiteral("%1不是數字「%2」").arg(field == kPriceField ? QStringLiteral("價格") : QStringLiteral("訂單總價"), text));
             values << *amount;
         } else if (field == kQuantityField) {
-            try {
-                values << int(toInt16(numericValue(text)));
-            } catch (const NaloError &) {
-                refuse(QStringLiteral("數量超出範圍「%1」").arg(text));
-            }
+            values << int(toInt16(numericValue(text))); // four characters always fit 16 bits
         } else {
             values << text;
         }

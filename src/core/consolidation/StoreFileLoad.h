@@ -32,8 +32,8 @@ QString loadedName(const QString &name);
 // inverse of the export record: the part number from the first 13 bytes, fields 3 to 17 from the last
 // 79 bytes, the product name (trimmed) from the bytes between; the texts keep their padding blanks;
 // 價格 and 訂單總價 are numbers, 數量 the numeric value of its text. Throws NaloError(err::InvalidArgument)
-// saying why the line cannot be read: shorter than 92 characters, bytes that are not Big5, a character
-// cut by a field's end, a price that is not a number, a quantity beyond 16 bits.
+// saying why the line cannot be read: shorter than 92 bytes, bytes that are not Big5, a character
+// cut by a field's end, a price or order total that is not a number.
 QVariantList parseStoreLine(const QByteArray &line);
 
 struct LoadedFile {
