@@ -2,9 +2,11 @@
 
 #include "ui_quotation.h"
 
+#include "ConsolidationJobs.h"
 #include "CostHint.h"
 #include "CounterLook.h"
 #include "DeviceMap.h"
+#include "ExportFile.h"
 #include "FieldTextValidator.h"
 #include "FieldRules.h"
 #include "FormAbout.h"
@@ -166,21 +168,22 @@ void quotation::setUpMenus()
     ui.actionCompact->setEnabled(false);
     ui.actionTestPage->setVisible(false);
     ui.actionTestPage->setEnabled(false);
-    // Windows that are not part of this version yet stay disabled.
-    for (QAction *action : {ui.actionExportData})
-        action->setEnabled(false);
     connect(ui.actionUpdateMaster, &QAction::triggered, this, [this] { TAVREL::open(this, m_dialogs); });
     connect(ui.actionCalculator, &QAction::triggered, this, [this] { calculator::showFor(*this); });
     connect(ui.actionAbout, &QAction::triggered, this, [this] { FormAbout::showFor(*this, m_dialogs); });
     connect(ui.actionStores, &QAction::triggered, this, [this] { stores::open(this, m_dialogs); });
     connect(ui.actionReturn, &QAction::triggered, this, [this] { fieldreturn::open(this, m_dialogs); });
     connect(ui.actionVoidInvoices, &QAction::triggered, this, [this] { ScriptINV::open(this, m_dialogs); });
-    // The merge runs only at the head office; the merge window itself is not part of this version yet,
-    // so on the head office the entry stays disabled.
-    ui.actionImportStores->setEnabled(!isHeadOffice());
-    connect(ui.actionImportStores, &QAction::triggered, this, [this] {
+    // The export and the merge's load run with Picture1 and its progress bar on this screen, which
+    // takes no input and whose timers wait meanwhile.
+    const BusyView busy = pictureWithProgress(this, ui.Picture1, {&Timer1, &Timer2, &Timer4});
+    connect(ui.actionExportData, &QAction::triggered, this, [this, busy] { runExportData(busy, m_dialogs); });
+    // The merge runs only at the head office.
+    connect(ui.actionImportStores, &QAction::triggered, this, [this, busy] {
         if (!isHeadOffice())
             ask(serverOnlyMessage());
+        else
+            ExportFile::openFor(*this, busy, m_dialogs);
     });
 }
 
