@@ -1,0 +1,164 @@
+#include "Cli.h"
+#include "Connection.h"
+#include "DeviceMap.h"
+#include "InvoiceConversion.h"
+#include "NaloError.h"
+#include "StoreCheck.h"
+#include "StoreExport.h"
+#include "StoreFileLoad.h"
+#include "Today.h"
+
+#include <QDir>
+
+// The day's batch jobs: the store's export, and at the head office the load of the stores' files and
+// the conversion. They work in the current folder, as the program does.
+namespace nalo::cli {
+
+namespace {
+
+std::optional<int> refuseArguments(const QCommandLineParser &parser, const QString &name)
+{
+    if (parser.positionalArguments().isEmpty())
+        return std::nullopt;
+    return fail(QStringLiteral("%1 不接受參數「%2」；它在目前的資料夾工作\n請看 naloctl %1 --help")
+                    .arg(name, parser.positionalArguments().join(u' ')),
+                kUsage);
+}
+
+std::optional<int> refuseAtAStore(const QString &name)
+{
+    if (isHeadOffice())
+        return std::nullopt;
+    return fail(QStringLiteral("%1 只在總公司執行：目前的資料夾 %2 沒有 %3（以 naloctl init --head-office 建立）")
+                    .arg(name, QDir::currentPath(), kMergeFile));
+}
+
+} // namespace
+
+int runExport(const QStringList &arguments)
+{
+    const CommandLine line{QStringLiteral("export"), QString(),
+                           QStringLiteral("把門市銷售主檔中沒有作廢的每一筆匯出成當天的門市匯出檔（例如 20030512A01nalosale2.txt），\n"
+                                          "寫到 nalosale.ini 的匯出資料夾（folders/export），同名的舊檔會被取代。"),
+                           {}};
+    QCommandLineParser parser;
+    if (const std::optional<int> done = parse(parser, line, arguments))
+        return *done;
+    if (const std::optional<int> refused = refuseArguments(parser, line.name))
+        return *refused;
+    if (const std::optional<QString> problem = storeStartProblem())
+        return fail(*problem);
+    try {
+        Connection store;
+        const StoreInfo profile = loadStoreInfo(store);
+        TerminalProgress progress(QStringLiteral("匯出"));
+        const consolidation::ExportResult result =
+            consolidation::ExportData(store, profile, today::date(), DeviceMap::load().exportFolder(), progress);
+        progress.finish();
+        out() << QStringLiteral("已匯出 %1：%2 筆\n").arg(QDir::toNativeSeparators(result.path)).arg(result.records);
+    } catch (const NaloError &e) {
+        return fail(QStringLiteral("匯出失敗（錯誤 %1）：%2").arg(e.number()).arg(e.detail()));
+    }
+    out().flush();
+    return kDone;
+}
+
+int runMerge(const QStringList &arguments)
+{
+    const CommandLine line{QStringLiteral("merge"), QString(),
+                           QStringLiteral("總公司：清空門市合併銷售檔（總合銷售檔），載入目前資料夾的門市匯出檔（檔名依序，最多 10 個），\n"
+                                          "載入的檔案改名為 .bak，並重建產品銷售表。有一行讀不出的檔案整個不載入，保留原檔名；\n"
+                                          "有這樣的檔案時結束代碼是 1。"),
+                           {}};
+    QCommandLineParser parser;
+    if (const std::optional<int> done = parse(parser, line, arguments))
+        return *done;
+    if (const std::optional<int> refused = refuseArguments(parser, line.name))
+        return *refused;
+    if (const std::optional<int> refused = refuseAtAStore(line.name))
+        return *refused;
+    consolidation::LoadResult result;
+    try {
+        Connection merge(kMergeFile);
+        TerminalProgress progress(QStringLiteral("載入"));
+        result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress);
+        progress.finish();
+    } catch (const NaloError &e) {
+        return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));
+    }
+    bool trouble = !result.refused.isEmpty();
+    for (const consolidation::LoadedFile &loaded : result.loaded) {
+        out() << QStringLiteral("已載入 %1：%2 筆\n").arg(loaded.name).arg(loaded.lines);
+        if (!loaded.renameProblem.isEmpty()) {
+            trouble = true;
+            err() << QStringLiteral("naloctl：%1 已載入，但無法改名為 %2：%3；下次載入會再載入一次\n")
+                         .arg(loaded.name, consolidation::loadedName(loaded.name), loaded.renameProblem);
+        }
+    }
+    for (const consolidation::RefusedFile &refused : result.refused)
+        err() << (refused.line > 0 ? QStringLiteral("naloctl：%1 沒有載入，檔名不變：第 %2 行%3\n")
+                                         .arg(refused.name)
+                                         .arg(refused.line)
+                                         .arg(QStringLiteral("：") + refused.reason)
+                                   : QStringLiteral("naloctl：%1 沒有載入，檔名不變：%2\n").arg(refused.name, refused.reason));
+    out() << QStringLiteral("總合銷售檔現有 %1 筆（%2 個檔案）\n").arg(result.rows).arg(result.loaded.size());
+    out().flush();
+    err().flush();
+    return trouble ? kFailed : kDone;
+}
+
+int runConvert(const QStringList &arguments)
+{
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("只寫發票明細表 yyyymmddinv.txt"));
+    const QCommandLineOption mrg(QStringLiteral("mrg"), QStringLiteral("只寫轉MRG檔 yyyymmddinv.mrg"));
+    const CommandLine line{QStringLiteral("convert"), QString(),
+                           QStringLiteral("總公司：把總合銷售檔中當天（--today）的發票寫成發票明細表與會計轉帳檔（轉MRG檔），\n"
+                                          "寫到 nalosale.ini 的轉檔資料夾（folders/conversion）。沒有 --list 或 --mrg 時兩個都寫。\n"
+                                          "料號主檔找不到的料號或太長的欄位會全部列出，轉MRG檔就不寫，結束代碼是 1。"),
+                           {list, mrg}};
+    QCommandLineParser parser;
+    if (const std::optional<int> done = parse(parser, line, arguments))
+        return *done;
+    if (const std::optional<int> refused = refuseArguments(parser, line.name))
+        return *refused;
+    if (const std::optional<int> refused = refuseAtAStore(line.name))
+        return *refused;
+    if (const std::optional<QString> problem = storeStartProblem())
+        return fail(*problem);
+    consolidation::ConversionResult result;
+    try {
+        Connection merge(kMergeFile);
+        Connection store;
+        consolidation::ConversionRequest request;
+        request.day = today::date();
+        request.storeCode = loadStoreInfo(store).地區等級;
+        request.folder = DeviceMap::load().conversionFolder();
+        const bool one = parser.isSet(list) || parser.isSet(mrg);
+        request.list = !one || parser.isSet(list);
+        request.transfer = !one || parser.isSet(mrg);
+        TerminalProgress progress(QStringLiteral("轉檔"));
+        result = consolidation::convertDay(merge, store, request, progress);
+        progress.finish();
+    } catch (const NaloError &e) {
+        return fail(QStringLiteral("轉檔失敗（錯誤 %1）：%2").arg(e.number()).arg(e.detail()));
+    }
+    if (!result.listPath.isEmpty())
+        out() << QStringLiteral("已寫出發票明細表 %1：%2 張發票\n")
+                     .arg(QDir::toNativeSeparators(result.listPath))
+                     .arg(result.listedInvoices);
+    if (!result.transferPath.isEmpty())
+        out() << QStringLiteral("已寫出轉MRG檔 %1：%2 張傳票，%3 筆明細\n")
+                     .arg(QDir::toNativeSeparators(result.transferPath))
+                     .arg(result.vouchers)
+                     .arg(result.itemLines);
+    out().flush();
+    if (result.problems.isEmpty())
+        return kDone;
+    err() << QStringLiteral("naloctl：轉MRG檔沒有寫出，有 %1 個問題：\n").arg(result.problems.size());
+    for (const QString &problem : result.problems)
+        err() << QStringLiteral("  ") << problem << u'\n';
+    err().flush();
+    return kFailed;
+}
+
+} // namespace nalo::cli
