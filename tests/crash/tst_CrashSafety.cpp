@@ -9,6 +9,7 @@
 #include "worker/RefreshMasters.h"
 
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace nalo;
@@ -120,6 +121,60 @@ std::variant<int, QString> wholeMaster(TestStore &store, const QString &table)
     return which;
 }
 
+// The worker's load: every store file that the latest committed load renamed to .bak has all its lines
+// in 總合銷售檔 (each line once), every file in the table is there whole, and the product summary was
+// rebuilt with the rows it counts.
+QString checkLoad(TestStore &store)
+{
+    if (const QString ok = integrity(store.path(kMergeFile)); ok != QLatin1String("ok"))
+        return QStringLiteral("integrity_check: ") + ok;
+    Connection merge(store.path(kMergeFile));
+    QMap<QString, QStringList> lines; // file tag "R<r>F<f>" -> its 料號 in table order
+    QSqlQuery rows = merge.exec(QStringLiteral("SELECT 發票號碼, 料號 FROM 總合銷售檔 ORDER BY rowid"));
+    while (rows.next())
+        lines[rows.value(0).toString().trimmed()] << rows.value(1).toString().trimmed();
+    rows.finish();
+
+    const QRegularExpression name(QStringLiteral("^([0-9]{6})F([0-9])nalosale2\\.(txt|bak)$"));
+    QMap<QString, qint64> fileLines;
+    QMap<QString, int> roundOf;
+    QStringList renamed;
+    for (const QFileInfo &file : QDir(store.path(QString())).entryInfoList(QDir::Files)) {
+        const QRegularExpressionMatch match = name.match(file.fileName());
+        if (!match.hasMatch())
+            continue;
+        const QString tag = QStringLiteral("R%1F%2").arg(match.captured(1).toInt()).arg(match.captured(2));
+        fileLines[tag] = file.size() / 114;
+        roundOf[tag] = match.captured(1).toInt();
+        if (match.captured(3) == QLatin1String("bak"))
+            renamed << tag;
+    }
+    int latest = 0;
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        if (!fileLines.contains(it.key()))
+            return QStringLiteral("rows of %1, which is no file").arg(it.key());
+        QStringList whole;
+        for (int k = 1; k <= fileLines[it.key()]; ++k)
+            whole << QStringLiteral("L%1").arg(k);
+        if (*it != whole)
+            return QStringLiteral("%1 holds %2 of its %3 lines").arg(it.key()).arg(it->size()).arg(fileLines[it.key()]);
+        latest = std::max(latest, roundOf[it.key()]);
+    }
+    // The files a load takes are of one round; a later round renamed means a load renamed before its commit.
+    for (const QString &tag : renamed)
+        if (roundOf[tag] > latest)
+            return QStringLiteral("%1 carries its .bak name but its rows are not in 總合銷售檔").arg(tag);
+
+    const QString summary = QStringLiteral("SELECT 料號, 商品名稱, sum(數量) FROM 總合銷售檔 WHERE 沖銷欄 = 'N' GROUP BY 1, 2");
+    const int differing = merge.value(QStringLiteral("SELECT count(*) FROM (%1 EXCEPT SELECT * FROM 產品銷售表 UNION ALL "
+                                                     "SELECT * FROM 產品銷售表 EXCEPT %1)")
+                                          .arg(summary))
+                              .toInt();
+    if (differing != 0)
+        return QStringLiteral("產品銷售表 differs from 總合銷售檔 in %1 rows").arg(differing);
+    return QString();
+}
+
 } // namespace
 
 class tst_CrashSafety : public QObject {
@@ -169,6 +224,16 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // The kills landed in the work: the master changed hands again and again.
         QVERIFY2(changes >= 5, qPrintable(QStringLiteral("only %1 refreshes in %2 runs (seed %3)").arg(changes).arg(kKills).arg(seed)));
+    }
+
+    void loadsSurviveBeingKilledAnywhere()
+    {
+        TestStore store(true);
+        const quint32 seed = crashSeed();
+        const QString problem = killRepeatedly("load", store.path(QString()), seed, kKills, [&] { return checkLoad(store); });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const int loaded = int(QDir(store.path(QString())).entryList({"*.bak"}, QDir::Files).size());
+        QVERIFY2(loaded >= 10, qPrintable(QStringLiteral("only %1 files loaded in %2 runs (seed %3)").arg(loaded).arg(kKills).arg(seed)));
     }
 };
 
