@@ -116,16 +116,11 @@ private slots:
             sell(store, "00000002", counter::InvoiceKind::ThreePart, {{b, 1, 1050}});
             today::set(QDate());
         }
-        {   // The head office's own product master: the same products as the stores'.
-            InFolder in(office);
-            Connection master;
-            master.inTransaction([&] {
-                for (const DemoStore::Product &p : products)
-                    master.execute("INSERT INTO 料號主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                   {p.料號, p.商品名稱, p.主供應商編號, p.Top500, p.庫存量, p.安全量, p.商品成本,
-                                    p.建議售價, p.商品類別, "2024/03/01", p.產品編號});
-            });
-        }
+        // The head office loads its own product master from the head office's pnmaster.txt, the one the
+        // demo store was made with.
+        QVERIFY(QFile::copy(QDir(shop).filePath("pnmaster.txt"), QDir(office).filePath("pnmaster.txt")));
+        const Run refreshed = naloctl(office, kDay + QStringList{"refresh-master"});
+        QVERIFY2(refreshed.code == 0, qPrintable(refreshed.err));
 
         const Run exported = naloctl(shop, kDay + QStringList{"export"});
         QVERIFY2(exported.code == 0, qPrintable(exported.err));

@@ -95,6 +95,10 @@ private slots:
         // A dangling lead byte at the end of one record must not swallow the start of the next.
         QVERIFY_THROWS_EXCEPTION(NaloError, big5::decode(QByteArray::fromHex("41a4")));
         QCOMPARE(big5::decode(QByteArray::fromHex("a4e541")), QString("文A"));
+        // Nor does a bad record leave one file's decoder failing every record after it.
+        big5::Decoder decoder;
+        QVERIFY_THROWS_EXCEPTION(NaloError, decoder.decode(QByteArray::fromHex("a3c0")));
+        QCOMPARE(decoder.decode(QByteArray::fromHex("a4e541")), QString("文A"));
     }
 
     void fitField_data()
