@@ -38,6 +38,7 @@ int runBackup(const QStringList &arguments);
 int runExport(const QStringList &arguments);
 int runMerge(const QStringList &arguments);
 int runConvert(const QStringList &arguments);
+int runDoctor(const QStringList &arguments);
 
 QTextStream &out();
 QTextStream &err();

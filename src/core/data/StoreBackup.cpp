@@ -25,10 +25,12 @@ void syncToDisk(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
-        throw NaloError(err::PathFileAccess, QStringLiteral("無法把備份 %1 寫到磁碟：%2").arg(path, file.errorString()));
-    if (::fsync(file.handle()) != 0)
         throw NaloError(err::PathFileAccess,
-                        QStringLiteral("無法把備份 %1 寫到磁碟：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                        QStringLiteral("無法把備份 %1 寫到磁碟：%2").arg(path, file.errorString()));
+    if (::fsync(file.handle()) != 0)
+        throw NaloError(
+            err::PathFileAccess,
+            QStringLiteral("無法把備份 %1 寫到磁碟：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace

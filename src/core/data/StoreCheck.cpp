@@ -45,11 +45,33 @@ QString readOnlyMessage(const QString &path)
         .arg(path);
 }
 
-QString foreignMessage(const QString &path, const QString &why)
+// Which of the two databases a check looks at: its name in the messages, what to do when it is not ours.
+struct Kind {
+    QString what;
+    QString remedy;
+    const QList<schema::Table> &(*tables)();
+};
+
+const Kind &storeKind()
 {
-    return QStringLiteral("%1 不是本系統的門市資料庫：%2。\n請在這個資料夾以「naloctl init」建立門市資料庫，"
-                          "或在門市資料庫所在的資料夾啟動程式。")
-        .arg(path, why);
+    static const Kind kind{QStringLiteral("門市資料庫"),
+                           QStringLiteral("請在這個資料夾以「naloctl init」建立門市資料庫，或在門市資料庫所在的資料夾啟動程式。"),
+                           schema::storeTables};
+    return kind;
+}
+
+const Kind &mergeKind()
+{
+    static const Kind kind{QStringLiteral("合併資料庫"),
+                           QStringLiteral("請換上總公司的合併資料庫（naloctl init --head-office 可建立新的），"
+                                          "門市的電腦則移走這個檔案：有它就當作總公司。"),
+                           schema::mergeTables};
+    return kind;
+}
+
+QString foreignMessage(const QString &path, const QString &why, const Kind &kind = storeKind())
+{
+    return QStringLiteral("%1 不是本系統的%2：%3。\n%4").arg(path, kind.what, why, kind.remedy);
 }
 
 // A read-only look at a file that may not be ours: no journal change, nothing written, so a foreign
@@ -98,47 +120,47 @@ private:
     QSqlError m_error;
 };
 
-std::optional<QString> headerProblem(const QString &path)
+std::optional<QString> headerProblem(const QString &path, const Kind &kind = storeKind())
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("無法讀取門市資料庫 %1：%2").arg(path, file.errorString());
+        return QStringLiteral("無法讀取%1 %2：%3").arg(kind.what, path, file.errorString());
     const QByteArray head = file.read(100);
     if (head.startsWith(kSqliteHeader))
         return std::nullopt;
     if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
-        return foreignMessage(path, QStringLiteral("這是舊的 Access 資料庫檔，本系統使用 SQLite 資料庫"));
+        return foreignMessage(path, QStringLiteral("這是舊的 Access 資料庫檔，本系統使用 SQLite 資料庫"), kind);
     if (head.isEmpty())
-        return foreignMessage(path, QStringLiteral("檔案是空的"));
-    return foreignMessage(path, QStringLiteral("檔案不是 SQLite 資料庫"));
+        return foreignMessage(path, QStringLiteral("檔案是空的"), kind);
+    return foreignMessage(path, QStringLiteral("檔案不是 SQLite 資料庫"), kind);
 }
 
-// Application id and every table of the store file with its columns in order.
-std::optional<QString> identityProblem(Probe &probe, const QString &path)
+// Application id and every table of the file with its columns in order.
+std::optional<QString> identityProblem(Probe &probe, const QString &path, const Kind &kind = storeKind())
 {
     QSqlQuery query;
     if (!probe.run(query, QStringLiteral("PRAGMA application_id")) || !query.next()) {
         if (isLocked(probe.error()))
             return lockedMessage(path);
-        return foreignMessage(path, probe.error().text());
+        return foreignMessage(path, probe.error().text(), kind);
     }
     if (query.value(0).toInt() != schema::kApplicationId)
-        return foreignMessage(path, QStringLiteral("SQLite 資料庫沒有本系統的識別碼"));
+        return foreignMessage(path, QStringLiteral("SQLite 資料庫沒有本系統的識別碼"), kind);
 
     // Every column of every table in one statement (one pass over the schema, not one per table).
     QSqlQuery info;
     if (!probe.run(info, QStringLiteral("SELECT m.name, p.name FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
                                         "WHERE m.type = 'table' ORDER BY m.name, p.cid")))
-        return isLocked(probe.error()) ? lockedMessage(path) : foreignMessage(path, probe.error().text());
+        return isLocked(probe.error()) ? lockedMessage(path) : foreignMessage(path, probe.error().text(), kind);
     QHash<QString, QStringList> columns;
     while (info.next())
         columns[info.value(0).toString()] << info.value(1).toString();
-    for (const schema::Table &table : schema::storeTables()) {
+    for (const schema::Table &table : kind.tables()) {
         const auto found = columns.constFind(table.name);
         if (found == columns.constEnd())
-            return foreignMessage(path, QStringLiteral("缺少資料表 %1").arg(table.name));
+            return foreignMessage(path, QStringLiteral("缺少資料表 %1").arg(table.name), kind);
         if (*found != table.columnNames())
-            return foreignMessage(path, QStringLiteral("資料表 %1 的欄位與本系統不符").arg(table.name));
+            return foreignMessage(path, QStringLiteral("資料表 %1 的欄位與本系統不符").arg(table.name), kind);
     }
     return std::nullopt;
 }
@@ -217,6 +239,26 @@ StoreInfo loadStoreInfo(Connection &connection)
     if (!info)
         throw NaloError(err::NoCurrentRow, QStringLiteral("門市資料表沒有資料"));
     return *info;
+}
+
+std::optional<QString> mergeFileProblem()
+{
+    const QString path = QDir::current().absoluteFilePath(kMergeFile);
+    if (!QFileInfo(path).isFile())
+        return foreignMessage(path, QStringLiteral("這不是一個檔案"), mergeKind());
+    if (auto problem = headerProblem(path, mergeKind()))
+        return problem;
+    {
+        Probe probe(path);
+        if (!probe.isOpen())
+            return QStringLiteral("無法開啟合併資料庫 %1：%2").arg(path, probe.openError().text());
+        if (auto problem = identityProblem(probe, path, mergeKind()))
+            return problem;
+    }
+    if (!QFileInfo(path).isWritable())
+        return QStringLiteral("合併資料庫 %1 是唯讀的，匯入門市資料時無法寫入。\n請檢查這個檔案與它所在資料夾的寫入權限。")
+            .arg(path);
+    return std::nullopt;
 }
 
 bool isHeadOffice()

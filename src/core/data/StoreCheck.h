@@ -21,6 +21,10 @@ std::optional<QString> openStore(std::unique_ptr<Connection> &opened);
 // The first row of 門市資料表; throws NaloError(err::NoCurrentRow) when the table is empty.
 StoreInfo loadStoreInfo(Connection &connection);
 
+// What keeps nalomerge.mdb of the working folder from being used: not a file, not one of our databases,
+// read-only. nullopt when it can be used. Reads only; call it where the file is there (a head office).
+std::optional<QString> mergeFileProblem();
+
 // Whether this machine is the head office (nalomerge.mdb in the working folder).
 bool isHeadOffice();
 

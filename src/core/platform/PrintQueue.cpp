@@ -3,6 +3,7 @@
 #include "NaloError.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
 #include <QThread>
@@ -10,7 +11,6 @@
 #include <cups/cups.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -112,11 +112,16 @@ std::optional<QString> nameProblem(const QString &name)
 
 http_t *connectServer()
 {
+    const QString server = QString::fromUtf8(cups().cupsServer());
     http_t *http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
                                        cups().cupsEncryption(), 1, 10000, nullptr);
+    // The library gives no usable reason for a failed connect; what is known is said.
+    if (!http && server.startsWith(u'/') && !QFileInfo::exists(server))
+        throw failure(QStringLiteral("無法連上列印服務 CUPS：沒有 %1，列印服務沒有在執行（sudo systemctl start cups）")
+                          .arg(server));
     if (!http)
-        throw failure(QStringLiteral("無法連上列印服務 CUPS（%1）：%2")
-                          .arg(QString::fromUtf8(cups().cupsServer()), QString::fromLocal8Bit(std::strerror(errno))));
+        throw failure(QStringLiteral("無法連上列印服務 CUPS（%1）：請確認列印服務正在執行（sudo systemctl start cups）")
+                          .arg(server));
     // A server that stops answering fails the request instead of holding the counter for ever.
     cups().httpSetTimeout(http, 10.0, nullptr, nullptr);
     return http;
@@ -182,7 +187,9 @@ QueueState queueState(http_t *http, const QString &name)
             .release(),
         "/"));
     if (cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-        throw failure(QStringLiteral("列印服務 CUPS 沒有列印佇列 %1（lpstat -p 列出已有的佇列）").arg(name));
+        throw failure(QStringLiteral("列印服務 CUPS 沒有列印佇列 %1：請以 lpadmin -p %1 -E -v 裝置 -m raw 建立"
+                                     "（lpstat -p 列出已有的佇列）")
+                          .arg(name));
     if (!response || cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING)
         throw failure(QStringLiteral("無法查詢列印佇列 %1：%2").arg(name, lastError()));
     QueueState state;

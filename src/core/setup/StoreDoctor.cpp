@@ -1,0 +1,304 @@
+#include "StoreDoctor.h"
+
+#include "Big5.h"
+#include "DeviceMap.h"
+#include "LptChannel.h"
+#include "NaloError.h"
+#include "PrintQueue.h"
+#include "QtSerialLine.h"
+#include "StoreBackup.h"
+#include "StoreCheck.h"
+#include "StoreProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <fontconfig/fontconfig.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace nalo::setup {
+
+namespace {
+
+// The families the program sets as its font (nalosale's start-up), in its order.
+const QStringList kChineseFonts = {QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans TC")};
+// A backup older than this is worth a word: the copies are meant to be daily.
+constexpr qint64 kBackupAgeSeconds = 2 * 24 * 3600;
+
+Finding passed(const QString &subject, const QString &finding)
+{
+    return {Finding::Passed, subject, finding, {}};
+}
+
+Finding failed(const QString &subject, const QString &finding, const QString &remedy = {})
+{
+    return {Finding::Failed, subject, finding, remedy};
+}
+
+// The start-up check's messages run over lines; a finding is one.
+QString oneLine(QString text)
+{
+    return text.replace(u'\n', u' ');
+}
+
+// For a device under /dev that this user may not open: the group that would give access, and how.
+QString accessRemedy(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    const group *owner = ::getgrgid(info.st_gid);
+    const passwd *me = ::getpwuid(::geteuid());
+    if (!owner || !me)
+        return QStringLiteral("請讓這個使用者可以讀寫 %1").arg(path);
+    const QString groupName = QString::fromLocal8Bit(owner->gr_name);
+    const QString user = QString::fromLocal8Bit(me->pw_name);
+    // In the group database but not in this session: the membership counts from the next login.
+    int count = 64;
+    std::vector<gid_t> groups(count);
+    if (::getgrouplist(me->pw_name, me->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(count);
+        ::getgrouplist(me->pw_name, me->pw_gid, groups.data(), &count);
+    }
+    groups.resize(std::max(count, 0));
+    if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end())
+        return QStringLiteral("使用者 %1 已在群組 %2，登出再登入後生效").arg(user, groupName);
+    return QStringLiteral("%1 屬於群組 %2：執行 sudo usermod -aG %2 %3，再登出重新登入").arg(path, groupName, user);
+}
+
+// A device node that must be there and that this user must be able to write; nullopt when both hold.
+std::optional<Finding> deviceProblem(const QString &subject, const QString &path, const QString &unplugged)
+{
+    if (!QFileInfo::exists(path))
+        return failed(subject, QStringLiteral("找不到裝置 %1").arg(path), unplugged);
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        return failed(subject, QStringLiteral("這個使用者沒有權限開啟 %1").arg(path), accessRemedy(path));
+    return std::nullopt;
+}
+
+// A print-to-file stand-in: written if it is there, else made in its folder; never opened here, so it
+// keeps what was printed last.
+std::optional<QString> outputFileProblem(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists()) {
+        if (!file.isFile())
+            return QStringLiteral("%1 不是一個檔案").arg(path);
+        if (!file.isWritable())
+            return QStringLiteral("檔案 %1 無法寫入").arg(path);
+        return std::nullopt;
+    }
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("資料夾 %1 不存在").arg(folder.absoluteFilePath());
+    if (!folder.isWritable())
+        return QStringLiteral("資料夾 %1 無法寫入").arg(folder.absoluteFilePath());
+    return std::nullopt;
+}
+
+const QString kMapRemedy = QStringLiteral("或在 nalosale.ini 的 [devices] 改 %1=");
+
+Finding lptFinding(const QString &target)
+{
+    const QString subject = QStringLiteral("發票印表機 LPT1");
+    if (isPrintQueue(target)) {
+        const QString queue = printQueueName(target);
+        if (const std::optional<QString> problem = PrintQueue::problem(queue))
+            return failed(subject, oneLine(*problem),
+                          QStringLiteral("印表機不用 CUPS 時，在 nalosale.ini 的 [devices] 改 LPT1="));
+        return passed(subject, QStringLiteral("CUPS 列印佇列 %1 接受列印工作").arg(queue));
+    }
+    if (isDevicePath(target)) {
+        if (auto problem =
+                deviceProblem(subject, target, QStringLiteral("請接上發票印表機並開機，") + kMapRemedy.arg("LPT1")))
+            return *problem;
+        // Append: nothing is written and nothing is cut, on a device or not.
+        QFile device(target);
+        if (!device.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
+            return failed(subject, QStringLiteral("無法開啟 %1：%2").arg(target, device.errorString()),
+                          QStringLiteral("請檢查印表機是否開機、有紙、沒有卡紙"));
+        return passed(subject, QStringLiteral("裝置 %1 可以寫入").arg(target));
+    }
+    if (const std::optional<QString> problem = outputFileProblem(target))
+        return failed(subject, QStringLiteral("印到檔案：") + *problem,
+                      QStringLiteral("請修正，") + kMapRemedy.arg("LPT1"));
+    return passed(subject, QStringLiteral("印到檔案 %1").arg(target));
+}
+
+Finding comFinding(int port, const QString &path)
+{
+    const QString key = QStringLiteral("COM%1").arg(port);
+    const QString subject = QStringLiteral("標籤印表機序列埠 ") + key;
+    if (!isDevicePath(path)) {
+        if (const std::optional<QString> problem = outputFileProblem(path))
+            return failed(subject, QStringLiteral("輸出到檔案：") + *problem,
+                          QStringLiteral("請修正，") + kMapRemedy.arg(key));
+        return passed(subject, QStringLiteral("輸出到檔案 %1").arg(path));
+    }
+    if (auto problem = deviceProblem(subject, path, QStringLiteral("請確認序列埠的名稱，") + kMapRemedy.arg(key)))
+        return *problem;
+    QtSerialLine line;
+    try {
+        line.open(path, QStringLiteral("9600,N,8,1"), false);
+        line.close();
+    } catch (const NaloError &e) {
+        return failed(subject, e.detail(), QStringLiteral("請確認沒有別的程式正在使用這個序列埠"));
+    }
+    return passed(subject, QStringLiteral("序列埠 %1 可以開啟").arg(path));
+}
+
+// A folder the program writes into: there and writable, or made on first use in a writable place.
+Finding folderFinding(const QString &subject, const QString &key, const QString &path)
+{
+    const QString remedy = QStringLiteral("請修正權限，或在 nalosale.ini 的 [folders] 改 %1=").arg(key);
+    const QFileInfo folder(path);
+    if (folder.exists()) {
+        if (!folder.isDir())
+            return failed(subject, QStringLiteral("%1 不是資料夾").arg(path), remedy);
+        if (!folder.isWritable())
+            return failed(subject, QStringLiteral("資料夾 %1 無法寫入").arg(path), remedy);
+        return passed(subject, QStringLiteral("資料夾 %1 可以寫入").arg(path));
+    }
+    QString parent = folder.absolutePath();
+    while (!QFileInfo::exists(parent) && QDir(parent).cdUp())
+        parent = QFileInfo(parent).absolutePath();
+    const QFileInfo base(parent);
+    if (!base.isDir() || !base.isWritable())
+        return failed(subject, QStringLiteral("沒有資料夾 %1，而 %2 無法建立它").arg(path, parent), remedy);
+    return passed(subject, QStringLiteral("還沒有資料夾 %1，第一次使用時會建立").arg(path));
+}
+
+bool fontInstalled(const QString &family)
+{
+    const QByteArray name = family.toUtf8();
+    FcPattern *pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, name.constData(), nullptr);
+    FcObjectSet *wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, pattern, wanted);
+    const bool found = fonts && fonts->nfont > 0;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+Finding fontFinding()
+{
+    const QString subject = QStringLiteral("中文字型");
+    for (const QString &family : kChineseFonts)
+        if (fontInstalled(family))
+            return passed(subject, QStringLiteral("已安裝 %1").arg(family));
+    return failed(subject,
+                  QStringLiteral("沒有 %1 字型，畫面的中文會缺字或走樣").arg(kChineseFonts.join(QStringLiteral("、"))),
+                  QStringLiteral("安裝 Debian 套件 fonts-noto-cjk"));
+}
+
+Finding translationFinding()
+{
+    const QString subject = QStringLiteral("中文按鈕翻譯");
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    QTranslator translator;
+    if (translator.load(QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        folder))
+        return passed(subject, QStringLiteral("已安裝 %1").arg(translator.filePath()));
+    return failed(subject, QStringLiteral("%1 沒有 qtbase_zh_TW.qm，對話框的按鈕會是英文").arg(folder),
+                  QStringLiteral("安裝 Debian 套件 qt6-translations-l10n"));
+}
+
+Finding backupFinding(const DoctorOptions &options)
+{
+    const QString subject = QStringLiteral("最近的備份");
+    const QString folder =
+        QDir::current().absoluteFilePath(options.backupFolder.isEmpty() ? backup::kFolder : options.backupFolder);
+    const QString remedy = QStringLiteral("每天以 cron 執行 naloctl backup（見 README 的 Install on a store PC）");
+    const std::optional<QDateTime> last = backup::lastBackup(folder);
+    if (!last)
+        return {Finding::Notice, subject, QStringLiteral("%1 裡還沒有 nalo.mdb 的備份").arg(folder), remedy};
+    const QString when = last->toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+    const qint64 age = last->secsTo(options.now);
+    if (age > kBackupAgeSeconds)
+        return {Finding::Notice, subject, QStringLiteral("最近一次備份是 %1 天前（%2）").arg(age / 86400).arg(when),
+                remedy};
+    return passed(subject, QStringLiteral("%1，在 %2").arg(when, folder));
+}
+
+} // namespace
+
+QList<Finding> examineStore(const DoctorOptions &options)
+{
+    QList<Finding> findings;
+    const QString big5Subject = QStringLiteral("Big5 字碼轉換");
+    if (big5::available())
+        findings << passed(big5Subject, QStringLiteral("windows-950-2000 可以使用"));
+    else
+        findings << failed(big5Subject, QStringLiteral("這個 Qt 沒有 Big5 (950) 字碼轉換，發票與檔案無法讀寫"),
+                           QStringLiteral("安裝 Debian 的 Qt 6（以 ICU 建置的 libqt6core6）"));
+
+    const QString storeSubject = QStringLiteral("門市資料庫 ") + kStoreFile;
+    const QString profileSubject = QStringLiteral("門市資料");
+    std::unique_ptr<Connection> store;
+    if (const std::optional<QString> problem = openStore(store)) {
+        findings << failed(storeSubject, oneLine(*problem));
+        findings << Finding{Finding::Skipped, profileSubject, QStringLiteral("門市資料庫無法開啟，沒有檢查"), {}};
+    } else {
+        findings << passed(storeSubject,
+                           QStringLiteral("%1 可以開啟與寫入").arg(QDir::current().absoluteFilePath(kStoreFile)));
+        try {
+            const ProfileTexts profile = loadProfile(*store);
+            if (const std::optional<ProfileProblem> bad = checkProfile(profile, AmountText::Exact))
+                findings << failed(profileSubject, bad->reason,
+                                   QStringLiteral("以「門市資料」視窗或 naloctl profile 修改"));
+            else
+                findings << passed(profileSubject,
+                                   QStringLiteral("%1，攤位代號 %2").arg(profile[ShopName], profile[StallCode]));
+        } catch (const NaloError &e) {
+            findings << failed(profileSubject, e.detail(), QStringLiteral("以 naloctl profile 補上門市資料"));
+        }
+        store.reset();
+    }
+    if (isHeadOffice()) {
+        const QString subject = QStringLiteral("合併資料庫 ") + kMergeFile;
+        if (const std::optional<QString> problem = mergeFileProblem())
+            findings << failed(subject, oneLine(*problem));
+        else
+            findings << passed(subject, QStringLiteral("這台是總公司，合併資料庫可以使用"));
+    }
+
+    const QString iniSubject = QStringLiteral("裝置設定 ") + DeviceMap::kFile;
+    std::optional<DeviceMap> map;
+    try {
+        map = DeviceMap::load();
+        findings << passed(iniSubject, QFileInfo::exists(DeviceMap::kFile)
+                                           ? QStringLiteral("已讀取")
+                                           : QStringLiteral("沒有這個檔案，使用預設的裝置與資料夾"));
+    } catch (const NaloError &e) {
+        findings << failed(iniSubject, e.detail(), QStringLiteral("請修正或移走這個檔案（格式見 README）"));
+    }
+    if (map) {
+        findings << lptFinding(map->lpt1());
+        findings << comFinding(1, map->com(1)) << comFinding(2, map->com(2));
+        findings << folderFinding(QStringLiteral("匯出資料夾"), QStringLiteral("export"), map->exportFolder());
+        findings << folderFinding(QStringLiteral("轉檔資料夾"), QStringLiteral("conversion"), map->conversionFolder());
+    } else {
+        findings << Finding{
+            Finding::Skipped, QStringLiteral("裝置與資料夾"), QStringLiteral("裝置設定檔無法讀取，沒有檢查"), {}};
+    }
+
+    findings << fontFinding() << translationFinding() << backupFinding(options);
+    return findings;
+}
+
+} // namespace nalo::setup

@@ -1,0 +1,164 @@
+#include "Connection.h"
+#include "NaloctlRun.h"
+#include "Schema.h"
+
+#include <QSettings>
+#include <QtTest>
+
+#include <functional>
+
+using namespace nalo;
+using nalo::test::naloctl;
+using nalo::test::Run;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+void setDevice(const QString &store, const QString &key, const QString &value)
+{
+    QSettings ini(store + "/nalosale.ini", QSettings::IniFormat);
+    ini.setValue(key, value);
+}
+
+// The finding lines of a doctor run (every line but the closing summary), each "狀態  項目：所見[ → 處理]".
+QStringList findings(const Run &run)
+{
+    QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList failedLines(const Run &run)
+{
+    return findings(run).filter(QRegularExpression("^失敗  "));
+}
+
+} // namespace
+
+class tst_NaloctlDoctor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(qEnvironmentVariable("NALO_NALOCTL")).isExecutable(), "NALO_NALOCTL must name naloctl");
+    }
+
+    void theDemoStorePassesAndKeepsItsPrintouts()
+    {
+        QTemporaryDir dir;
+        const QString store = dir.filePath("store");
+        QCOMPARE(naloctl(dir.path(), {"demo", store}).code, 0);
+        // The last printout and the last labels stay as they were: the check opens no output for writing.
+        writeFile(store + "/lpt1.txt", "last invoice\r\n");
+        writeFile(store + "/com1.txt", "last labels\r\n");
+
+        const Run first = naloctl(store, {"doctor"});
+        QVERIFY2(first.code == 0, qPrintable(first.out + first.err));
+        const QStringList lines = findings(first);
+        for (const QString &line : lines)
+            QVERIFY2(QRegularExpression("^(通過|注意)  \\S[^：]*：\\S").match(line).hasMatch(), qPrintable(line));
+        for (const char *subject : {"Big5 字碼轉換", "門市資料庫 nalo.mdb", "門市資料", "裝置設定 nalosale.ini",
+                                    "發票印表機 LPT1", "序列埠 COM1", "序列埠 COM2", "匯出資料夾", "轉檔資料夾", "中文字型",
+                                    "中文按鈕翻譯", "最近的備份"})
+            QVERIFY2(first.out.contains(subject), subject);
+        QVERIFY(lines.filter("最近的備份").value(0).startsWith("注意"));
+        QCOMPARE(contents(store + "/lpt1.txt"), QByteArray("last invoice\r\n"));
+        QCOMPARE(contents(store + "/com1.txt"), QByteArray("last labels\r\n"));
+
+        // A head office, freshly backed up: nothing left to note.
+        schema::createMergeFile(store + "/nalomerge.mdb");
+        QCOMPARE(naloctl(store, {"backup"}).code, 0);
+        const Run second = naloctl(store, {"doctor"});
+        QVERIFY2(second.code == 0, qPrintable(second.out));
+        QVERIFY(findings(second).filter("合併資料庫 nalomerge.mdb").value(0).startsWith("通過"));
+        QVERIFY2(second.out.endsWith("全部通過。\n"), qPrintable(second.out));
+    }
+
+    // Each break, on a fresh demo store, is named by exactly one failing line that says what to do.
+    void everyBreakIsNamedAlone()
+    {
+        struct Break {
+            const char *what;
+            std::function<void(const QString &store)> apply;
+            QString subject;
+            QString cause;
+        };
+        const auto exec = [](const QString &store, const QString &sql) {
+            Connection connection(store + "/nalo.mdb");
+            connection.exec(sql);
+        };
+        const QList<Break> breaks = {
+            {"nalo.mdb missing", [](const QString &s) { QFile::remove(s + "/nalo.mdb"); }, "門市資料庫 nalo.mdb",
+             "naloctl init"},
+            {"nalo.mdb not ours", [](const QString &s) { writeFile(s + "/nalo.mdb", QByteArray(2048, 'x')); },
+             "門市資料庫 nalo.mdb", "不是本系統的門市資料庫"},
+            {"no profile row", [&](const QString &s) { exec(s, "DELETE FROM 門市資料表"); }, "門市資料庫 nalo.mdb",
+             "沒有門市資料"},
+            {"stall code out of range", [&](const QString &s) { exec(s, "UPDATE 門市資料表 SET 攤位代號 = '1'"); },
+             "門市資料", "攤位代號"},
+            {"foreign nalomerge.mdb", [](const QString &s) { writeFile(s + "/nalomerge.mdb", "not a database"); },
+             "合併資料庫 nalomerge.mdb", "不是本系統的合併資料庫"},
+            {"broken nalosale.ini", [](const QString &s) { writeFile(s + "/nalosale.ini", "[devices\nLPT1=x\n"); },
+             "裝置設定 nalosale.ini", "格式錯誤"},
+            {"printer unplugged", [](const QString &s) { setDevice(s, "devices/LPT1", "/dev/nalo-no-printer"); },
+             "發票印表機 LPT1", "找不到裝置 /dev/nalo-no-printer"},
+            {"printer file in a missing folder", [](const QString &s) { setDevice(s, "devices/LPT1", "gone/lpt1.txt"); },
+             "發票印表機 LPT1", "不存在"},
+            {"print server not running", [](const QString &s) { setDevice(s, "devices/LPT1", "cups:inv"); },
+             "發票印表機 LPT1", "無法連上列印服務"},
+            {"serial port missing", [](const QString &s) { setDevice(s, "devices/COM1", "/dev/nalo-no-tty"); },
+             "序列埠 COM1", "找不到裝置 /dev/nalo-no-tty"},
+            {"serial file is a folder", [](const QString &s) { QDir(s).mkdir("com2.txt"); }, "序列埠 COM2",
+             "不是一個檔案"},
+            {"export folder is a file",
+             [](const QString &s) {
+                 QDir(s + "/export").removeRecursively();
+                 writeFile(s + "/export", "x");
+             },
+             "匯出資料夾", "不是資料夾"},
+            {"conversion folder cannot be made",
+             [](const QString &s) { setDevice(s, "folders/conversion", "nalo.mdb/conversion"); }, "轉檔資料夾",
+             "無法建立"},
+        };
+
+        QTemporaryDir dir;
+        // No print server answers here.
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", QFile::encodeName(dir.filePath("no-server.sock")));
+        int n = 0;
+        for (const Break &b : breaks) {
+            const QString store = dir.filePath(QString("store%1").arg(++n));
+            QVERIFY(naloctl(dir.path(), {"demo", store}).code == 0);
+            b.apply(store);
+            const Run run = naloctl(store, {"doctor"});
+            const QStringList failed = failedLines(run);
+            QVERIFY2(run.code == 1 && failed.size() == 1,
+                     qPrintable(QString("%1: exit %2\n%3").arg(b.what).arg(run.code).arg(run.out + run.err)));
+            QVERIFY2(failed[0].startsWith("失敗  ") && failed[0].contains(b.subject) && failed[0].contains(b.cause),
+                     qPrintable(QString("%1: %2").arg(b.what, failed[0])));
+            // What to do is said: a remedy after the arrow, or the start-up check's own "請…".
+            QVERIFY2(failed[0].contains(" → ") || failed[0].contains("請"), qPrintable(QString("%1: %2").arg(b.what, failed[0])));
+            QVERIFY2(run.out.endsWith("有 1 項失敗，請先處理再營業。\n"), qPrintable(run.out));
+        }
+        if (server.isNull())
+            qunsetenv("CUPS_SERVER");
+        else
+            qputenv("CUPS_SERVER", server);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_NaloctlDoctor)
+#include "tst_NaloctlDoctor.moc"
