@@ -46,6 +46,12 @@ inline QString show(const QByteArray &bytes)
     return QStringLiteral("[%1]").arg(QString::fromLatin1(bytes.toHex(' ')));
 }
 
+// Only the ASCII digits count as digits in the rules (QChar::isDigit takes every script's).
+inline bool asciiDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
 // Every target needs the Big5 converter; without it there is nothing to fuzz.
 inline void requireBig5()
 {

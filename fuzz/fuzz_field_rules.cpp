@@ -9,17 +9,13 @@
 #include "FuzzCheck.h"
 #include "Numbers.h"
 
+using fuzz::asciiDigit;
 using fuzz::show;
 using namespace nalo::counter;
 
 namespace {
 
 constexpr char16_t kBackspace = 8;
-
-bool asciiDigit(QChar ch)
-{
-    return ch >= u'0' && ch <= u'9';
-}
 
 bool fullWidthDigit(QChar ch)
 {

@@ -8,17 +8,14 @@
 #include "InvoiceNumber.h"
 #include "Numbers.h"
 
+#include <algorithm>
 #include <climits>
 
+using fuzz::asciiDigit;
 using fuzz::show;
 using namespace nalo::counter;
 
 namespace {
-
-bool asciiDigit(QChar ch)
-{
-    return ch >= u'0' && ch <= u'9';
-}
 
 bool allDigits(const QString &text)
 {

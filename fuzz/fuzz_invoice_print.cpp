@@ -86,6 +86,17 @@ Case readCase(const uint8_t *data, size_t size)
     return c;
 }
 
+// What the invoice is for: the deposit, or T, the sum of the rows' subtotals.
+double amountOf(const Case &c)
+{
+    if (c.input.deposit)
+        return numericValue(c.input.depositText);
+    double total = 0;
+    for (const PrintLine &line : c.lines)
+        total += line.小計;
+    return total;
+}
+
 // number(x) of the layout: a blank (or the minus sign), the plain number, a blank.
 QString number(double x)
 {
@@ -195,15 +206,7 @@ private:
         expect(line == expected, QStringLiteral("%1: %2 instead of %3").arg(QLatin1String(what), show(line), show(expected)));
     }
 
-    double total() const
-    {
-        if (m_case.input.deposit)
-            return numericValue(m_case.input.depositText);
-        double t = 0;
-        for (const PrintLine &line : m_case.lines)
-            t += line.小計;
-        return t;
-    }
+    double total() const { return amountOf(m_case); }
 
     void heading()
     {
@@ -286,7 +289,11 @@ private:
         }
         // The sales body prints net(T) and tax(T): whole, T / 1.05 rounded half up, adding up to T.
         expect(net == std::trunc(net) && std::fabs(net - amount / 1.05) <= 0.5 + slack, "net is the amount / 1.05 rounded");
-        expect(net + tax == roundHalfEven(amount), "net + tax == amount");
+        // Each is rounded on its own, so a total with a fraction may come out half a unit off.
+        if (amount == std::trunc(amount))
+            expect(net + tax == amount, "net + tax == amount");
+        else
+            expect(std::fabs(net + tax - amount) <= 0.5, "net + tax == amount, to half a unit");
         expect(net == netAmount(amount) && tax == taxAmount(amount), "the lines print netAmount and taxAmount");
         for (const auto &[line, value] : {std::pair{netLine, net}, std::pair{taxLine, tax}})
             if (value >= 0 && plainNumber(value).size() <= 28)
@@ -362,14 +369,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bytes = invoiceBytes(c.input, c.lines, forms);
     } catch (const NaloError &error) {
         // Refused: an invoice without lines, or an amount whose net does not fit 32 bits.
-        const double amount = c.input.deposit ? numericValue(c.input.depositText) : [&] {
-            double t = 0;
-            for (const PrintLine &l : c.lines)
-                t += l.小計;
-            return t;
-        }();
         const bool noLines = !c.input.deposit && c.lines.isEmpty();
-        const bool tooLarge = !c.input.taxNumber.isEmpty() && std::fabs(amount) >= 2.2e9;
+        const bool tooLarge = !c.input.taxNumber.isEmpty() && std::fabs(amountOf(c)) >= 2.2e9;
         FUZZ_CHECK((noLines && error.number() == err::InvalidArgument) || (tooLarge && error.number() == err::Overflow),
                    QStringLiteral("error %1: %2").arg(error.number()).arg(error.detail()));
         FUZZ_CHECK(forms == 0, QStringLiteral("a refused printout counts no forms"));

@@ -12,7 +12,9 @@ namespace nalo::big5 {
 // False when this Qt has no converter for the code page (built without ICU).
 bool available();
 
-// Unicode to Big5. A character without a Big5 form becomes "?" (one byte).
+// Unicode to Big5. A character without a Big5 form becomes "?" (one byte); the converter leaves out,
+// rather than marks, the invisible formatting characters without one (soft hyphen, zero-width space
+// and joiners, direction marks, variation selectors) and a lone surrogate at the end of the text.
 QByteArray encode(const QString &text);
 
 // Whether every character of text has a Big5 form (for texts typed to be printed or exported).

@@ -51,6 +51,8 @@ private slots:
         QTest::newRow("accented latin") << "caf" + QString(QChar(0xE9)) << QByteArray("caf?");
         QTest::newRow("kana") << "A" + QString(QChar(0x3042)) + "B" << QByteArray("A?B");
         QTest::newRow("beyond the BMP, one byte") << QString::fromUcs4(U"\U0001F600中") << QByteArray::fromHex("3fa4a4");
+        // No "?" marks it, so only reading back tells that the text would not print as typed.
+        QTest::newRow("invisible zero-width space, left out") << "12" + QString(QChar(0x200B)) + "34" << QByteArray("1234");
     }
 
     void characterOutsideBig5BecomesQuestionMark()
