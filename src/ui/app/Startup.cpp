@@ -6,6 +6,7 @@
 #include "QuitWhenPainted.h"
 #include "StartupCalculator.h"
 #include "StoreCheck.h"
+#include "StoreFolder.h"
 #include "frmQuery.h"
 #include "quotation.h"
 
@@ -41,7 +42,7 @@ void setUpChineseInterface(QApplication &app)
     }
 }
 
-int runSalesCounter(QApplication &app)
+int runSalesCounter(QApplication &app, const QStringList &arguments)
 {
     QtDialogs dialogs;
     const auto refuseToStart = [&](const QString &text) {
@@ -50,6 +51,8 @@ int runSalesCounter(QApplication &app)
         dialogs.message({text, QStringLiteral("Nalo賣場POS 無法啟動"), BoxIcon::Stop});
         return 1;
     };
+    if (const std::optional<QString> problem = enterStoreFolder(arguments))
+        return refuseToStart(*problem);
     std::unique_ptr<Connection> connection;
     if (const std::optional<QString> problem = openStore(connection))
         return refuseToStart(*problem);

@@ -1,0 +1,35 @@
+# The Debian package (./run package): nalosale and naloctl, the About box's animation, the desktop entry
+# and its icon, the README and naloctl's manual page. dpkg-shlibdeps finds the libraries the programs
+# link; Depends adds what they load at run time and it cannot see.
+
+set(NALO_MAN_PAGE ${CMAKE_BINARY_DIR}/naloctl.1)
+add_custom_command(OUTPUT ${NALO_MAN_PAGE}.gz
+    COMMAND ${CMAKE_COMMAND} -DNALOCTL=$<TARGET_FILE:naloctl> -DIN=${CMAKE_CURRENT_LIST_DIR}/naloctl.1.in
+            -DOUT=${NALO_MAN_PAGE} -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+    DEPENDS naloctl ${CMAKE_CURRENT_LIST_DIR}/naloctl.1.in ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+    VERBATIM)
+add_custom_target(nalo_man_page ALL DEPENDS ${NALO_MAN_PAGE}.gz)
+
+install(FILES ${NALO_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/nalosale.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/nalosale.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/nalosale)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME nalosale)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Nalo 門市系統開發小組 <pos@example.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "point of sale for computer-peripheral stalls (Traditional Chinese, Big5)")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "NaloSale rings up sales at the counter and prints their invoices, takes orders with a deposit,\n"
+    "returns and voided invoices, the day's totals and export, the head office's merge and conversion,\n"
+    "the product master and barcode labels. naloctl creates a store and runs its batch jobs,\n"
+    "backups and a set-up check.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's SQLite driver and window-system plugin, its zh_TW button texts, the Chinese font; libcups is
+# loaded only when LPT1 is a print queue.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk, libcups2")
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,208 @@
+// The Debian package as a store PC gets it: built with CPack into a folder of the test's own, unpacked
+// with dpkg-deb into a scratch root, its files and control fields checked, and the unpacked programs run.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result run(const QString &program, const QStringList &arguments, const QString &folder = QString(),
+           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    Result result;
+    if (!process.waitForFinished(300'000) || process.exitStatus() != QProcess::NormalExit) {
+        result.err = (program + " did not finish: " + process.errorString()).toUtf8();
+        return result;
+    }
+    result.code = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// "Key: value" of a control file or a desktop entry's group; continuation lines joined.
+QMap<QString, QString> fields(const QString &text, const QString &separator)
+{
+    QMap<QString, QString> map;
+    QString last;
+    for (const QString &line : text.split('\n')) {
+        if (line.startsWith(' ') && !last.isEmpty()) {
+            map[last] += '\n' + line.trimmed();
+            continue;
+        }
+        const qsizetype at = line.indexOf(separator);
+        if (at <= 0)
+            continue;
+        last = line.left(at).trimmed();
+        map[last] = line.mid(at + separator.size()).trimmed();
+    }
+    return map;
+}
+
+// The package names of a Depends field, alternatives included ("libc6 (>= 2.34), a | b" gives libc6, a, b).
+QStringList dependencyNames(const QString &depends)
+{
+    QStringList names;
+    for (const QString &item : depends.split(QRegularExpression("[,|]"), Qt::SkipEmptyParts))
+        names << item.trimmed().section(QRegularExpression("[ (]"), 0, 0);
+    return names;
+}
+
+} // namespace
+
+class tst_Package : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char *tool : {"dpkg-deb", "dpkg-shlibdeps", "dpkg"})
+            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(),
+                     qPrintable(QString("%1 is not installed (Debian package dpkg-dev)").arg(tool)));
+        const QString out = m_dir.filePath("out");
+        const Result cpack = run(qEnvironmentVariable("NALO_CPACK"),
+                                 {"--config", qEnvironmentVariable("NALO_CPACK_CONFIG"), "-G", "DEB", "-B", out});
+        QVERIFY2(cpack.code == 0, qPrintable("cpack failed:\n" + cpack.out + cpack.err));
+
+        m_arch = QString::fromUtf8(run("dpkg", {"--print-architecture"}).out).trimmed();
+        const QString name = QString("nalosale_%1_%2.deb").arg(qEnvironmentVariable("NALO_VERSION"), m_arch);
+        QCOMPARE(QDir(out).entryList({"*.deb"}, QDir::Files), QStringList{name});
+        m_deb = QDir(out).filePath(name);
+
+        m_root = m_dir.filePath("root");
+        const Result unpack = run("dpkg-deb", {"-x", m_deb, m_root});
+        QVERIFY2(unpack.code == 0, unpack.err.constData());
+    }
+
+    void theControlFieldsNameThePackageAndWhatItNeeds()
+    {
+        const Result info = run("dpkg-deb", {"-f", m_deb});
+        QVERIFY2(info.code == 0, info.err.constData());
+        const QMap<QString, QString> control = fields(QString::fromUtf8(info.out), ":");
+        QCOMPARE(control.value("Package"), "nalosale");
+        QCOMPARE(control.value("Version"), qEnvironmentVariable("NALO_VERSION"));
+        QCOMPARE(control.value("Architecture"), m_arch);
+        QVERIFY(!control.value("Maintainer").isEmpty());
+        QVERIFY(control.value("Description").contains('\n')); // a synopsis and a long text
+        const QStringList depends = dependencyNames(control.value("Depends"));
+        // What dpkg-shlibdeps finds in the binaries, and what Qt and the program load at run time.
+        for (const char *package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6",
+                                    "libqt6serialport6", "libsqlite3-0", "libfontconfig1", "libqt6sql6-sqlite",
+                                    "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-noto-cjk", "libcups2"})
+            QVERIFY2(depends.contains(package), qPrintable(QString("%1 not in Depends: %2").arg(package, control.value("Depends"))));
+    }
+
+    void theFilesAreWhereADesktopLooksForThem()
+    {
+        // Nothing but the two programs goes into /usr/bin: no test or benchmark comes along.
+        QCOMPARE(QDir(m_root + "/usr/bin").entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"naloctl", "nalosale"}));
+        for (const char *program : {"/usr/bin/nalosale", "/usr/bin/naloctl"})
+            QVERIFY2(QFileInfo(m_root + program).isExecutable(), program);
+        const QString source = qEnvironmentVariable("NALO_SOURCE");
+        QCOMPARE(contents(m_root + "/usr/share/nalosale/Atom1.gif"), contents(source + "/src/ui/utilities/Atom1.gif"));
+        QCOMPARE(contents(m_root + "/usr/share/doc/nalosale/README.md"), contents(source + "/README.md"));
+        QVERIFY(contents(m_root + "/usr/share/icons/hicolor/scalable/apps/nalosale.svg").contains("<svg"));
+
+        const QString desktop = m_root + "/usr/share/applications/nalosale.desktop";
+        const QMap<QString, QString> entry = fields(QString::fromUtf8(contents(desktop)), "=");
+        QCOMPARE(entry.value("Name"), "NaloSale");
+        QCOMPARE(entry.value("Name[zh_TW]"), QString::fromUtf8("Nalo賣場POS"));
+        QCOMPARE(entry.value("Icon"), "nalosale");
+        QCOMPARE(entry.value("Exec"), "nalosale \"~/NaloSale\"");
+        const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+        QVERIFY2(!validator.isEmpty(), "desktop-file-validate is not installed (Debian package desktop-file-utils)");
+        const Result valid = run(validator, {desktop});
+        QVERIFY2(valid.code == 0 && valid.out.isEmpty(), qPrintable(valid.out + valid.err));
+
+        const Result page = run("gzip", {"-dc", m_root + "/usr/share/man/man1/naloctl.1.gz"});
+        QCOMPARE(page.code, 0);
+        // The page lists every command naloctl has.
+        const QString help = QString::fromUtf8(run(m_root + "/usr/bin/naloctl", {"--help"}).out);
+        const QString text = QString::fromUtf8(page.out);
+        QVERIFY(text.startsWith(".TH NALOCTL 1"));
+        int commands = 0;
+        for (const QString &line : help.section(QString::fromUtf8("命令："), 1).section("\n\n", 0, 0).split('\n')) {
+            const QString command = line.trimmed().section(' ', 0, 0);
+            if (command.isEmpty())
+                continue;
+            ++commands;
+            QVERIFY2(text.contains(".B " + QString(command).replace("-", "\\-") + "\n"), qPrintable(command));
+        }
+        QVERIFY(commands >= 3);
+    }
+
+    void theUnpackedProgramsRun()
+    {
+        const QString naloctl = m_root + "/usr/bin/naloctl";
+        const Result version = run(naloctl, {"--version"});
+        QCOMPARE(QString::fromUtf8(version.out).trimmed(), "naloctl " + qEnvironmentVariable("NALO_VERSION"));
+
+        const QString fresh = m_dir.filePath("fresh");
+        QVERIFY(QDir().mkpath(fresh));
+        const Result init = run(naloctl, {"init", "--name", "測試門市", "--store-code", "A01"}, fresh);
+        QVERIFY2(init.code == 0, init.err.constData());
+        QVERIFY(QFileInfo(fresh + "/nalo.mdb").isFile());
+
+        // The desktop entry's way: a store folder in the home folder, given as "~/NaloSale".
+        const QString home = m_dir.filePath("home");
+        const Result demo = run(naloctl, {"demo", home + "/NaloSale"});
+        QVERIFY2(demo.code == 0, demo.err.constData());
+        const Result doctor = run(naloctl, {"doctor"}, home + "/NaloSale");
+        QVERIFY2(doctor.code == 0, doctor.out.constData());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("NALO_QUIT_WHEN_SHOWN", "1");
+        const Result shown = run(m_root + "/usr/bin/nalosale", {"~/NaloSale"}, m_dir.path(), env);
+        QVERIFY2(shown.code == 0 && shown.out.startsWith("shown "), shown.err.constData());
+    }
+
+    void aStoreFolderThatIsNotThereIsSaid()
+    {
+        QProcess nalosale;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        nalosale.setProcessEnvironment(env);
+        const QString missing = m_dir.filePath("no-such-store");
+        nalosale.start(m_root + "/usr/bin/nalosale", {missing});
+        QVERIFY(nalosale.waitForStarted());
+        // The box waits for the person at the counter; the same words are on standard error first.
+        QByteArray error;
+        QTRY_VERIFY_WITH_TIMEOUT((error += nalosale.readAllStandardError()).contains('\n'), 20'000);
+        nalosale.kill();
+        nalosale.waitForFinished();
+        const QString line = QString::fromUtf8(error);
+        QVERIFY2(line.contains(QString::fromUtf8("找不到門市資料夾 ") + missing) && line.contains("naloctl init"),
+                 qPrintable(line));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_arch;
+    QString m_deb;
+    QString m_root;
+};
+
+QTEST_GUILESS_MAIN(tst_Package)
+#include "tst_Package.moc"
