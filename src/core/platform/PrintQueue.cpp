@@ -271,7 +271,7 @@ void PrintQueue::print(const QByteArray &bytes)
     const int job = cups().cupsCreateJob(m_http, name.constData(), "NaloSale invoice", 0, nullptr);
     if (job == 0)
         throw failure(QStringLiteral("列印佇列 %1 拒絕列印工作：%2").arg(m_name, lastError()));
-    const QString jobName = QStringLiteral("%1-%2").arg(m_name).arg(job);
+    const QString jobName = m_name + u'-' + QString::number(job);
 
     // A job that might still print after we report it as failed would put a second invoice on a form.
     const auto cancelled = [&](const QString &text) {
@@ -303,9 +303,7 @@ void PrintQueue::print(const QByteArray &bytes)
             throw cancelled(QStringLiteral("印表機 %1 已停止（%2）").arg(m_name, queue.reason));
         if (deadline.hasExpired())
             throw cancelled(QStringLiteral("列印工作 %1 在 %2 秒內沒有印完（%3）")
-                                .arg(jobName)
-                                .arg((jobTimeout() + 999) / 1000)
-                                .arg(state.reason));
+                                .arg(jobName, QString::number((jobTimeout() + 999) / 1000), state.reason));
         QThread::msleep(100);
     }
 }

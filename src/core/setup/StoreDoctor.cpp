@@ -62,8 +62,11 @@ QString accessRemedy(const QString &path)
         return {};
     const group *owner = ::getgrgid(info.st_gid);
     const passwd *me = ::getpwuid(::geteuid());
-    if (!owner || !me)
-        return QStringLiteral("請讓這個使用者可以讀寫 %1").arg(path);
+    // A device only root may open is not given by joining a group: it needs one of its own.
+    if (!owner || !me || info.st_gid == 0 || (info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return QStringLiteral("只有 root 能開啟 %1：請以 udev 規則把它交給一個群組（印表機 lp、序列埠 dialout），"
+                              "再把使用者加進該群組")
+            .arg(path);
     const QString groupName = QString::fromLocal8Bit(owner->gr_name);
     const QString user = QString::fromLocal8Bit(me->pw_name);
     // In the group database but not in this session: the membership counts from the next login.

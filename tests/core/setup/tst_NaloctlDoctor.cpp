@@ -2,10 +2,13 @@
 #include "NaloctlRun.h"
 #include "Schema.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
 #include <functional>
+
+#include <unistd.h>
 
 using namespace nalo;
 using nalo::test::naloctl;
@@ -85,6 +88,44 @@ private slots:
         QVERIFY2(second.code == 0, qPrintable(second.out));
         QVERIFY(findings(second).filter("合併資料庫 nalomerge.mdb").value(0).startsWith("通過"));
         QVERIFY2(second.out.endsWith("全部通過。\n"), qPrintable(second.out));
+    }
+
+    // A device the cashier's user may not open names the group that gives access. Needs root, to make a
+    // device node of group lp and to run the check as another user.
+    void aDeviceTheUserMayNotOpenNamesItsGroup()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can make a device node and run the check as another user");
+        const QString device = QString("/dev/nalo-doctor-%1").arg(QCoreApplication::applicationPid());
+        QProcess make;
+        make.start("sh", {"-c", QString("mknod %1 c 1 3 && chgrp lp %1 && chmod 0660 %1").arg(device)});
+        QVERIFY(make.waitForFinished());
+        if (make.exitCode() != 0)
+            QSKIP(qPrintable("no device node can be made here: " + make.readAllStandardError()));
+        const auto removeDevice = qScopeGuard([&] { QFile::remove(device); });
+
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+        const QString store = dir.filePath("store");
+        const auto asNobody = [&](const QStringList &arguments, const QString &folder) {
+            QProcess process;
+            process.setWorkingDirectory(folder);
+            process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                                 qEnvironmentVariable("NALO_NALOCTL")} + arguments);
+            Run run;
+            if (process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit)
+                run = {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                       QString::fromUtf8(process.readAllStandardError())};
+            return run;
+        };
+        QCOMPARE(asNobody({"demo", store}, dir.path()).code, 0);
+        setDevice(store, "devices/COM1", device);
+        const Run run = asNobody({"doctor"}, store);
+        const QStringList failed = failedLines(run);
+        QVERIFY2(run.code == 1 && failed.size() == 1, qPrintable(run.out + run.err));
+        QVERIFY2(failed[0].contains("序列埠 COM1") && failed[0].contains("沒有權限開啟 " + device)
+                     && failed[0].contains("屬於群組 lp") && failed[0].contains("sudo usermod -aG lp nobody"),
+                 qPrintable(failed[0]));
     }
 
     // Each break, on a fresh demo store, is named by exactly one failing line that says what to do.
