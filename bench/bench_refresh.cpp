@@ -20,11 +20,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace nalo;
 using namespace nalo::bench;
 
@@ -79,34 +74,11 @@ void writeInputs(const QString &master, const QString &csv)
 
 void writeScript(const QString &path, const QString &csv)
 {
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    script.write(QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nBEGIN IMMEDIATE;\n"
-                                "DELETE FROM 料號副檔;\nINSERT INTO 料號副檔 SELECT * FROM 料號主檔;\n"
-                                "DELETE FROM 料號主檔;\n.import --csv '%1' 料號主檔\nCOMMIT;\n")
-                     .arg(csv)
-                     .toUtf8());
-}
-
-double peakMegabytesOfNaloctl(const QString &folder)
-{
-    const QString naloctl = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../naloctl"));
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(QFile::encodeName(folder).constData()) != 0)
-            _exit(2);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        const QByteArray program = QFile::encodeName(naloctl);
-        execl(program.constData(), program.constData(), "refresh-master", static_cast<char *>(nullptr));
-        _exit(2);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss / 1024.0;
+    writeBenchFile(path, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nBEGIN IMMEDIATE;\n"
+                                        "DELETE FROM 料號副檔;\nINSERT INTO 料號副檔 SELECT * FROM 料號主檔;\n"
+                                        "DELETE FROM 料號主檔;\n.import --csv '%1' 料號主檔\nCOMMIT;\n")
+                             .arg(csv)
+                             .toUtf8());
 }
 
 } // namespace
@@ -169,7 +141,7 @@ int main(int argc, char *argv[])
         }
     }
     freshCopies();
-    const double peak = peakMegabytesOfNaloctl(ours);
+    const double peak = peakMegabytes(naloctlProgram(), {QStringLiteral("refresh-master")}, ours);
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
 

@@ -38,7 +38,8 @@ QString dataRoot()
 // today, so a store made yesterday has no rows of today and is made again.
 QString stampOf(const QString &kind, int salesRows, int products, int years)
 {
-    return QStringLiteral("%1 rows=%2 products=%3 years=%4 today=%5")
+    // "texts=empty": stores made when an empty field was written as null are made again.
+    return QStringLiteral("%1 rows=%2 products=%3 years=%4 today=%5 texts=empty")
         .arg(kind)
         .arg(salesRows)
         .arg(products)
@@ -171,13 +172,14 @@ struct Row {
     QString 商品名稱;
     double 價格 = 0;
     int 數量 = 1;
-    QString 訂單號碼;
+    // An empty field is an empty text, as the sales screen stores it, never null (which the export refuses).
+    QString 訂單號碼 = QStringLiteral("");
     QString 發票號碼;
     QString 發票種類 = QStringLiteral("E");
     QString 交易類別 = QStringLiteral("M");
     QString 訂金 = QStringLiteral("N");
-    QString 信用卡號;
-    QString 統一編號;
+    QString 信用卡號 = QStringLiteral("");
+    QString 統一編號 = QStringLiteral("");
     QString 交易日期;
     QString 沖銷欄 = QStringLiteral("N");
     double 訂單總價 = 0;

@@ -1,12 +1,21 @@
 #include "BenchTools.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nalo::bench {
 
@@ -80,6 +89,45 @@ ProcessRun runTimed(const QString &program, const QStringList &arguments, const 
 QString sqlite3Program()
 {
     return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+}
+
+void writeBenchFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QString naloctlProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../naloctl"));
+}
+
+double peakMegabytes(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(program);
+    QList<QByteArray> words{path};
+    for (const QString &argument : arguments)
+        words << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QByteArray where = QFile::encodeName(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(where.constData()) != 0)
+            _exit(2);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        execv(path.constData(), argv.data());
+        _exit(2);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss / 1024.0;
 }
 
 void report(const QString &line)

@@ -25,8 +25,18 @@ ProcessRun runTimed(const QString &program, const QStringList &arguments, const 
                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                     const QString &inputFile = QString(), int timeoutMs = 120'000);
 
+// Write a file of the benchmark's own (a script, an input) whole; a failure ends the benchmark.
+void writeBenchFile(const QString &path, const QByteArray &bytes);
+
 // The sqlite3 command-line shell, or empty when it is not installed.
 QString sqlite3Program();
+
+// naloctl of the same build (beside the bench/ folder of the benchmark programs).
+QString naloctlProgram();
+
+// Run program with arguments in folder as our only child (its standard output thrown away) and give its
+// peak resident memory in MB, or -1 when it did not end with code 0.
+double peakMegabytes(const QString &program, const QStringList &arguments, const QString &folder);
 
 // Print one line of results on standard output at once.
 void report(const QString &line);

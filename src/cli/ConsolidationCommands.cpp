@@ -16,12 +16,15 @@ namespace nalo::cli {
 
 namespace {
 
-std::optional<int> refuseArguments(const QCommandLineParser &parser, const QString &name)
+// The command line of a job that works in the current folder and takes no arguments.
+std::optional<int> parseJob(QCommandLineParser &parser, const CommandLine &line, const QStringList &arguments)
 {
+    if (const std::optional<int> done = parse(parser, line, arguments))
+        return done;
     if (parser.positionalArguments().isEmpty())
         return std::nullopt;
     return fail(QStringLiteral("%1 不接受參數「%2」；它在目前的資料夾工作\n請看 naloctl %1 --help")
-                    .arg(name, parser.positionalArguments().join(u' ')),
+                    .arg(line.name, parser.positionalArguments().join(u' ')),
                 kUsage);
 }
 
@@ -42,10 +45,8 @@ int runExport(const QStringList &arguments)
                                           "寫到 nalosale.ini 的匯出資料夾（folders/export），同名的舊檔會被取代。"),
                            {}};
     QCommandLineParser parser;
-    if (const std::optional<int> done = parse(parser, line, arguments))
+    if (const std::optional<int> done = parseJob(parser, line, arguments))
         return *done;
-    if (const std::optional<int> refused = refuseArguments(parser, line.name))
-        return *refused;
     if (const std::optional<QString> problem = storeStartProblem())
         return fail(*problem);
     try {
@@ -71,10 +72,8 @@ int runMerge(const QStringList &arguments)
                                           "有這樣的檔案時結束代碼是 1。"),
                            {}};
     QCommandLineParser parser;
-    if (const std::optional<int> done = parse(parser, line, arguments))
+    if (const std::optional<int> done = parseJob(parser, line, arguments))
         return *done;
-    if (const std::optional<int> refused = refuseArguments(parser, line.name))
-        return *refused;
     if (const std::optional<int> refused = refuseAtAStore(line.name))
         return *refused;
     consolidation::LoadResult result;
@@ -117,10 +116,8 @@ int runConvert(const QStringList &arguments)
                                           "料號主檔找不到的料號或太長的欄位會全部列出，轉MRG檔就不寫，結束代碼是 1。"),
                            {list, mrg}};
     QCommandLineParser parser;
-    if (const std::optional<int> done = parse(parser, line, arguments))
+    if (const std::optional<int> done = parseJob(parser, line, arguments))
         return *done;
-    if (const std::optional<int> refused = refuseArguments(parser, line.name))
-        return *refused;
     if (const std::optional<int> refused = refuseAtAStore(line.name))
         return *refused;
     if (const std::optional<QString> problem = storeStartProblem())

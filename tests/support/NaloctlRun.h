@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -31,5 +32,17 @@ inline Run naloctl(const QString &folder, const QStringList &arguments, const QB
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
+
+// Work with a folder's files as the programs do, from inside it; the working folder returns after.
+class InFolder {
+public:
+    explicit InFolder(const QString &folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~InFolder() { QDir::setCurrent(m_previous); }
+    InFolder(const InFolder &) = delete;
+    InFolder &operator=(const InFolder &) = delete;
+
+private:
+    QString m_previous;
+};
 
 } // namespace nalo::test

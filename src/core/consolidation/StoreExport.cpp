@@ -1,6 +1,7 @@
 #include "StoreExport.h"
 
 #include "Big5.h"
+#include "BulkStatement.h"
 #include "NaloError.h"
 #include "Numbers.h"
 #include "OutputFile.h"
@@ -9,7 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlQuery>
+
+#include <charconv>
 
 namespace nalo::consolidation {
 
@@ -21,30 +23,50 @@ constexpr std::array<bool, 17> kNumberColumns = {false, false, true, true, false
 constexpr int kInvoiceColumn = 5;
 constexpr int kFlushBytes = 1 << 16;
 
-// Blanks only, as the store's files have always been trimmed; a tab is kept.
-QString trimBlanks(const QString &text)
+// One value of a row as it comes from the database.
+struct FieldValue {
+    BulkStatement::Type type = BulkStatement::Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArrayView utf8; // a text
+};
+
+// A text as a field of width bytes, Big5; ASCII is the same in both and goes straight in.
+void appendText(QByteArray &record, QByteArrayView utf8, int width)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ')
-        ++first;
-    while (last > first && text[last - 1] == u' ')
-        --last;
-    return first == 0 && last == text.size() ? text : text.mid(first, last - first);
+    if (big5::isAscii(utf8)) {
+        const qsizetype taken = std::min<qsizetype>(utf8.size(), width);
+        record.append(utf8.data(), taken);
+        record.append(width - taken, ' ');
+    } else {
+        record += big5::fitField(QString::fromUtf8(utf8), width);
+    }
 }
 
-QString fieldText(const QVariant &value, int column)
+QString columnName(int column)
 {
-    if (!kNumberColumns[column])
-        return trimBlanks(value.toString());
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return plainNumber(value.toDouble());
+    return schema::table(QStringLiteral("銷售主檔")).columnNames()[column];
+}
+
+void appendValue(QByteArray &record, const FieldValue &value, int column)
+{
+    const int width = kFieldWidths[column];
+    switch (value.type) {
+    case BulkStatement::Type::Null:
+        throw NaloError(err::InvalidArgument, QStringLiteral("「%1」沒有值").arg(columnName(column)));
+    case BulkStatement::Type::Integer: {
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value.integer);
+        appendText(record, QByteArrayView(digits, end.ptr - digits), width);
+        break;
+    }
+    case BulkStatement::Type::Real:
+        appendText(record, plainNumber(value.real).toLatin1(), width);
+        break;
     default:
         // A number column that holds a text (a file from before the columns were typed) keeps it.
-        return trimBlanks(value.toString());
+        appendText(record, kNumberColumns[column] ? value.utf8 : trimBlanks(value.utf8), width);
+        break;
     }
 }
 
@@ -61,26 +83,36 @@ ExportResult writeExport(Connection &store, const QString &path, Progress &progr
 
     QByteArray chunk;
     chunk.reserve(kFlushBytes + kRecordBytes);
-    QVariantList values;
-    values.reserve(int(kFieldWidths.size()));
-    store.forEach(QStringLiteral("select *") + condition, {}, [&](const QSqlQuery &row) {
-        values.clear();
-        for (int column = 0; column < int(kFieldWidths.size()); ++column)
-            values << row.value(column);
+    BulkStatement rows(store, QStringLiteral("select *") + condition);
+    while (rows.step()) {
+        const qsizetype start = chunk.size();
         try {
-            chunk += exportRecord(values);
+            for (int column = 0; column < int(kFieldWidths.size()); ++column) {
+                // Only the form the value is stored in: asking for another makes SQLite convert it.
+                FieldValue value;
+                value.type = rows.type(column);
+                switch (value.type) {
+                case BulkStatement::Type::Integer: value.integer = rows.integer(column); break;
+                case BulkStatement::Type::Real: value.real = rows.real(column); break;
+                case BulkStatement::Type::Null: break;
+                default: value.utf8 = rows.text(column); break;
+                }
+                appendValue(chunk, value, column);
+            }
         } catch (const NaloError &error) {
             throw NaloError(error.number(), QStringLiteral("第 %1 筆（發票號碼 %2）%3")
                                                 .arg(result.records + 1)
-                                                .arg(values[kInvoiceColumn].toString(), error.detail()));
+                                                .arg(QString::fromUtf8(rows.text(kInvoiceColumn)), error.detail()));
         }
+        chunk += "\r\n";
+        Q_ASSERT(chunk.size() - start == kRecordBytes);
         ++result.records;
         if (chunk.size() >= kFlushBytes) {
             file.write(chunk);
             chunk.clear();
             progress.report(result.records, total);
         }
-    });
+    }
     file.write(chunk);
     file.commit();
     progress.report(result.records, std::max(total, result.records));
@@ -88,6 +120,15 @@ ExportResult writeExport(Connection &store, const QString &path, Progress &progr
 }
 
 } // namespace
+
+QByteArrayView trimBlanks(QByteArrayView text)
+{
+    while (!text.isEmpty() && text.front() == ' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == ' ')
+        text.chop(1);
+    return text;
+}
 
 QString exportFileName(const StoreInfo &store, const QDate &day)
 {
@@ -102,10 +143,22 @@ QByteArray exportRecord(const QVariantList &values)
     record.reserve(kRecordBytes);
     for (int column = 0; column < int(kFieldWidths.size()); ++column) {
         const QVariant &value = values[column];
-        if (value.isNull())
-            throw NaloError(err::InvalidArgument,
-                            QStringLiteral("「%1」沒有值").arg(schema::table(QStringLiteral("銷售主檔")).columnNames()[column]));
-        record += big5::fitField(fieldText(value, column), kFieldWidths[column]);
+        FieldValue field;
+        QByteArray text;
+        if (value.isNull()) {
+            field.type = BulkStatement::Type::Null;
+        } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
+            field.type = BulkStatement::Type::Integer;
+            field.integer = value.toLongLong();
+        } else if (value.typeId() == QMetaType::Double) {
+            field.type = BulkStatement::Type::Real;
+            field.real = value.toDouble();
+        } else {
+            field.type = BulkStatement::Type::Text;
+            text = value.toString().toUtf8();
+            field.utf8 = text;
+        }
+        appendValue(record, field, column);
     }
     record += "\r\n";
     return record;

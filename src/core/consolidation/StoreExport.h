@@ -6,6 +6,7 @@
 #include "StoreInfo.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -21,6 +22,10 @@ inline constexpr int kRecordBytes = 114;
 // Fields 3 to 17: the reader cuts them from the end of the line.
 inline constexpr int kTailBytes = 79;
 inline constexpr int kHeadBytes = 13;
+
+// A text of a record without the blanks at either end (blanks only: a tab is kept). A blank is one
+// byte in UTF-8 and in Big5 and never part of a character.
+QByteArrayView trimBlanks(QByteArrayView text);
 
 // "20030512A01nalosale2.txt": the day, the store code as stored, "nalosale", the stall code.
 QString exportFileName(const StoreInfo &store, const QDate &day);

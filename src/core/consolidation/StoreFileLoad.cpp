@@ -1,6 +1,8 @@
 #include "StoreFileLoad.h"
 
 #include "Big5.h"
+#include "BulkStatement.h"
+#include "MasterFile.h"
 #include "NaloError.h"
 #include "Numbers.h"
 #include "StoreExport.h"
@@ -9,10 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QRegularExpression>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,7 @@ namespace nalo::consolidation {
 namespace {
 
 constexpr int kShortestLine = kHeadBytes + kTailBytes; // 92
+constexpr int kColumns = 17;
 const QString kInsert = QStringLiteral("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 // Where fields 3 to 17 lie in the last 79 bytes of a line.
@@ -30,83 +32,125 @@ struct TailField {
 };
 constexpr std::array<TailField, 15> kTail = {{{0, 8}, {8, 4}, {12, 8}, {20, 10}, {30, 1}, {31, 1}, {32, 1}, {33, 16},
                                               {49, 8}, {57, 10}, {67, 1}, {68, 1}, {69, 8}, {77, 1}, {78, 1}}};
-constexpr int kPriceField = 0;
-constexpr int kQuantityField = 1;
-constexpr int kOrderTotalField = 12;
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ')
-        ++first;
-    while (last > first && text[last - 1] == u' ')
-        --last;
-    return text.mid(first, last - first);
-}
-
-// A number column's text as the column stores it, or nullopt when it holds no number.
-std::optional<QVariant> storedAmount(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
-    const QString trimmed = trimBlanks(text);
-    if (!number.match(trimmed).hasMatch())
-        return std::nullopt;
-    const double value = QLocale::c().toDouble(trimmed);
-    if (value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QVariant(qlonglong(value));
-    return QVariant(value);
-}
-
-// Bytes of the line decoded, or a reason: a character cut by the end of a field, or no Big5.
-QString decodePiece(const QByteArray &line, qsizetype from, qsizetype length)
-{
-    try {
-        return big5::decode(line.mid(from, length));
-    } catch (const NaloError &) {
-        try {
-            big5::decode(line);
-        } catch (const NaloError &) {
-            throw NaloError(err::InvalidArgument, QStringLiteral("含有不是 Big5 的位元組"));
-        }
-        throw NaloError(err::InvalidArgument,
-                        QStringLiteral("第 %1 到 %2 位元組的欄位切開了一個中文字").arg(from + 1).arg(from + length));
-    }
-}
+constexpr int kPriceColumn = 2;
+constexpr int kQuantityColumn = 3;
+constexpr int kOrderTotalColumn = 14;
 
 [[noreturn]] void refuse(const QString &why)
 {
     throw NaloError(err::InvalidArgument, why);
 }
 
+// A number column's value: a whole number, or one with a fraction.
+struct Amount {
+    bool whole = true;
+    qint64 integer = 0;
+    double real = 0;
+    QVariant variant() const { return whole ? QVariant(integer) : QVariant(real); }
+};
+
+// The text of a number column as the column stores it: a sign, digits and one point; nullopt otherwise.
+std::optional<Amount> storedAmount(QByteArrayView text)
+{
+    text = trimBlanks(text);
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    int digits = 0;
+    int points = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.' && points++ == 0)
+            continue;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    Amount amount;
+    amount.real = QByteArray(text.data(), text.size()).toDouble();
+    amount.whole = amount.real == std::trunc(amount.real) && std::fabs(amount.real) < 1e15;
+    amount.integer = qint64(amount.real);
+    return amount;
+}
+
+// One line cut into the seventeen columns: the texts as UTF-8 (views into the line where it is ASCII,
+// which is the same in Big5), the numbers as numbers.
+class LineCutter {
+public:
+    void cut(const QByteArray &line)
+    {
+        m_line = line;
+        if (line.size() < kShortestLine)
+            refuse(QStringLiteral("只有 %1 個位元組，至少要 %2 個").arg(line.size()).arg(kShortestLine));
+        const qsizetype tailStart = line.size() - kTailBytes;
+        m_text[0] = piece(0, 0, kHeadBytes);
+        m_text[1] = trimBlanks(piece(1, kHeadBytes, tailStart - kHeadBytes));
+        for (int field = 0; field < int(kTail.size()); ++field)
+            m_text[field + 2] = piece(field + 2, tailStart + kTail[field].offset, kTail[field].width);
+        price = amountOf(kPriceColumn, QStringLiteral("價格"));
+        orderTotal = amountOf(kOrderTotalColumn, QStringLiteral("訂單總價"));
+        // Four characters always fit 16 bits.
+        quantity = toInt16(numericValue(QString::fromUtf8(m_text[kQuantityColumn])));
+    }
+
+    QByteArrayView text(int column) const { return m_text[column]; }
+    Amount price;
+    Amount orderTotal;
+    int quantity = 0;
+
+private:
+    QByteArrayView piece(int column, qsizetype from, qsizetype length)
+    {
+        const QByteArrayView bytes = QByteArrayView(m_line).sliced(from, length);
+        if (big5::isAscii(bytes))
+            return bytes;
+        try {
+            m_owned[column] = m_decoder.decode(bytes.toByteArray()).toUtf8();
+        } catch (const NaloError &) {
+            try {
+                m_decoder.decode(m_line);
+            } catch (const NaloError &) {
+                refuse(QStringLiteral("含有不是 Big5 的位元組"));
+            }
+            refuse(QStringLiteral("第 %1 到 %2 位元組的欄位切開了一個中文字").arg(from + 1).arg(from + length));
+        }
+        return m_owned[column];
+    }
+
+    Amount amountOf(int column, const QString &name) const
+    {
+        const std::optional<Amount> amount = storedAmount(m_text[column]);
+        if (!amount)
+            refuse(QStringLiteral("%1不是數字「%2」").arg(name, QString::fromUtf8(m_text[column])));
+        return *amount;
+    }
+
+    QByteArray m_line;
+    std::array<QByteArrayView, kColumns> m_text;
+    std::array<QByteArray, kColumns> m_owned;
+    big5::Decoder m_decoder;
+};
+
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The lines of a file's bytes without their line ends, numbered from 1; empty lines are passed over.
-template <typename Line> void forEachLine(const QByteArray &bytes, Line line)
+// Every line of the file that is not empty, with its number, to line; returns the lines handed on.
+template <typename Line> int forEachLine(const QString &path, Line line)
 {
-    qsizetype start = 0;
-    int number = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        ++number;
-        qsizetype length = end - start;
-        if (length > 0 && bytes[end - 1] == '\r')
-            --length;
-        if (length > 0)
-            line(bytes.mid(start, length), number, end + 1);
-        start = end + 1;
+    products::LineReader reader(path);
+    int lines = 0;
+    while (const std::optional<QByteArray> bytes = reader.next()) {
+        if (bytes->isEmpty())
+            continue;
+        line(*bytes, reader.lineNumber());
+        ++lines;
     }
+    return lines;
 }
-
-struct StoreFile {
-    QString name;
-    QByteArray bytes;
-};
 
 } // namespace
 
@@ -137,25 +181,18 @@ QString loadedName(const QString &name)
 
 QVariantList parseStoreLine(const QByteArray &line)
 {
-    if (line.size() < kShortestLine)
-        refuse(QStringLiteral("只有 %1 個位元組，至少要 %2 個").arg(line.size()).arg(kShortestLine));
-    const qsizetype tailStart = line.size() - kTailBytes;
+    LineCutter cutter;
+    cutter.cut(line);
     QVariantList values;
-    values.reserve(17);
-    values << decodePiece(line, 0, kHeadBytes);
-    values << trimBlanks(decodePiece(line, kHeadBytes, tailStart - kHeadBytes));
-    for (int field = 0; field < int(kTail.size()); ++field) {
-        const QString text = decodePiece(line, tailStart + kTail[field].offset, kTail[field].width);
-        if (field == kPriceField || field == kOrderTotalField) {
-            const std::optional<QVariant> amount = storedAmount(text);
-            if (!amount)
-                refuse(QStringLiteral("%1不是數字「%2」").arg(field == kPriceField ? QStringLiteral("價格") : QStringLiteral("訂單總價"), text));
-            values << *amount;
-        } else if (field == kQuantityField) {
-            values << int(toInt16(numericValue(text))); // four characters always fit 16 bits
-        } else {
-            values << text;
-        }
+    for (int column = 0; column < kColumns; ++column) {
+        if (column == kPriceColumn)
+            values << cutter.price.variant();
+        else if (column == kOrderTotalColumn)
+            values << cutter.orderTotal.variant();
+        else if (column == kQuantityColumn)
+            values << cutter.quantity;
+        else
+            values << QString::fromUtf8(cutter.text(column));
     }
     return values;
 }
@@ -170,70 +207,84 @@ void rebuildProductSummary(Connection &merge)
 LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &progress)
 {
     const QDir dir(folder);
-    const QStringList names = storeFilesToLoad(folder);
+    LoadResult result;
+    struct Readable {
+        QString name;
+        int lines = 0;
+    };
+    QList<Readable> readable;
     qint64 total = 0;
-    for (const QString &name : names)
-        total += QFileInfo(dir.filePath(name)).size();
+    qint64 done = 0;
+    QList<std::pair<QString, qint64>> files;
+    for (const QString &name : storeFilesToLoad(folder)) {
+        try {
+            files << std::pair{name, products::LineReader::countLines(dir.filePath(name))};
+            total += files.last().second;
+        } catch (const NaloError &error) {
+            result.refused << RefusedFile{name, 0, error.detail()};
+        }
+    }
     // Each file is gone through twice: checked whole, then stored.
     total *= 2;
-    qint64 done = 0;
     progress.report(0, total);
 
-    LoadResult result;
-    QList<StoreFile> readable;
     // Checked before the transaction, so the store files are read while nothing is locked.
-    for (const QString &name : names) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.refused << RefusedFile{name, 0, QStringLiteral("無法讀取：") + file.errorString()};
-            continue;
+    LineCutter cutter;
+    for (const auto &[name, lines] : files) {
+        qint64 badLine = 0;
+        try {
+            const int count = forEachLine(dir.filePath(name), [&](const QByteArray &line, qint64 number) {
+                badLine = number;
+                cutter.cut(line);
+                if (number % 4096 == 0)
+                    progress.report(done + number, total);
+            });
+            readable << Readable{name, count};
+            done += lines;
+        } catch (const NaloError &error) {
+            // A line that cannot be read, or the file itself (line 0).
+            result.refused << RefusedFile{name, error.number() == err::InvalidArgument ? int(badLine) : 0, error.detail()};
+            done += 2 * lines; // not stored either
         }
-        StoreFile store{name, file.readAll()};
-        if (file.error() != QFileDevice::NoError) {
-            result.refused << RefusedFile{name, 0, QStringLiteral("無法讀取：") + file.errorString()};
-            continue;
-        }
-        std::optional<RefusedFile> refused;
-        qsizetype checked = 0;
-        forEachLine(store.bytes, [&](const QByteArray &line, int number, qsizetype end) {
-            if (refused)
-                return;
-            try {
-                parseStoreLine(line);
-            } catch (const NaloError &error) {
-                refused = RefusedFile{name, number, error.detail()};
-            }
-            if (end - checked >= 1 << 16) {
-                progress.report(done + end, total);
-                checked = end;
-            }
-        });
-        done += store.bytes.size();
-        if (refused) {
-            result.refused << *refused;
-            done += store.bytes.size(); // not stored
-            continue;
-        }
-        readable << store;
+        progress.report(done, total);
     }
-    progress.report(done, total);
 
     merge.inTransaction([&] {
         merge.execute(QStringLiteral("DELETE FROM 總合銷售檔"));
-        for (const StoreFile &store : readable) {
-            LoadedFile loaded{store.name, 0, QString()};
-            qsizetype reported = 0;
-            forEachLine(store.bytes, [&](const QByteArray &line, int, qsizetype end) {
-                merge.execute(kInsert, parseStoreLine(line));
-                ++loaded.lines;
-                if (end - reported >= 1 << 16) {
-                    progress.report(done + end, total);
-                    reported = end;
+        BulkStatement insert(merge, kInsert);
+        for (const Readable &file : readable) {
+            const int count = forEachLine(dir.filePath(file.name), [&](const QByteArray &line, qint64 number) {
+                try {
+                    cutter.cut(line);
+                } catch (const NaloError &error) {
+                    // Read whole a moment ago: the file was changed during the load.
+                    throw NaloError(error.number(), QStringLiteral("%1 在載入時被改變了（第 %2 行：%3）")
+                                                        .arg(file.name)
+                                                        .arg(number)
+                                                        .arg(error.detail()));
                 }
+                for (int column = 0; column < kColumns; ++column) {
+                    const Amount *amount = column == kPriceColumn        ? &cutter.price
+                                           : column == kOrderTotalColumn ? &cutter.orderTotal
+                                                                         : nullptr;
+                    if (amount && amount->whole)
+                        insert.bind(column + 1, amount->integer);
+                    else if (amount)
+                        insert.bind(column + 1, amount->real);
+                    else if (column == kQuantityColumn)
+                        insert.bind(column + 1, qint64(cutter.quantity));
+                    else
+                        insert.bindUtf8(column + 1, cutter.text(column));
+                }
+                insert.run();
+                if (number % 4096 == 0)
+                    progress.report(done + number, total);
             });
-            done += store.bytes.size();
-            result.rows += loaded.lines;
-            result.loaded << loaded;
+            if (count != file.lines)
+                throw NaloError(err::PathFileAccess, QStringLiteral("%1 在載入時被改變了").arg(file.name));
+            done += count;
+            result.rows += count;
+            result.loaded << LoadedFile{file.name, count, QString()};
         }
         rebuildProductSummary(merge);
     });

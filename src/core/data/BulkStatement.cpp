@@ -46,6 +46,50 @@ void BulkStatement::bind(int parameter, double number)
         fail(m_sql);
 }
 
+void BulkStatement::bind(int parameter, qint64 number)
+{
+    if (sqlite3_bind_int64(m_statement, parameter, number) != SQLITE_OK)
+        fail(m_sql);
+}
+
+void BulkStatement::bindUtf8(int parameter, QByteArrayView text)
+{
+    if (sqlite3_bind_text(m_statement, parameter, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fail(m_sql);
+}
+
+bool BulkStatement::step()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW)
+        return true;
+    sqlite3_reset(m_statement);
+    if (result != SQLITE_DONE)
+        fail(m_sql);
+    return false;
+}
+
+BulkStatement::Type BulkStatement::type(int column) const
+{
+    return Type(sqlite3_column_type(m_statement, column));
+}
+
+qint64 BulkStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double BulkStatement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QByteArrayView BulkStatement::text(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
 void BulkStatement::run()
 {
     const int result = sqlite3_step(m_statement);

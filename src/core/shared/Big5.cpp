@@ -29,22 +29,22 @@ QStringEncoder &threadEncoder()
 }
 
 // Code page 950 keeps the ASCII range as it is.
-bool isAscii(const QString &text)
+bool isAsciiText(const QString &text)
 {
     for (const QChar ch : text)
         if (ch.unicode() >= 0x80)
             return false;
     return true;
 }
+} // namespace
 
-bool isAscii(const QByteArray &bytes)
+bool isAscii(QByteArrayView bytes)
 {
     for (const char byte : bytes)
         if (static_cast<unsigned char>(byte) >= 0x80)
             return false;
     return true;
 }
-} // namespace
 
 bool available()
 {
@@ -53,7 +53,7 @@ bool available()
 
 QByteArray encode(const QString &text)
 {
-    if (isAscii(text))
+    if (isAsciiText(text))
         return text.toLatin1();
     QStringEncoder &encoder = threadEncoder();
     if (!encoder.isValid())

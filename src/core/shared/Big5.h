@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -37,6 +38,9 @@ private:
     struct Converter;
     std::unique_ptr<Converter> m_converter;
 };
+
+// Whether every byte is ASCII, which Big5 keeps as it is (so such bytes need no converting).
+bool isAscii(QByteArrayView bytes);
 
 // Bytes the text takes in Big5.
 int byteLength(const QString &text);

@@ -7,48 +7,19 @@
 #include "Connection.h"
 #include "DemoStore.h"
 #include "DeviceMap.h"
+#include "NaloctlRun.h"
 #include "SaleLines.h"
 #include "StoreCheck.h"
 #include "Today.h"
 
-#include <QProcess>
 #include <QtTest>
 
 using namespace nalo;
+using nalo::test::InFolder;
+using nalo::test::naloctl;
+using nalo::test::Run;
 
 namespace {
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run naloctl(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("NALO_TODAY");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(folder);
-    process.start(qEnvironmentVariable("NALO_NALOCTL"), arguments);
-    Run run;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-class InFolder {
-public:
-    explicit InFolder(const QString &folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
-    ~InFolder() { QDir::setCurrent(m_previous); }
-
-private:
-    QString m_previous;
-};
 
 QString blanks(int n)
 {

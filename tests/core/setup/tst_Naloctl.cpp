@@ -13,6 +13,7 @@
 using namespace nalo;
 using nalo::test::naloctl;
 using nalo::test::Run;
+using nalo::test::InFolder;
 
 namespace {
 
@@ -23,16 +24,6 @@ QByteArray digest(const QString &path)
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
-
-// Work with the store's files as the program would: from its folder.
-class InFolder {
-public:
-    explicit InFolder(const QString &folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
-    ~InFolder() { QDir::setCurrent(m_previous); }
-
-private:
-    QString m_previous;
-};
 
 // One line of pnmaster.txt read by the positions of the master layout: characters of the decoded line,
 // the head from its start, the tail from its end.
