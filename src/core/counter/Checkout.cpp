@@ -14,10 +14,13 @@ namespace nalo::counter {
 void insertSale(Connection &connection, const SaleRow &row, const QString &writeOff, double orderTotal,
                 const QString &settles, const QString &stall)
 {
+    // A text left unset is stored as an empty text, never as NULL: the export, the day's queries and the
+    // merge compare these columns with texts.
+    const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
     connection.execute(QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {row.料號, row.商品名稱, row.價格, row.數量, row.訂單號碼, row.發票號碼, row.發票種類, row.交易類別,
-                        row.訂金, row.信用卡號, row.統一編號, row.交易日期, QStringLiteral("N"), writeOff, orderTotal,
-                        settles, stall});
+                       {text(row.料號), text(row.商品名稱), row.價格, row.數量, text(row.訂單號碼), text(row.發票號碼),
+                        text(row.發票種類), text(row.交易類別), text(row.訂金), text(row.信用卡號), text(row.統一編號),
+                        text(row.交易日期), QStringLiteral("N"), text(writeOff), orderTotal, text(settles), text(stall)});
 }
 
 Refusal refusal(const QString &prompt, const QString &title, int focus)

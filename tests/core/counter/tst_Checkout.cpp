@@ -191,6 +191,9 @@ private slots:
                                          {"4712345678901", "鍵盤", "1", "1200", "1200"}};
         QCOMPARE(tableTexts(store, "重印檔"), copy);
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
+        // Fields left empty are stored as empty texts, which the export and the day's queries compare.
+        QCOMPARE(store.db().value("SELECT count(*) FROM 銷售主檔 WHERE 訂單號碼 IS NULL OR 信用卡號 IS NULL OR "
+                                  "統一編號 IS NULL").toInt(), 0);
         // The shared record holds the sale and its last line.
         QCOMPARE(saleRow.訂單號碼, QString());
         QCOMPARE(saleRow.發票號碼, QString("AB00001234"));
