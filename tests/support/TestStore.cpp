@@ -49,6 +49,18 @@ QList<QVariantList> TestStore::rows(const QString &table, const QString &where) 
     return result;
 }
 
+QList<QStringList> TestStore::texts(const QString &table, const QString &where) const
+{
+    QList<QStringList> result;
+    for (const QVariantList &row : rows(table, where)) {
+        QStringList line;
+        for (const QVariant &value : row)
+            line << value.toString();
+        result << line;
+    }
+    return result;
+}
+
 void TestStore::insert(const QString &table, const QVariantList &values) const
 {
     QStringList marks;

@@ -23,6 +23,8 @@ public:
 
     // Rows of a table, columns in table order (each row a list), rowid order.
     QList<QVariantList> rows(const QString &table, const QString &where = QString()) const;
+    // The same rows as texts, so a mismatch shows which column differs.
+    QList<QStringList> texts(const QString &table, const QString &where = QString()) const;
     // Insert a row given in table order.
     void insert(const QString &table, const QVariantList &values) const;
     // A 銷售主檔 row with sensible defaults overridden by name.

@@ -22,6 +22,7 @@
 #include "StoreCheck.h"
 #include "TAVREL.h"
 #include "TextFields.h"
+#include "WindowParts.h"
 #include "Today.h"
 #include "calculator.h"
 #include "fieldreturn.h"
@@ -195,19 +196,14 @@ void quotation::setUpAccessibility()
         {Text1[OrderNumber], ui.Label1_1}, {Text1[CardNumber], ui.Label2_0}, {Text1[TaxNumber], ui.Label2_26},
         {Text2, ui.Label2_13},
     };
-    for (const auto &[field, label] : labelled) {
-        field->setAccessibleName(label->text());
-        label->setBuddy(field);
-    }
+    for (const auto &[field, label] : labelled)
+        ui::nameByLabel(field, label);
     Text1[InvoicePrefix]->setAccessibleName(QStringLiteral("發票字軌"));
     Text1[InvoiceSerial]->setAccessibleName(QStringLiteral("發票號碼"));
     // Each group is announced by its own title, not by the group around it.
     for (QGroupBox *group : {ui.Frame1_0, ui.Frame1_1, ui.Frame2})
         group->setAccessibleName(group->title());
-    for (QPushButton *button : ui.centralwidget->findChildren<QPushButton *>())
-        button->setAccessibleName(button->text());
-    for (QAbstractButton *choice : ui.centralwidget->findChildren<QAbstractButton *>())
-        choice->setAccessibleName(choice->text());
+    ui::nameByCaption(ui.centralwidget);
 
     Label5->setAccessibleDescription(QStringLiteral("商品名稱"));
     Label5->setAccessibleName(Label5->text());
@@ -304,11 +300,9 @@ void quotation::reportFailure(const NaloError &error)
 
 bool quotation::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (ui::leavesField(event)) {
         const int index = int(std::find(Text1.begin(), Text1.end(), watched) - Text1.begin());
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // Another window coming to the front is not leaving the field.
-        if (index < int(Text1.size()) && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (index < int(Text1.size()))
             onTextFocusOut(index);
     }
     return QMainWindow::eventFilter(watched, event);

@@ -9,6 +9,7 @@
 #include "SharedRecords.h"
 #include "StoreFileLoad.h"
 #include "Today.h"
+#include "WindowParts.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -37,13 +38,9 @@ ExportFile::ExportFile(Dialogs &dialogs, QWidget *parent)
     ui.Label1->setFont(heading);
     DateField->setDate(today::date());
 
-    for (QCheckBox *box : Check1)
-        box->setAccessibleName(box->text());
-    for (QPushButton *button : Command1)
-        button->setAccessibleName(button->text());
+    ui::nameByCaption(this);
     Text1->setAccessibleName(QStringLiteral("轉換檔名"));
-    DateField->setAccessibleName(ui.Label2->text());
-    ui.Label2->setBuddy(DateField);
+    ui::nameByLabel(DateField, ui.Label2);
     DataGrid1->setAccessibleName(QStringLiteral("門市合併銷售資料"));
     DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 

@@ -10,6 +10,7 @@
 #include "NaloError.h"
 #include "PartLookup.h"
 #include "QtSerialLine.h"
+#include "TextFields.h"
 #include "recycle.xpm"
 
 #include <QCloseEvent>
@@ -348,7 +349,7 @@ bool TAVREL::eventFilter(QObject *watched, QEvent *event)
             // there after a message leaves the number to be corrected.
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
                 Text3->clear();
-        } else if (windows::leavesField(event)) {
+        } else if (ui::leavesField(event)) {
             // The product shown already belongs to the number (a code that Chgpn made included).
             if (Text3->text().isEmpty())
                 Text4->clear();

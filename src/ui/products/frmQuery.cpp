@@ -6,6 +6,7 @@
 #include "NaloError.h"
 #include "OwnedWindow.h"
 #include "StartupCalculator.h"
+#include "WindowParts.h"
 #include "quotation.h"
 #include "recycle.xpm"
 
@@ -49,11 +50,9 @@ frmQuery::frmQuery(Dialogs &dialogs, QWidget *parent)
     large.setPointSizeF(large.pointSizeF() * 1.5);
     lblMessage->setFont(large);
 
-    Text1->setAccessibleName(Label1->text());
-    Label1->setBuddy(Text1);
+    ui::nameByLabel(Text1, Label1);
     lblMessage->setAccessibleDescription(Label2->text());
-    for (QPushButton *button : {Command1, Command2})
-        button->setAccessibleName(button->text());
+    ui::nameByCaption(this);
 
     connect(Command1, &QPushButton::clicked, this, &frmQuery::query);
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);

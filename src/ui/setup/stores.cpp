@@ -5,6 +5,7 @@
 #include "NaloError.h"
 #include "SharedRecords.h"
 #include "TextFields.h"
+#include "WindowParts.h"
 
 
 using namespace nalo;
@@ -24,10 +25,7 @@ stores::stores(Dialogs &dialogs, QWidget *parent)
     Command1 = ui.Command1;
     Command2 = ui.Command2;
 
-    QFont heading = ui.Label2->font();
-    heading.setPointSize(20);
-    heading.setBold(true);
-    ui.Label2->setFont(heading);
+    ui::setHeading(ui.Label2);
     QPalette headingColour = ui.Label2->palette();
     headingColour.setColor(QPalette::WindowText, QColor(0, 0, 128));
     ui.Label2->setPalette(headingColour);
@@ -37,13 +35,11 @@ stores::stores(Dialogs &dialogs, QWidget *parent)
         Text1[field]->setText(profile[field]);
         ui::moveOnWithEnter(Text1[field]);
         ui::selectAllOnFocus(Text1[field]);
-        Text1[field]->setAccessibleName(labels[field]->text());
-        labels[field]->setBuddy(Text1[field]);
+        ui::nameByLabel(Text1[field], labels[field]);
     }
-    for (QPushButton *button : {Command1, Command2}) {
+    for (QPushButton *button : {Command1, Command2})
         button->setAutoDefault(true);
-        button->setAccessibleName(button->text());
-    }
+    ui::nameByCaption(this);
     connect(Command1, &QPushButton::clicked, this, &stores::confirm);
     connect(Command2, &QPushButton::clicked, this, &stores::setStallCode);
     Text1[0]->setFocus(Qt::OtherFocusReason);

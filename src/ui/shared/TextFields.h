@@ -1,5 +1,6 @@
 #pragma once
 
+class QEvent;
 class QLineEdit;
 
 // What every text field of the program does with Enter and with the focus.
@@ -10,5 +11,9 @@ void moveOnWithEnter(QLineEdit *field);
 
 // Getting the focus selects the whole text (also after the click that gave it), so typing replaces it.
 void selectAllOnFocus(QLineEdit *field);
+
+// Whether event is the focus leaving a field, when its check on leaving runs; another window coming to
+// the front, or a popup opening, is not leaving it.
+bool leavesField(const QEvent *event);
 
 } // namespace nalo::ui

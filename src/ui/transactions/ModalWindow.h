@@ -22,13 +22,4 @@ template <typename W> void openModal(QWidget *owner, Dialogs &dialogs)
     }
 }
 
-// Whether event is the focus leaving a field; another window coming to the front is not leaving it.
-inline bool leavesField(const QEvent *event)
-{
-    if (event->type() != QEvent::FocusOut)
-        return false;
-    const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
 } // namespace nalo::windows

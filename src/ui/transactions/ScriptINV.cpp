@@ -5,6 +5,7 @@
 #include "ModalWindow.h"
 #include "NaloError.h"
 #include "TextFields.h"
+#include "WindowParts.h"
 #include "VoidRegister.h"
 
 #include <QSqlError>
@@ -23,17 +24,11 @@ ScriptINV::ScriptINV(Dialogs &dialogs, QWidget *parent)
     DataGrid1 = ui.DataGrid1;
     Command1 = {ui.Command1_0, ui.Command1_1};
 
-    QFont title = ui.Label1->font();
-    title.setPointSize(20);
-    title.setBold(true);
-    ui.Label1->setFont(title);
+    ui::setHeading(ui.Label1);
 
     // The register is only ever added to: the grid shows it and edits nothing.
     m_register = new RowidTableModel(this, m_connection->database(), QStringLiteral("做廢發票"));
-    DataGrid1->setModel(m_register);
-    DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui::showReadOnly(DataGrid1, m_register);
 
     // Enter here presses the default button.
     ui::selectAllOnFocus(Text1);
@@ -43,11 +38,9 @@ ScriptINV::ScriptINV(Dialogs &dialogs, QWidget *parent)
     connect(Command1[0], &QPushButton::clicked, this, &ScriptINV::registerNumber);
     connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
 
-    Text1->setAccessibleName(ui.Label2->text());
-    ui.Label2->setBuddy(Text1);
+    ui::nameByLabel(Text1, ui.Label2);
     DataGrid1->setAccessibleName(QStringLiteral("作廢發票登錄表"));
-    for (QPushButton *button : Command1)
-        button->setAccessibleName(button->text());
+    ui::nameByCaption(this);
 
     showRegister();
     Text1->setFocus(Qt::OtherFocusReason);
@@ -66,7 +59,7 @@ void ScriptINV::open(QWidget *owner, Dialogs &dialogs)
 
 bool ScriptINV::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Text1 && windows::leavesField(event))
+    if (watched == Text1 && ui::leavesField(event))
         checkNumber();
     return QDialog::eventFilter(watched, event);
 }

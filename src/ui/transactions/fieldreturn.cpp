@@ -6,6 +6,7 @@
 #include "NaloError.h"
 #include "SharedRecords.h"
 #include "TextFields.h"
+#include "WindowParts.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -24,16 +25,10 @@ fieldreturn::fieldreturn(Dialogs &dialogs, QWidget *parent)
     DataGrid1 = ui.DataGrid1;
     Command1 = {ui.Command1_0, ui.Command1_1};
 
-    QFont title = ui.Label1->font();
-    title.setPointSize(20);
-    title.setBold(true);
-    ui.Label1->setFont(title);
+    ui::setHeading(ui.Label1);
 
     m_listing = new ReturnListing(this, m_connection->database());
-    DataGrid1->setModel(m_listing);
-    DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui::showReadOnly(DataGrid1, m_listing);
 
     for (QLineEdit *field : {Text1, Text2}) {
         ui::moveOnWithEnter(field);
@@ -48,13 +43,10 @@ fieldreturn::fieldreturn(Dialogs &dialogs, QWidget *parent)
     connect(Command1[0], &QPushButton::clicked, this, &fieldreturn::confirm);
     connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
 
-    Text1->setAccessibleName(ui.Label2->text());
-    ui.Label2->setBuddy(Text1);
-    Text2->setAccessibleName(ui.Label3->text());
-    ui.Label3->setBuddy(Text2);
+    ui::nameByLabel(Text1, ui.Label2);
+    ui::nameByLabel(Text2, ui.Label3);
     DataGrid1->setAccessibleName(QStringLiteral("退貨發票明細"));
-    for (QPushButton *button : Command1)
-        button->setAccessibleName(button->text());
+    ui::nameByCaption(this);
 
     // At load the field is empty, so the listing starts empty.
     m_listing->listAll(Text1->text());
@@ -75,7 +67,7 @@ void fieldreturn::open(QWidget *owner, Dialogs &dialogs)
 
 bool fieldreturn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Text1 && windows::leavesField(event))
+    if (watched == Text1 && ui::leavesField(event))
         lookUp();
     return QDialog::eventFilter(watched, event);
 }

@@ -38,24 +38,6 @@ CounterScreen depositScreen(const QString &price, const QString &total)
     return s;
 }
 
-// Rows as texts in column order, so a mismatch shows which column differs.
-QList<QStringList> texts(const QList<QVariantList> &rows)
-{
-    QList<QStringList> result;
-    for (const QVariantList &row : rows) {
-        QStringList line;
-        for (const QVariant &value : row)
-            line << value.toString();
-        result << line;
-    }
-    return result;
-}
-
-QList<QStringList> tableTexts(const test::TestStore &store, const QString &table)
-{
-    return texts(store.rows(table));
-}
-
 void keyTwoLines(const test::TestStore &store)
 {
     store.insert("臨時銷售檔", {"12345", "滑鼠", 2, 150, 300});
@@ -186,10 +168,10 @@ private slots:
             {"4712345678901", "鍵盤", "1200", "1", "", "AB00001234", "E", "M", "N", "", "", kDay, "N", "N", "0", "N",
              "2"},
         };
-        QCOMPARE(tableTexts(store, "銷售主檔"), expected);
+        QCOMPARE(store.texts("銷售主檔"), expected);
         const QList<QStringList> copy = {{"12345", "滑鼠", "2", "150", "300"},
                                          {"4712345678901", "鍵盤", "1", "1200", "1200"}};
-        QCOMPARE(tableTexts(store, "重印檔"), copy);
+        QCOMPARE(store.texts("重印檔"), copy);
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
         // Fields left empty are stored as empty texts, which the export and the day's queries compare.
         QCOMPARE(store.db().value("SELECT count(*) FROM 銷售主檔 WHERE 訂單號碼 IS NULL OR 信用卡號 IS NULL OR "
@@ -253,8 +235,8 @@ private slots:
         QVERIFY(!result.orderDeposit);
         const QList<QStringList> expected = {
             {"N", "訂單", "500", "1", "O0000001", "AB00001234", "E", "M", "Y", "", "", kDay, "N", "N", "3000", "N", "2"}};
-        QCOMPARE(tableTexts(store, "銷售主檔"), expected);
-        QCOMPARE(tableTexts(store, "重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
+        QCOMPARE(store.texts("銷售主檔"), expected);
+        QCOMPARE(store.texts("重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
     }
 
@@ -266,7 +248,7 @@ private slots:
         store.insertSale({{"料號", "N"}, {"訂單號碼", "O0000002"}, {"訂金", "Y"}});
         keyTwoLines(store);
         lastInvoiceCopy(store);
-        const auto before = tableTexts(store, "銷售主檔");
+        const auto before = store.texts("銷售主檔");
         CounterScreen screen = cashSale();
         screen.mode = OrderMode::Settlement;
         screen.orderNumber = "O0000001";
@@ -277,9 +259,9 @@ private slots:
 
         QCOMPARE(result.outcome, CheckoutOutcome::NoSuchOrder);
         QVERIFY(!result.orderDeposit);
-        QCOMPARE(tableTexts(store, "銷售主檔"), before);
+        QCOMPARE(store.texts("銷售主檔"), before);
         QCOMPARE(store.rows("臨時銷售檔").size(), 2);
-        QCOMPARE(tableTexts(store, "重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
+        QCOMPARE(store.texts("重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
     }
 
     void settlementAgainstADeposit()
@@ -301,7 +283,7 @@ private slots:
 
         QCOMPARE(result.outcome, CheckoutOutcome::Stored);
         QCOMPARE(result.orderDeposit, std::optional<qint32>(500));
-        const auto rows = tableTexts(store, "銷售主檔");
+        const auto rows = store.texts("銷售主檔");
         QCOMPARE(rows.size(), 4);
         const QList<QStringList> expected = {
             {"12345", "滑鼠", "150", "2", "O0000001", "AB00001234", "E", "M", "Y", "", "", kDay, "N", "N", "0", "Y",
@@ -362,7 +344,7 @@ private slots:
         test::TestStore store;
         store.insertSale({{"料號", "N"}, {"價格", 500}, {"訂單號碼", "O0000001"}, {"訂金", "Y"}});
         lastInvoiceCopy(store);
-        const auto before = tableTexts(store, "銷售主檔");
+        const auto before = store.texts("銷售主檔");
         CounterScreen screen = cashSale();
         screen.mode = OrderMode(mode);
         screen.orderNumber = screen.mode == OrderMode::Settlement ? "O0000001" : "";
@@ -370,8 +352,8 @@ private slots:
 
         QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::NoLines);
 
-        QCOMPARE(tableTexts(store, "銷售主檔"), before);
-        QCOMPARE(tableTexts(store, "重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
+        QCOMPARE(store.texts("銷售主檔"), before);
+        QCOMPARE(store.texts("重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
     }
 
     void aNumberThatCarriesASaleIsRefused_data()
@@ -393,14 +375,14 @@ private slots:
         SaleRow saleRow;
         keyTwoLines(store);
         QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
-        const auto sales = tableTexts(store, "銷售主檔");
-        const auto copy = tableTexts(store, "重印檔");
+        const auto sales = store.texts("銷售主檔");
+        const auto copy = store.texts("重印檔");
 
         // The next customer's line, on the number the screen still shows.
         store.insert("臨時銷售檔", {"54321", "喇叭", 1, 800, 800});
         QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::NumberUsed);
-        QCOMPARE(tableTexts(store, "銷售主檔"), sales);
-        QCOMPARE(tableTexts(store, "重印檔"), copy);
+        QCOMPARE(store.texts("銷售主檔"), sales);
+        QCOMPARE(store.texts("重印檔"), copy);
         QCOMPARE(store.rows("臨時銷售檔").size(), 1);
         const Message m = numberUsedMessage(InvoiceKind(kind));
         QVERIFY2(m.prompt.contains(pointsTo), qPrintable(m.prompt));
@@ -468,9 +450,9 @@ private slots:
         store.insert("臨時銷售檔", {"12345", "滑鼠", 1, 150, 150});
         store.insert("臨時銷售檔", {"67890", "隨身碟", 40000, 10, 400000});
         lastInvoiceCopy(store);
-        const auto sales = tableTexts(store, "銷售主檔");
-        const auto copy = tableTexts(store, "重印檔");
-        const auto lines = tableTexts(store, "臨時銷售檔");
+        const auto sales = store.texts("銷售主檔");
+        const auto copy = store.texts("重印檔");
+        const auto lines = store.texts("臨時銷售檔");
         SaleRow saleRow;
 
         try {
@@ -480,9 +462,9 @@ private slots:
             QCOMPARE(e.number(), err::Overflow);
         }
 
-        QCOMPARE(tableTexts(store, "銷售主檔"), sales);
-        QCOMPARE(tableTexts(store, "重印檔"), copy);
-        QCOMPARE(tableTexts(store, "臨時銷售檔"), lines);
+        QCOMPARE(store.texts("銷售主檔"), sales);
+        QCOMPARE(store.texts("重印檔"), copy);
+        QCOMPARE(store.texts("臨時銷售檔"), lines);
     }
 };
 

@@ -25,14 +25,7 @@ CounterScreen nextForm()
 
 QList<QStringList> saleTexts(const test::TestStore &store)
 {
-    QList<QStringList> result;
-    for (const QVariantList &row : store.rows("銷售主檔")) {
-        QStringList line;
-        for (const QVariant &value : row)
-            line << value.toString();
-        result << line;
-    }
-    return result;
+    return store.texts("銷售主檔");
 }
 
 // Column of 發票號碼 in 銷售主檔 rows.

@@ -15,18 +15,6 @@ namespace {
 const QString kToday = QStringLiteral("2024/03/15");
 const QString kYesterday = QStringLiteral("2024/03/14");
 
-QList<QStringList> texts(const QList<QVariantList> &rows)
-{
-    QList<QStringList> result;
-    for (const QVariantList &row : rows) {
-        QStringList line;
-        for (const QVariant &value : row)
-            line << value.toString();
-        result << line;
-    }
-    return result;
-}
-
 // The rowids of an invoice's listed rows from the row the grid stands on, as the window hands them over.
 QList<qint64> listedFrom(test::TestStore &store, const QString &invoice, int current = 0)
 {
@@ -114,7 +102,7 @@ private slots:
         QCOMPARE(result.outcome, ReturnOutcome::Countered);
         QCOMPARE(result.rows, 2);
 
-        const QList<QStringList> rows = texts(store.rows("銷售主檔"));
+        const QList<QStringList> rows = store.texts("銷售主檔");
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0][13], QString("N")); // the returned rows stay live
         QCOMPARE(rows[1][13], QString("N"));
