@@ -6,6 +6,7 @@
 #include "DeviceMap.h"
 #include "InvoicePrint.h"
 #include "NaloError.h"
+#include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
 #include "TestStore.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 using namespace nalo;
+using nalo::test::showActive;
 using namespace nalo::counter;
 
 namespace {
@@ -60,13 +62,6 @@ QVariantList normalised(const QVariantList &row)
     for (const QVariant &v : row)
         out << (v.typeId() == QMetaType::QString ? v : QVariant(v.toDouble()));
     return out;
-}
-
-void showActive(quotation &w)
-{
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
 }
 
 void type(QLineEdit *field, const QString &text)

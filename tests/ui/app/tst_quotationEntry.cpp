@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "DeviceMap.h"
 #include "InvoiceNumber.h"
+#include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "quotation.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace nalo;
+using nalo::test::showActive;
 
 namespace {
 
@@ -21,13 +23,6 @@ void insertPart(const test::TestStore &store, const QString &number, const QStri
 {
     store.insert("料號主檔", {number.leftJustified(15), name, "S00001", "N", 10, 2, cost, cost * 2, "滑鼠",
                               "2024/05/01", "P" + number});
-}
-
-void showActive(quotation &w)
-{
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
 }
 
 QWidget *focused()

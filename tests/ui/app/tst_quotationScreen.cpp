@@ -1,6 +1,7 @@
 // The sales screen as it starts and runs: grid and running total, list-edit mode, the grid warning,
 // the cost hint, the menus and the exit question.
 
+#include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
 #include "TestStore.h"
@@ -144,9 +145,7 @@ private slots:
         store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
         test::ScriptedDialogs dialogs;
         quotation w(dialogs);
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        test::showActive(w);
         // The cashier reads the warning for longer than Timer2's two seconds; the grid refreshes meanwhile.
         int refreshedWhileOpen = 0;
         dialogs.whileShown = [&](const Message &) {
@@ -167,9 +166,7 @@ private slots:
         store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
         test::ScriptedDialogs dialogs;
         quotation w(dialogs);
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        test::showActive(w);
         w.Command3->click(); // list-edit mode
 
         struct Case {
@@ -209,9 +206,7 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         quotation w(dialogs);
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        test::showActive(w);
         // No number yet: the first Enter of the day sets one, it does not ask to end the program.
         QCOMPARE(QApplication::focusWidget(), w.Command2);
         dialogs.typed << "AB00001234";
@@ -351,9 +346,7 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         quotation w(dialogs);
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        test::showActive(w);
         w.Text1[4]->setFocus();
         for (QWidget *next : {static_cast<QWidget *>(w.Text1[5]), static_cast<QWidget *>(w.Text1[6]),
                               static_cast<QWidget *>(w.Command1[5])}) {
