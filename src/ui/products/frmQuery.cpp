@@ -45,10 +45,6 @@ frmQuery::frmQuery(Dialogs &dialogs, QWidget *parent)
         heading->setFont(bold);
     }
     setColour(lblMessage, Qt::red);
-    QFont large = lblMessage->font();
-    large.setBold(true);
-    large.setPointSizeF(large.pointSizeF() * 1.5);
-    lblMessage->setFont(large);
 
     ui::nameByLabel(Text1, Label1);
     lblMessage->setAccessibleDescription(Label2->text());
@@ -116,8 +112,15 @@ void frmQuery::query()
         return;
     }
     try {
-        if (!m_connection)
+        if (!m_connection) {
             m_connection = std::make_unique<Connection>();
+            // The answer's large type is first needed now: a font of its own at start-up costs the
+            // sales screen part of its start.
+            QFont large = lblMessage->font();
+            large.setBold(true);
+            large.setPointSizeF(large.pointSizeF() * 1.5);
+            lblMessage->setFont(large);
+        }
         const products::OldBarcode found = products::oldBarcode(*m_connection, barcode);
         if (!found.found) {
             lblMessage->setText(products::kBarcodeNotFound);
