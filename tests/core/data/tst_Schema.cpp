@@ -154,6 +154,27 @@ private slots:
         QVERIFY(store.rows("銷售主檔").isEmpty());
     }
 
+    void saleLinesHoldNumbersInTheirNumberColumns()
+    {
+        // Both line tables: the sale in progress and the reprint copy.
+        for (const char *table : {"臨時銷售檔", "重印檔"}) {
+            test::TestStore store;
+            for (const QVariantList &line : {QVariantList{"12345", "滑鼠", "3元", 50, 150},
+                                             QVariantList{"12345", "滑鼠", 1.5, 50, 75},
+                                             QVariantList{"12345", "滑鼠", 3, "1,5", 4.5}}) {
+                try {
+                    store.insert(table, line);
+                    QFAIL(qPrintable(QString("%1 stored %2").arg(table, line[2].toString() + "/" + line[3].toString())));
+                } catch (const NaloError &error) {
+                    QCOMPARE(error.number(), err::Database);
+                }
+            }
+            store.insert(table, {"12345", "滑鼠", 3, 12.5, 37.5});
+            store.insert(table, {"12345", "滑鼠", 2.0, "150", 300}); // whole numbers and digit texts become numbers
+            QCOMPARE(store.rows(table).size(), 2);
+        }
+    }
+
     void partNumberFoundWithoutTrailingBlanks()
     {
         test::TestStore store;
