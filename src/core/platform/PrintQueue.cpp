@@ -2,6 +2,7 @@
 
 #include "NaloError.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLibrary>
@@ -304,7 +305,20 @@ void PrintQueue::print(const QByteArray &bytes)
         if (deadline.hasExpired())
             throw cancelled(QStringLiteral("列印工作 %1 在 %2 秒內沒有印完（%3）")
                                 .arg(jobName, QString::number((jobTimeout() + 999) / 1000), state.reason));
-        QThread::msleep(100);
+        pauseWhileWaiting();
+    }
+}
+
+void PrintQueue::pauseWhileWaiting()
+{
+    // A tenth of a second. On the window's thread the window repaints and its timers run meanwhile, as
+    // at the start of every printout; the cashier's keys and clicks wait until the job is done.
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool windowThread = app && QThread::currentThread() == app->thread();
+    for (int step = 0; step < 5; ++step) {
+        if (windowThread)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(20);
     }
 }
 

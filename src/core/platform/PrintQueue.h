@@ -39,6 +39,9 @@ public:
     static int jobTimeout();
 
 private:
+    // Between two looks at a job: a tenth of a second, the window still painting on its own thread.
+    static void pauseWhileWaiting();
+
     QString m_name;
     http_t *m_http = nullptr;
 };
