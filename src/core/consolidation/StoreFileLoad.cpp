@@ -197,6 +197,11 @@ QVariantList parseStoreLine(const QByteArray &line)
     return values;
 }
 
+QString combinedSalesStatement()
+{
+    return QStringLiteral("SELECT * FROM 總合銷售檔 ORDER BY rowid");
+}
+
 void rebuildProductSummary(Connection &merge)
 {
     merge.execute(QStringLiteral("DELETE FROM 產品銷售表"));

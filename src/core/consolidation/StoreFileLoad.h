@@ -64,6 +64,9 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
 // 產品銷售表 rebuilt from the live ("N") rows of 總合銷售檔 (also when the load was declined).
 void rebuildProductSummary(Connection &merge);
 
+// The whole combined table, as the merge window's grid shows it after a load.
+QString combinedSalesStatement();
+
 // "   確定載入新檔案嗎？           "
 Message loadQuestion();
 // The files loaded with their line counts, the files refused with the reason.

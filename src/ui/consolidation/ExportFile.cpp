@@ -47,7 +47,7 @@ ExportFile::ExportFile(Dialogs &dialogs, QWidget *parent)
     m_busy = ui::pictureWithProgress(this, Picture1, {});
     m_rows = new QSqlQueryModel(this);
     DataGrid1->setModel(m_rows);
-    showRows(QStringLiteral("SELECT * FROM 總合銷售檔"));
+    showRows(combinedSalesStatement());
 
     connect(Command1[0], &QPushButton::clicked, this, &ExportFile::convert);
     connect(Command1[1], &QPushButton::clicked, this, &QDialog::accept);
