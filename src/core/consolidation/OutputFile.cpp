@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "DurableFiles.h"
 #include "NaloError.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@ void ensureFolder(const QString &folder)
         return;
     if (info.exists() || !QDir().mkpath(folder))
         throw NaloError(err::PathFileAccess, QStringLiteral("無法建立資料夾 %1").arg(info.absoluteFilePath()));
+    // The new folder's name, in its parent, must be on the disk as well as the file it will hold.
+    durable::syncFolder(durable::folderOf(info.absoluteFilePath()));
 }
 
 OutputFile::OutputFile(const QString &path) : m_path(QFileInfo(path).absoluteFilePath()), m_file(m_path)
@@ -33,8 +36,12 @@ void OutputFile::write(const QByteArray &bytes)
 
 void OutputFile::commit()
 {
+    // QSaveFile syncs the file before it takes the name; the name itself is on the disk only once
+    // the folder is synced.
     if (!m_file.commit())
         fail(m_file.errorString());
+    durable::note(durable::Step::Commit, m_path);
+    durable::syncFolder(durable::folderOf(m_path));
 }
 
 void OutputFile::fail(const QString &what)

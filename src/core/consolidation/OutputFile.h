@@ -11,7 +11,8 @@ namespace nalo::consolidation {
 void ensureFolder(const QString &folder);
 
 // A file the head office or a store hands on (the daily export, inv.txt, inv.mrg), written whole or
-// not at all: the bytes go to a temporary file beside it, which takes the file's name at commit(). A
+// not at all: the bytes go to a temporary file beside it, which takes the file's name at commit() and
+// is on the disk, name and all, when commit() returns. A
 // failure, or an OutputFile dropped without commit(), leaves the earlier file of that name (or none).
 // Every failure throws NaloError(err::PathFileAccess) with the path in its detail.
 class OutputFile {

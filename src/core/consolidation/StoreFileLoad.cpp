@@ -2,6 +2,8 @@
 
 #include "Big5.h"
 #include "BulkStatement.h"
+#include "InputFiles.h"
+#include "DurableFiles.h"
 #include "MasterFile.h"
 #include "NaloError.h"
 #include "Numbers.h"
@@ -84,6 +86,8 @@ public:
         m_line = line;
         if (line.size() < kShortestLine)
             refuse(QStringLiteral("只有 %1 個位元組，至少要 %2 個").arg(line.size()).arg(kShortestLine));
+        if (const std::optional<QString> problem = input::controlCharacterProblem(line))
+            refuse(*problem);
         const qsizetype tailStart = line.size() - kTailBytes;
         m_text[0] = piece(0, 0, kHeadBytes);
         m_text[1] = trimBlanks(piece(1, kHeadBytes, tailStart - kHeadBytes));
@@ -159,18 +163,15 @@ bool isStoreFileName(const QString &name)
     return name.endsWith(QStringLiteral(".txt")) && name.indexOf(QStringLiteral("nalosale"), 7) >= 0;
 }
 
-QStringList storeFilesToLoad(const QString &folder)
+QStringList storeFilesWaiting(const QString &folder)
 {
     QStringList names;
-    const QStringList listed =
-        QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
-    for (const QString &name : listed) {
-        if (!isStoreFileName(name))
-            continue;
-        names << name;
-        if (names.size() == kFilesPerLoad)
-            break;
-    }
+    // QDir::System too: a FIFO or a device of a store file's name is refused by the reader, not passed over.
+    const QStringList listed = QDir(folder).entryList({QStringLiteral("*.txt")},
+                                                      QDir::Files | QDir::System | QDir::CaseSensitive, QDir::Name);
+    for (const QString &name : listed)
+        if (isStoreFileName(name))
+            names << name;
     return names;
 }
 
@@ -221,7 +222,8 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
     qint64 total = 0;
     qint64 done = 0;
     QList<std::pair<QString, qint64>> files;
-    for (const QString &name : storeFilesToLoad(folder)) {
+    const QStringList waiting = storeFilesWaiting(folder);
+    for (const QString &name : waiting) {
         try {
             files << std::pair{name, products::LineReader::countLines(dir.filePath(name))};
             total += files.last().second;
@@ -233,9 +235,14 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
     total *= 2;
     progress.report(0, total);
 
-    // Checked before the transaction, so the store files are read while nothing is locked.
+    // Checked before the transaction, so the store files are read while nothing is locked. A file
+    // that cannot be loaded gives its place to the next one.
     LineCutter cutter;
     for (const auto &[name, lines] : files) {
+        if (readable.size() == kFilesPerLoad) {
+            done += 2 * lines; // waits for a later load
+            continue;
+        }
         qint64 badLine = 0;
         try {
             const int count = forEachLine(dir.filePath(name), [&](const QByteArray &line, qint64 number) {
@@ -252,6 +259,11 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
             done += 2 * lines; // not stored either
         }
         progress.report(done, total);
+    }
+    // Broken files alone must not throw away the previous load.
+    if (readable.isEmpty() && !waiting.isEmpty()) {
+        progress.report(total, total);
+        return result;
     }
 
     merge.inTransaction([&] {
@@ -296,12 +308,28 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
     progress.report(total, total);
 
     // Only rows that are committed mark their file as loaded.
+    bool renamed = false;
     for (LoadedFile &loaded : result.loaded) {
         const QByteArray from = QFile::encodeName(dir.filePath(loaded.name));
         const QByteArray to = QFile::encodeName(dir.filePath(loadedName(loaded.name)));
         // rename() replaces an older file of the new name in the same step.
-        if (std::rename(from.constData(), to.constData()) != 0)
+        if (std::rename(from.constData(), to.constData()) != 0) {
             loaded.renameProblem = systemError();
+            continue;
+        }
+        durable::note(durable::Step::Rename, dir.filePath(loadedName(loaded.name)));
+        renamed = true;
+    }
+    // One sync of the folder puts every new name on the disk: a power cut must not bring back a
+    // .txt name that the next load would take again.
+    if (renamed) {
+        try {
+            durable::syncFolder(dir.absolutePath());
+        } catch (const NaloError &error) {
+            for (LoadedFile &loaded : result.loaded)
+                if (loaded.renameProblem.isEmpty())
+                    loaded.renameProblem = error.detail();
+        }
     }
     return result;
 }
@@ -317,6 +345,8 @@ Message loadReport(const LoadResult &result)
     bool trouble = !result.refused.isEmpty();
     if (result.loaded.isEmpty() && result.refused.isEmpty())
         lines << QStringLiteral("   沒有要載入的門市檔案，門市合併銷售檔已清空   ");
+    if (result.loaded.isEmpty() && !result.refused.isEmpty())
+        lines << QStringLiteral("沒有載入任何門市檔案，門市合併銷售檔仍是上次載入的資料。");
     if (!result.loaded.isEmpty()) {
         lines << QStringLiteral("已載入 %1 個門市檔案，共 %2 筆：").arg(result.loaded.size()).arg(result.rows);
         for (const LoadedFile &loaded : result.loaded)

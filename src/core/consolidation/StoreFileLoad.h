@@ -14,16 +14,16 @@
 // The head office's load of the stores' daily export files into 總合銷售檔.
 namespace nalo::consolidation {
 
-// At most this many store files are taken by one load.
+// At most this many store files are loaded by one load; a file that cannot be read does not count.
 inline constexpr int kFilesPerLoad = 10;
 
 // Whether a file name is a store file to load: it ends in ".txt" and holds "nalosale" (lower case)
 // from its eighth character on.
 bool isStoreFileName(const QString &name);
 
-// The store files of folder that a load takes: the first kFilesPerLoad qualifying names in name
-// order, so the same folder always loads the same files.
-QStringList storeFilesToLoad(const QString &folder);
+// The store files waiting in folder: every qualifying name, in name order, so the same folder always
+// loads the same files. A load takes the first kFilesPerLoad of them that can be read.
+QStringList storeFilesWaiting(const QString &folder);
 
 // A loaded file's new name: its last three characters replaced by "bak".
 QString loadedName(const QString &name);
@@ -32,8 +32,8 @@ QString loadedName(const QString &name);
 // inverse of the export record: the part number from the first 13 bytes, fields 3 to 17 from the last
 // 79 bytes, the product name (trimmed) from the bytes between; the texts keep their padding blanks;
 // 價格 and 訂單總價 are numbers, 數量 the numeric value of its text. Throws NaloError(err::InvalidArgument)
-// saying why the line cannot be read: shorter than 92 bytes, bytes that are not Big5, a character
-// cut by a field's end, a price or order total that is not a number.
+// saying why the line cannot be read: shorter than 92 bytes, a control character, bytes that are not
+// Big5, a character cut by a field's end, a price or order total that is not a number.
 QVariantList parseStoreLine(const QByteArray &line);
 
 struct LoadedFile {
@@ -54,11 +54,13 @@ struct LoadResult {
     qint64 rows = 0;
 };
 
-// The confirmed load, on a connection to nalomerge.mdb: each store file to load in folder is read and
-// checked whole; the emptying of 總合銷售檔, the rows of every readable file and the rebuilt product
-// summary are one transaction; after it is committed each loaded file takes its ".bak" name. A file
-// that is not readable throughout loads nothing and keeps its name. Progress in bytes of the files.
-// Throws NaloError on a database failure (nothing is then changed).
+// The confirmed load, on a connection to nalomerge.mdb: the waiting store files are read and checked
+// whole in name order until kFilesPerLoad of them can be loaded; the emptying of 總合銷售檔, the rows
+// of those files and the rebuilt product summary are one transaction; after it is committed each
+// loaded file takes its ".bak" name, on the disk before this returns. A file that is not readable
+// throughout loads nothing, keeps its name and is reported at every load. When files wait but none
+// can be loaded, 總合銷售檔 keeps the previous load. Progress in lines of the files. Throws NaloError
+// on a database failure (nothing is then changed).
 LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &progress);
 
 // 產品銷售表 rebuilt from the live ("N") rows of 總合銷售檔 (also when the load was declined).

@@ -1,6 +1,7 @@
 #include "LabelList.h"
 
 #include "Big5.h"
+#include "InputFiles.h"
 #include "NaloError.h"
 
 #include <QFile>
@@ -37,9 +38,8 @@ LabelList parseLabelList(const QString &text)
 
 LabelList readLabelList(const QString &path)
 {
+    input::requireRegularFile(path);
     QFile file(path);
-    if (!file.exists())
-        throw NaloError(err::FileNotFound, QStringLiteral("找不到 %1").arg(QFileInfo(path).absoluteFilePath()));
     if (!file.open(QIODevice::ReadOnly))
         throw NaloError(err::PathFileAccess, QStringLiteral("無法讀取 %1：%2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();

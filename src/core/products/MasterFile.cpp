@@ -1,5 +1,6 @@
 #include "MasterFile.h"
 
+#include "InputFiles.h"
 #include "NaloError.h"
 #include "Numbers.h"
 
@@ -53,8 +54,7 @@ MasterRow cutMasterLine(const QString &line)
 
 LineReader::LineReader(const QString &path) : m_file(path)
 {
-    if (!QFileInfo::exists(path))
-        throw NaloError(err::FileNotFound, QStringLiteral("找不到 %1").arg(QFileInfo(path).absoluteFilePath()));
+    input::requireRegularFile(path);
     if (!m_file.open(QIODevice::ReadOnly))
         throw NaloError(err::PathFileAccess,
                         QStringLiteral("無法讀取 %1：%2").arg(QFileInfo(path).absoluteFilePath(), m_file.errorString()));

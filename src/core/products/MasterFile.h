@@ -44,7 +44,7 @@ MasterRow cutMasterLine(const QString &line);
 class LineReader {
 public:
     // Throws NaloError(err::FileNotFound) when the file is not there, NaloError(err::PathFileAccess)
-    // when it cannot be read.
+    // when it is not a regular file (a FIFO, a device, a folder) or cannot be read.
     explicit LineReader(const QString &path);
 
     // The next line without its end, or nullopt at the end of the file.

@@ -2,11 +2,16 @@
 
 #include "Big5.h"
 #include "BulkStatement.h"
+#include "InputFiles.h"
+#include "DurableFiles.h"
 #include "MasterFile.h"
 #include "Today.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace nalo::products {
 
@@ -22,15 +27,28 @@ NaloError lineError(const NaloError &error, qint64 lineNumber)
     return NaloError(error.number(), QStringLiteral("%1 第 %2 行：%3").arg(kMasterFile).arg(lineNumber).arg(error.detail()));
 }
 
+// Why pnmaster.txt could not take the name pnmaster.bak after a load, found before anything changes: a
+// refresh that commits and then cannot rename would load the same file again next time and put today's
+// master over yesterday's in 料號副檔.
+std::optional<QString> renameProblem()
+{
+    const QFileInfo loaded(kLoadedMasterFile);
+    if (loaded.isDir() && !loaded.isSymLink())
+        return QStringLiteral("%1 是一個資料夾").arg(kLoadedMasterFile);
+    if (::access(".", W_OK | X_OK) != 0)
+        return QStringLiteral("資料夾 %1 不能寫入").arg(QDir::toNativeSeparators(QDir::currentPath()));
+    return std::nullopt;
+}
+
 void renameLoadedFile()
 {
-    // A pnmaster.bak of an earlier refresh gives way to the file just loaded; none there is no matter.
-    if (QFileInfo::exists(kLoadedMasterFile) && !QFile::remove(kLoadedMasterFile))
-        throw NaloError(err::PathFileAccess,
-                        QStringLiteral("料號主檔已更新，但舊的 %1 無法刪除，%2 沒有改名").arg(kLoadedMasterFile, kMasterFile));
-    if (!QFile::rename(kMasterFile, kLoadedMasterFile))
-        throw NaloError(err::PathFileAccess,
-                        QStringLiteral("料號主檔已更新，但 %1 無法改名為 %2").arg(kMasterFile, kLoadedMasterFile));
+    // A pnmaster.bak of an earlier refresh gives way to the file just loaded, in the same step.
+    try {
+        durable::renameDurably(kMasterFile, kLoadedMasterFile);
+    } catch (const NaloError &error) {
+        throw NaloError(err::PathFileAccess, QStringLiteral("料號主檔已更新，但 %1 無法改名為 %2（%3）")
+                                                 .arg(kMasterFile, kLoadedMasterFile, error.detail()));
+    }
 }
 
 } // namespace
@@ -45,6 +63,9 @@ RefreshResult refreshMaster(Connection &connection, Progress &progress)
     RefreshResult result;
     if (!masterFileWaiting())
         return result;
+    if (const std::optional<QString> problem = renameProblem())
+        throw NaloError(err::PathFileAccess, QStringLiteral("料號主檔沒有更新：%1 載入後無法改名為 %2，因為%3")
+                                                 .arg(kMasterFile, kLoadedMasterFile, *problem));
     // The lines are counted first so the progress can tell how far the load is.
     qint64 total = 0;
     try {
@@ -66,7 +87,10 @@ RefreshResult refreshMaster(Connection &connection, Progress &progress)
         progress.report(0, total);
         while (const std::optional<QByteArray> bytes = reader.next()) {
             try {
-                // Every line must be Big5, used or not: a damaged file is not loaded in part.
+                // Every line must be Big5 without control characters, used or not: a damaged file is not
+                // loaded in part.
+                if (const std::optional<QString> problem = input::controlCharacterProblem(*bytes))
+                    throw NaloError(err::InvalidArgument, *problem);
                 const QString line = decoder.decode(*bytes);
                 if (isProductLine(line)) {
                     const MasterRow r = cutMasterLine(line);

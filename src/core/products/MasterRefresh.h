@@ -32,7 +32,10 @@ bool masterFileWaiting();
 // the emptying and the load are one transaction: a used line shorter than 96 characters or a line that
 // is not Big5 (err::InvalidArgument), a file gone when it is opened (err::FileNotFound) or a database
 // failure throws NaloError, naming the line and why, with 料號主檔, 料號副檔 and pnmaster.txt as they
-// were. A file that cannot be renamed after the load throws err::PathFileAccess (the load stays).
+// were. When pnmaster.txt could not be renamed pnmaster.bak after the load (a folder of that name, a
+// folder that cannot be written) it throws err::PathFileAccess before anything changes; a rename that
+// fails all the same after the load throws it too (the load stays). The new name is on the disk
+// before this returns.
 RefreshResult refreshMaster(Connection &connection, Progress &progress);
 
 // Put the rows of 料號副檔 back into 料號主檔, in one transaction; the rows put back. Throws

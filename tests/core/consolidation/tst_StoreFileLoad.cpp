@@ -137,6 +137,10 @@ private slots:
             << "123456789012" + kMouse.left(2) + name.left(19) + tailBytes("1       ", "1   ", "AB00000001") << "切開了一個中文字";
         QTest::newRow("price not a number") << head + name + tailBytes("12x     ", "1   ", "AB00000001") << "價格不是數字「12x     」";
         QTest::newRow("price empty") << head + name + tailBytes("        ", "1   ", "AB00000001") << "價格不是數字";
+        QTest::newRow("NUL in the invoice number")
+            << head + name + tailBytes("1       ", "1   ", QByteArray("GO\0D      ", 10)) << "第 56 個位元組是控制字元 0x00";
+        QTest::newRow("escape in the product name")
+            << head + "\x1b[2J" + name.left(16) + tailBytes("1       ", "1   ", "AB00000001") << "控制字元 0x1b";
     }
 
     void unreadableLines()
@@ -196,17 +200,56 @@ private slots:
         QCOMPARE(result.loaded.first().name, names[0]);
         QCOMPARE(result.loaded.last().name, names[9]);
         QCOMPARE(store.rows("總合銷售檔").size(), 20);
-        QCOMPARE(storeFilesToLoad("."), names.mid(10));
+        QCOMPARE(storeFilesWaiting("."), names.mid(10));
 
         result = loadStoreFiles(merge, ".", progress);
         QCOMPARE(result.loaded.size(), 2);
         QCOMPARE(column(store, 0).join(u',').remove(u' '), QString("F11,F11,F12,F12"));
-        QVERIFY(storeFilesToLoad(".").isEmpty());
+        QVERIFY(storeFilesWaiting(".").isEmpty());
 
         // Nothing left to load: the table is emptied all the same.
         result = loadStoreFiles(merge, ".", progress);
         QVERIFY(result.loaded.isEmpty() && store.rows("總合銷售檔").isEmpty());
         QCOMPARE(loadReport(result).prompt, QString("   沒有要載入的門市檔案，門市合併銷售檔已清空   "));
+    }
+
+    // Broken files used to take the ten places of a load before the good ones, every time, and emptied
+    // the combined table.
+    void brokenFilesTakeNoPlaceAndKeepThePreviousLoad()
+    {
+        test::TestStore store(true);
+        Connection merge(kMergeFile);
+        NoProgress progress;
+        writeFile(store.path("20030500A01nalosale2.txt"), storeFile("OLD", 2));
+        loadStoreFiles(merge, ".", progress);
+        const QList<QVariantList> previous = store.rows("總合銷售檔");
+        const QList<QVariantList> summary = store.rows("產品銷售表");
+        QCOMPARE(previous.size(), 2);
+
+        QStringList broken;
+        for (int i = 1; i <= 10; ++i) {
+            broken << QStringLiteral("200305%1A01nalosale2.txt").arg(i, 2, 10, QLatin1Char('0'));
+            writeFile(store.path(broken.last()), "too short\r\n");
+        }
+        LoadResult result = loadStoreFiles(merge, ".", progress);
+        QCOMPARE(result.refused.size(), 10);
+        QVERIFY(result.loaded.isEmpty());
+        QCOMPARE(store.rows("總合銷售檔"), previous);
+        QCOMPARE(store.rows("產品銷售表"), summary);
+        QVERIFY2(loadReport(result).prompt.startsWith("沒有載入任何門市檔案，門市合併銷售檔仍是上次載入的資料。\n"),
+                 qPrintable(loadReport(result).prompt));
+
+        QStringList good;
+        for (int i = 11; i <= 21; ++i) {
+            good << QStringLiteral("200305%1A01nalosale2.txt").arg(i, 2, 10, QLatin1Char('0'));
+            writeFile(store.path(good.last()), storeFile(QStringLiteral("G%1").arg(i), 1));
+        }
+        result = loadStoreFiles(merge, ".", progress);
+        QCOMPARE(result.refused.size(), 10); // reported again, names kept
+        QCOMPARE(result.loaded.size(), 10);
+        QCOMPARE(result.loaded.last().name, good[9]);
+        QCOMPARE(store.rows("總合銷售檔").size(), 10);
+        QCOMPARE(storeFilesWaiting("."), broken + good.mid(10));
     }
 
     void theSummaryCountsLiveRowsOnly()

@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace nalo;
 using namespace nalo::products;
 using nalo::test::errorNumber;
@@ -215,6 +217,10 @@ private slots:
         QTest::newRow("used line of 95 characters") << big5::encode(masterLine(f).left(95)) << "95";
         QTest::newRow("not Big5, in a line not used") << QByteArray("heading \xff\xfe\x80") << "Big5";
         QTest::newRow("lone lead byte in a used line") << QByteArray(big5::encode(masterLine(f)) + "\xa4") << "Big5";
+        QByteArray withNul = big5::encode(masterLine(f));
+        withNul[3] = '\0';
+        QTest::newRow("NUL in a used line's product code") << withNul << "第 4 個位元組是控制字元 0x00";
+        QTest::newRow("tab in a line not used") << QByteArray("heading\tcolumns") << "控制字元 0x09";
     }
 
     void aFailedRefreshLeavesEverythingAsItWas()
@@ -243,6 +249,48 @@ private slots:
         QCOMPARE(store.rows("料號副檔"), (QList<QVariantList>{oldRow("90009", "更早的備份")}));
         QCOMPARE(readFile(store.path(kMasterFile)), file);
         QVERIFY(!QFileInfo::exists(store.path(kLoadedMasterFile)));
+    }
+
+    // Before the refresh made sure of it, a pnmaster.bak that could not be replaced let every run commit
+    // and then fail, and the second run put today's master over yesterday's backup.
+    void aRefreshThatCouldNotRenameChangesNothing()
+    {
+        test::TestStore store;
+        store.insert("料號主檔", oldRow("10001", "舊商品一"));
+        store.insert("料號副檔", oldRow("90009", "更早的備份"));
+        writeFile(store.path(kMasterFile), big5::encode(masterLine(Fields())) + "\r\n");
+        QVERIFY(QDir(store.path(QString())).mkpath(kLoadedMasterFile + "/kept"));
+        NoProgress progress;
+        for (int run = 1; run <= 2; ++run) {
+            try {
+                refreshMaster(store.db(), progress);
+                QFAIL("loaded");
+            } catch (const NaloError &e) {
+                QCOMPARE(e.number(), err::PathFileAccess);
+                QVERIFY2(e.detail().startsWith("料號主檔沒有更新") && e.detail().contains("pnmaster.bak 是一個資料夾"),
+                         qPrintable(e.detail()));
+            }
+            QCOMPARE(store.rows("料號主檔"), (QList<QVariantList>{oldRow("10001", "舊商品一")}));
+            QCOMPARE(store.rows("料號副檔"), (QList<QVariantList>{oldRow("90009", "更早的備份")}));
+            QVERIFY(QFileInfo(store.path(kMasterFile)).isFile());
+        }
+    }
+
+    // A FIFO of the master's name used to hang the refresh at its first read.
+    void aMasterThatIsNotAFileIsRefused()
+    {
+        test::TestStore store;
+        store.insert("料號主檔", oldRow("10001", "舊商品一"));
+        QCOMPARE(::mkfifo(QFile::encodeName(store.path(kMasterFile)).constData(), 0600), 0);
+        NoProgress progress;
+        try {
+            refreshMaster(store.db(), progress);
+            QFAIL("loaded");
+        } catch (const NaloError &e) {
+            QCOMPARE(e.number(), err::PathFileAccess);
+            QVERIFY2(e.detail().contains("不是一般的檔案"), qPrintable(e.detail()));
+        }
+        QCOMPARE(store.rows("料號主檔").size(), 1);
     }
 
     void restorePutsTheBackupBack()

@@ -52,7 +52,7 @@ void writeRound(int round)
 void loadNext(Connection &)
 {
     static Connection merge(kMergeFile);
-    if (consolidation::storeFilesToLoad(QStringLiteral(".")).isEmpty())
+    if (consolidation::storeFilesWaiting(QStringLiteral(".")).isEmpty())
         writeRound(lastRound() + 1);
     NoProgress progress;
     consolidation::loadStoreFiles(merge, QDir::currentPath(), progress);
