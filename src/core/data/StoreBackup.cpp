@@ -1,6 +1,7 @@
 #include "StoreBackup.h"
 
 #include "Connection.h"
+#include "DurableFiles.h"
 #include "NaloError.h"
 #include "StoreCheck.h"
 
@@ -9,9 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace nalo::backup {
 
@@ -20,17 +18,31 @@ namespace {
 const QString kStamp = QStringLiteral("yyyyMMdd-HHmmss");
 const QString kPart = QStringLiteral(".part");
 
-// A power cut right after the rename must not leave a named copy whose pages never reached the disk.
-void syncToDisk(const QString &path)
+// What VACUUM INTO leaves of a copy that was never finished: the copy under its working name and its
+// journal.
+QStringList partFiles(const QString &part)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        throw NaloError(err::PathFileAccess,
-                        QStringLiteral("無法把備份 %1 寫到磁碟：%2").arg(path, file.errorString()));
-    if (::fsync(file.handle()) != 0)
-        throw NaloError(
-            err::PathFileAccess,
-            QStringLiteral("無法把備份 %1 寫到磁碟：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    return {part, part + QStringLiteral("-journal")};
+}
+
+void removeParts(const QString &part)
+{
+    for (const QString &file : partFiles(part))
+        QFile::remove(file);
+}
+
+// A backup killed part way (a power cut, kill -9) leaves its .part files behind; a .part that nothing has
+// written to for this long is no backup still running.
+constexpr qint64 kStaleSeconds = 15 * 60;
+
+void removeStaleParts(const QDir &into, const QDateTime &now)
+{
+    static const QRegularExpression ours(
+        QStringLiteral("^nalo(merge)?-\\d{8}-\\d{6}(-\\d+)?\\.mdb\\.part(-journal)?$"));
+    for (const QFileInfo &file : into.entryInfoList({QStringLiteral("nalo*.part*")}, QDir::Files | QDir::Hidden)) {
+        if (ours.match(file.fileName()).hasMatch() && file.lastModified().secsTo(now) > kStaleSeconds)
+            QFile::remove(file.absoluteFilePath());
+    }
 }
 
 } // namespace
@@ -43,6 +55,8 @@ Copy backUpDatabase(const QString &file, const QString &folder, const QDateTime 
     const QDir into(QDir(folder).absolutePath());
     if (!QDir().mkpath(into.path()) || !QFileInfo(into.path()).isDir())
         throw NaloError(err::PathFileAccess, QStringLiteral("無法建立備份資料夾 %1").arg(into.path()));
+
+    removeStaleParts(into, QDateTime::currentDateTime());
 
     const QString stem = source.completeBaseName() + u'-' + when.toString(kStamp);
     QString name = stem + QStringLiteral(".mdb");
@@ -57,11 +71,12 @@ Copy backUpDatabase(const QString &file, const QString &folder, const QDateTime 
         // every sale committed before it began, nothing of one committed after.
         Connection connection(source.absoluteFilePath());
         connection.exec(QStringLiteral("VACUUM INTO ?"), {part});
-        syncToDisk(part);
-        if (!QFile::rename(part, copy))
-            throw NaloError(err::PathFileAccess, QStringLiteral("無法把備份命名為 %1").arg(copy));
+        // A power cut right after the rename must not leave a named copy whose pages, or whose name,
+        // never reached the disk.
+        durable::syncFile(part);
+        durable::renameDurably(part, copy);
     } catch (const NaloError &) {
-        QFile::remove(part);
+        removeParts(part);
         throw;
     }
     return {source.absoluteFilePath(), copy, QFileInfo(copy).size()};

@@ -21,7 +21,8 @@ struct Copy {
 
 // Copy one database file into folder (made when missing) as <name>-yyyyMMdd-HHmmss.mdb of when, with
 // "-2", "-3"... when that name is taken. The copy appears under its name only once it is whole and on
-// disk. Throws NaloError: err::FileNotFound when file is missing, err::PathFileAccess when the folder
+// disk, name included; a copy that fails removes what it wrote, and the .part files of earlier copies
+// that were killed part way (untouched for a quarter of an hour) go too. Throws NaloError: err::FileNotFound when file is missing, err::PathFileAccess when the folder
 // or the copy cannot be written, err::Database when the database cannot be read.
 Copy backUpDatabase(const QString &file, const QString &folder, const QDateTime &when);
 

@@ -1,4 +1,5 @@
 #include "CrashHarness.h"
+#include "FileSizeLimit.h"
 #include "NaloError.h"
 #include "NaloctlRun.h"
 #include "StoreBackup.h"
@@ -158,6 +159,33 @@ private slots:
             QFile(folder + "/" + other).open(QIODevice::WriteOnly);
         backup::backUpDatabase(store.path("nalo.mdb"), folder, when.addDays(-3));
         QCOMPARE(backup::lastBackup(folder).value_or(QDateTime()), when);
+    }
+
+    // A failed backup used to leave its .part files, and a killed one's stayed for ever.
+    void noPartFileOfOursOutlivesItsBackup()
+    {
+        test::TestStore store;
+        store.insertSale({{"商品名稱", QString(20, u'鼠')}});
+        for (int i = 0; i < 11; ++i) // 2048 rows, some 300 kB
+            store.exec("INSERT INTO 銷售主檔 SELECT * FROM 銷售主檔");
+        const QDir backups(store.path("backup"));
+        QVERIFY(backups.mkpath("."));
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QString &name : {"nalo-20240101-000000.mdb.part", "nalo-20240101-000000.mdb.part-journal",
+                                    "nalomerge-20240101-000000-2.mdb.part", "mine.part"}) {
+            QFile file(backups.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("left by a killed backup");
+            file.flush();
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        try {
+            test::FileSizeLimit full(64 * 1024);
+            backup::backUpDatabase(kStoreFile, backups.path(), QDateTime::currentDateTime());
+            QFAIL("copied onto a full disk");
+        } catch (const NaloError &) {
+        }
+        QCOMPARE(backups.entryList(QDir::Files), QStringList{"mine.part"}); // not a name of ours
     }
 };
 
