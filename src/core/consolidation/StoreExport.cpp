@@ -48,6 +48,17 @@ QString columnName(int column)
     return schema::table(QStringLiteral("銷售主檔")).columnNames()[column];
 }
 
+// A number is never cut: 12345 cut to "1234" would reach the head office as another amount.
+void appendNumber(QByteArray &record, QByteArrayView text, int column)
+{
+    const int width = kFieldWidths[column];
+    if (trimBlanks(text).size() > width)
+        throw NaloError(err::InvalidArgument, QStringLiteral("「%1」的 %2 超過 %3 個字元，匯出檔放不下")
+                                                  .arg(columnName(column), QString::fromUtf8(trimBlanks(text)))
+                                                  .arg(width));
+    appendText(record, text, width);
+}
+
 void appendValue(QByteArray &record, const FieldValue &value, int column)
 {
     const int width = kFieldWidths[column];
@@ -57,15 +68,18 @@ void appendValue(QByteArray &record, const FieldValue &value, int column)
     case BulkStatement::Type::Integer: {
         char digits[24];
         const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value.integer);
-        appendText(record, QByteArrayView(digits, end.ptr - digits), width);
+        appendNumber(record, QByteArrayView(digits, end.ptr - digits), column);
         break;
     }
     case BulkStatement::Type::Real:
-        appendText(record, plainNumber(value.real).toLatin1(), width);
+        appendNumber(record, plainNumber(value.real).toLatin1(), column);
         break;
     default:
         // A number column that holds a text (a file from before the columns were typed) keeps it.
-        appendText(record, kNumberColumns[column] ? value.utf8 : trimBlanks(value.utf8), width);
+        if (kNumberColumns[column])
+            appendNumber(record, value.utf8, column);
+        else
+            appendText(record, trimBlanks(value.utf8), width);
         break;
     }
 }

@@ -33,7 +33,8 @@ QString exportFileName(const StoreInfo &store, const QDate &day);
 // The record of one 銷售主檔 row, its seventeen values in table order: texts trimmed of blanks,
 // numbers as plain number text, each field cut by bytes to its width (a double-byte character that
 // would straddle the end of a field becomes a blank) and padded with blanks, then CR LF. A value
-// without any value (null) cannot be written: NaloError(err::InvalidArgument) naming the column.
+// without any value (null), or a number longer than its field (cut, it would be another amount),
+// cannot be written: NaloError(err::InvalidArgument) naming the column.
 QByteArray exportRecord(const QVariantList &values);
 
 struct ExportResult {

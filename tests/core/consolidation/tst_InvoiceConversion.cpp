@@ -246,6 +246,21 @@ private slots:
         QCOMPARE(mrg[8], itemLine("P-2", "1", "96"));
     }
 
+    // The limits are the widths themselves: a check of ">=" in place of ">" refuses these.
+    void valuesThatFillTheirFieldExactlyAreTransferred()
+    {
+        HeadOffice office;
+        const QString product(20, u'P');
+        office.product("111", product);
+        office.sale("AB00000001", "111", 105);
+        const ConversionResult result = office.convert("A012");
+        QVERIFY2(result.problems.isEmpty(), qPrintable(result.problems.join('\n')));
+        const QStringList mrg = office.transferLines();
+        QCOMPARE(mrg.size(), 3);
+        QCOMPARE(mrg[1].split(u',').value(5), QString("A012"));
+        QCOMPARE(mrg[2], itemLine(product, "1", "100"));
+    }
+
     void aTransferThatCannotBeFinishedIsNotWritten()
     {
         HeadOffice office;

@@ -84,6 +84,38 @@ private slots:
         }
     }
 
+    // Cut on the right, 12345 pieces became 1234 and a price of 123456789 became 12345678.
+    void aNumberWiderThanItsFieldIsRefusedNamingTheInvoice_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("quantity of 5 digits") << "數量" << QVariant(12345) << "「數量」的 12345 超過 4 個字元";
+        QTest::newRow("negative quantity of 4 digits") << "數量" << QVariant(-1234) << "「數量」的 -1234 超過 4 個字元";
+        QTest::newRow("price of 9 digits") << "價格" << QVariant(123456789) << "「價格」的 123456789 超過 8 個字元";
+        QTest::newRow("price with a fraction") << "價格" << QVariant(1234567.5) << "「價格」的 1234567.5 超過 8 個字元";
+        QTest::newRow("order total stored as text") << "訂單總價" << QVariant("123456789") << "「訂單總價」的 123456789";
+    }
+
+    void aNumberWiderThanItsFieldIsRefusedNamingTheInvoice()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, reason);
+        test::TestStore store;
+        NoProgress progress;
+        store.insertSale({{"價格", 12345678}, {"數量", 9999}, {"訂單總價", 12345678}}); // the widest that fit
+        store.insertSale({{"發票號碼", "AB00000077"}, {column, value}});
+        try {
+            ExportData(store.db(), store.profile(), QDate(2003, 5, 12), store.path("out"), progress);
+            QFAIL("exported");
+        } catch (const NaloError &e) {
+            QCOMPARE(e.number(), err::InvalidArgument);
+            QVERIFY2(e.detail().contains("第 2 筆（發票號碼 AB00000077）" + reason), qPrintable(e.detail()));
+        }
+        QVERIFY(QDir(store.path("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
     void exportsEveryRowNotVoidedOfEveryDay()
     {
         test::TestStore store;

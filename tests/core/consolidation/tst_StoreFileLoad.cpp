@@ -113,13 +113,29 @@ private slots:
         QCOMPARE(files(store), QStringList{"20030512A01nalosale2.bak"});
     }
 
+    void theExportsRecordsReadBackWhole_data()
+    {
+        QTest::addColumn<QVariantList>("sale");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short values, a straddling character")
+            << QVariantList{"4712345678901", "A光學滑鼠光學滑鼠光學", 99.5, -3, "00012345", "AB00001234", "T", "C", "Y",
+                            "************1234", "12345675", "2003/05/12", "N", "N", 5000, "Y", "9"}
+            << "A光學滑鼠光學滑鼠光"; // the straddling character became a blank
+        // Every field exactly as wide as the record has room for: a field read one byte short or long
+        // loses or gains a character here.
+        QTest::newRow("every field at its full width")
+            << QVariantList{"4712345678901", "光學滑鼠光學滑鼠光學", 12345678, 9999, "87654321", "AB00001234", "T", "C", "Y",
+                            "************1234", "12345675", "2003/05/12", "Y", "C", 87654321, "Y", "9"}
+            << "光學滑鼠光學滑鼠光學";
+    }
+
     void theExportsRecordsReadBackWhole()
     {
-        const QVariantList sale = {"4712345678901", "A光學滑鼠光學滑鼠光學", 99.5, -3, "00012345", "AB00001234", "T", "C",
-                                   "Y", "************1234", "12345675", "2003/05/12", "N", "N", 5000, "Y", "9"};
+        QFETCH(QVariantList, sale);
+        QFETCH(QString, name);
         const QVariantList read = parseStoreLine(exportRecord(sale).chopped(2));
         QCOMPARE(read.size(), 17);
-        QCOMPARE(read[1].toString(), QString("A光學滑鼠光學滑鼠光")); // the straddling character became a blank
+        QCOMPARE(read[1].toString(), name);
         for (int i : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})
             QCOMPARE(read[i].toString(), sale[i].toString());
     }

@@ -182,6 +182,10 @@ private slots:
             admin("lpadmin", {"-p", queue, "-E", "-v", device, "-m", "raw"});
         admin("cupsdisable", {"stopped"});
         admin("cupsreject", {"refusing"});
+        // A printer that is not there (nothing listens on port 9) and a queue that aborts the job when
+        // its device fails: the backend gives up after its connect timeout.
+        admin("lpadmin", {"-p", "aborting", "-E", "-v", "socket://127.0.0.1:9/?contimeout=1", "-m", "raw", "-o",
+                          "printer-error-policy=abort-job"});
     }
 
     void cleanupTestCase()
@@ -265,6 +269,19 @@ private slots:
         // Cancelled, so it cannot come out of the printer later as a second copy.
         QCOMPARE(unfinishedJobs(), QString());
         QVERIFY(!PrintQueue::problem("inv"));
+    }
+
+    void aJobTheQueueAbortsIsAFailure()
+    {
+        test::TestStore store;
+        store.insert("重印檔", {"12345", "滑鼠", 2, 150, 300});
+        try {
+            PrintINV(store.db(), sampleInput(), "cups:aborting");
+            QFAIL("a job the queue aborted counted as printed");
+        } catch (const NaloError &e) {
+            QCOMPARE(e.number(), err::PathFileAccess);
+            QVERIFY2(e.detail().contains("被中止"), qPrintable(e.detail()));
+        }
     }
 
     void aServerThatIsNotThereIsTheCause()
