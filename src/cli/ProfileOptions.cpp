@@ -61,10 +61,25 @@ bool anyProfileOption(const QCommandLineParser &parser)
     return false;
 }
 
+namespace {
+
+// A refused value as the terminal shows it: a control character is written out ("\x1B"), never sent.
+QString visible(const QString &text)
+{
+    QString shown;
+    for (const QChar ch : text)
+        shown += ch.unicode() < 0x20 || ch.unicode() == 0x7f
+                     ? QStringLiteral("\\x") + QString::number(ch.unicode(), 16).toUpper().rightJustified(2, u'0')
+                     : QString(ch);
+    return shown;
+}
+
+} // namespace
+
 QString problemText(const ProfileProblem &problem, const ProfileTexts &texts)
 {
     return QStringLiteral("--%1 的「%2」不對：%3")
-        .arg(profileOptionName(problem.field), texts[problem.field], problem.reason);
+        .arg(profileOptionName(problem.field), visible(texts[problem.field]), problem.reason);
 }
 
 std::optional<QString> profileProblem(const ProfileTexts &texts)

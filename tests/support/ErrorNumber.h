@@ -17,4 +17,15 @@ inline int errorNumber(const std::function<void()> &action)
     return 0;
 }
 
+// The detail of the NaloError that action throws, or a null text when it throws none.
+inline QString errorDetail(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const NaloError &e) {
+        return e.detail();
+    }
+    return {};
+}
+
 } // namespace nalo::test

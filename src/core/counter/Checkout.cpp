@@ -81,9 +81,10 @@ Message numberUsedMessage(InvoiceKind kind)
     return Message{prompt, QStringLiteral("發票號碼重複"), BoxIcon::Stop, BoxButtons::Ok};
 }
 
-Message notPrintedMessage()
+Message notPrintedMessage(const QString &cause)
 {
-    return Message{QStringLiteral("  這筆銷售已經存檔,但發票沒有印出。請檢查發票印表機,再按「重印上一筆」印出這張發票 "),
+    return Message{QStringLiteral("  這筆銷售已經存檔,但發票沒有印出。\n原因:%1\n處理好之後,請按「重印上一筆」印出這張發票 ")
+                       .arg(cause),
                    QStringLiteral("發票未印出"), BoxIcon::Exclamation, BoxButtons::Ok};
 }
 
@@ -140,6 +141,12 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
             if (lines.isEmpty()) {
                 // Nothing to store; the reprint copy keeps the last invoice.
                 result.outcome = CheckoutOutcome::NoLines;
+                return;
+            }
+            // What is printed, stored and exported is the same line only when it is one the entry
+            // row would take (a correction in the grid included) and that fits the export's fields.
+            if ((result.refusal = checkLines(lines, screen.kind))) {
+                result.outcome = CheckoutOutcome::LineRefused;
                 return;
             }
             if (screen.kind == InvoiceKind::CashRegister) {

@@ -34,12 +34,15 @@ enum class CheckoutOutcome {
     NoLines,     // an ordinary or settlement sale without lines: nothing written (ends silently)
     NoSuchOrder, // settlement of an order with no live row: nothing written, noSuchOrderMessage()
     NumberUsed,  // a stored sale already carries the invoice number: nothing written, numberUsedMessage()
+    LineRefused, // a line the entry row or the daily export would refuse: nothing written, refusal
 };
 
 struct CheckoutResult {
     CheckoutOutcome outcome = CheckoutOutcome::Stored;
     // The deposit of the order settled (價格 of its first live row); set only on a settlement.
     std::optional<qint32> orderDeposit;
+    // Set on LineRefused: the box that names the line.
+    std::optional<Message> refusal;
 };
 
 // Insert one row of 銷售主檔 positionally: the twelve values of the shared record and the five the writer
@@ -59,8 +62,9 @@ Message noSuchOrderMessage();
 // print is printed with "重印上一筆"; a hand-written form needs its own number.
 Message numberUsedMessage(InvoiceKind kind);
 
-// Shown after the report of a failed printout: the sale is kept and can still be printed.
-Message notPrintedMessage();
+// Shown after the report of a failed printout: its cause (the error's detail), and that the sale is
+// kept and can still be printed.
+Message notPrintedMessage(const QString &cause);
 
 // A card number as it is stored, printed and exported: all but the last four characters become "*".
 QString maskCardNumber(const QString &cardNumber);

@@ -2,6 +2,7 @@
 
 #include "Big5.h"
 #include "Numbers.h"
+#include "PartLookup.h"
 
 namespace nalo::counter {
 
@@ -72,7 +73,7 @@ std::optional<Message> checkOnLeave(int field, const QString &text, const QStrin
         break;
     case PartNumber:
         if (length != 13 && length != 5)
-            return refusal(u"         料號錯誤,請先修正料號         ", u"錯誤", BoxIcon::None);
+            return wrongPartNumberMessage();
         break;
     case Price:
         // The printed register invoice has room for five digits of amount.

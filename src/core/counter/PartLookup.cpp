@@ -19,4 +19,10 @@ Message partMissingMessage()
                    BoxButtons::Ok};
 }
 
+Message wrongPartNumberMessage()
+{
+    return Message{QStringLiteral("         料號錯誤,請先修正料號         \n料號應該是 13 碼或 5 碼"),
+                   QStringLiteral("錯誤"), BoxIcon::None, BoxButtons::Ok};
+}
+
 } // namespace nalo::counter

@@ -20,4 +20,8 @@ std::optional<Part> Findpn(Connection &connection, const QString &partNumber);
 // "並無此料號存在,請查驗並更正料號", shown when Findpn finds nothing.
 Message partMissingMessage();
 
+// "         料號錯誤,請先修正料號         " and the lengths a part number has, for a number of another
+// length (the sales screen's part field, the label window).
+Message wrongPartNumberMessage();
+
 } // namespace nalo::counter

@@ -51,6 +51,12 @@ Message nothingToPrintMessage()
     return Message{QStringLiteral("  並無資料可供列印 "), QStringLiteral("錯誤"), BoxIcon::Stop, BoxButtons::Ok};
 }
 
+Message unknownNumberMessage(const QString &number)
+{
+    return Message{QStringLiteral("  沒有一筆銷售資料的發票號碼是 %1,發票沒有重印 ").arg(number),
+                   QStringLiteral("查無此發票"), BoxIcon::Stop, BoxButtons::Ok};
+}
+
 std::optional<Message> renumberInvoice(Connection &connection, const QString &oldNumber, const QString &newNumber)
 {
     std::optional<Message> refusal;
@@ -60,9 +66,11 @@ std::optional<Message> renumberInvoice(Connection &connection, const QString &ol
                               QStringLiteral("發票號碼重複"), BoxIcon::Stop, BoxButtons::Ok};
             return;
         }
+        // A number that no sale carries (one typed after a renumbering, say) changes nothing; the
+        // cashier is told, as nothing will come out of the printer either.
         if (connection.execute(QStringLiteral("UPDATE 銷售主檔 SET 發票號碼 = ? WHERE 發票號碼 = ?"),
                                {newNumber, oldNumber}) <= 0)
-            throw NaloError(err::NoCurrentRow, QStringLiteral("沒有發票號碼 %1 的銷售資料").arg(oldNumber));
+            refusal = unknownNumberMessage(oldNumber);
     });
     return refusal;
 }

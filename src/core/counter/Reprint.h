@@ -25,9 +25,12 @@ bool reprintCopyEmpty(Connection &connection);
 // "  並無資料可供列印 "
 Message nothingToPrintMessage();
 
-// Move every 銷售主檔 row of oldNumber to newNumber in one transaction; throws
-// NaloError(err::NoCurrentRow) when no row carries oldNumber. Refuses, writing nothing, when another
-// sale already carries newNumber: one number never stands for two sales.
+// "  沒有一筆銷售資料的發票號碼是 AB00001230,發票沒有重印 "
+Message unknownNumberMessage(const QString &number);
+
+// Move every 銷售主檔 row of oldNumber to newNumber in one transaction. Refuses, writing nothing, when
+// no row carries oldNumber (unknownNumberMessage), or when another sale already carries newNumber:
+// one number never stands for two sales.
 std::optional<Message> renumberInvoice(Connection &connection, const QString &oldNumber, const QString &newNumber);
 
 } // namespace nalo::counter

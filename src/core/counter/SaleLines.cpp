@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace nalo::counter {
 
 namespace {
@@ -14,6 +16,9 @@ Message cellRefusal(const QString &prompt)
 {
     return Message{prompt, QStringLiteral("資料錯誤"), BoxIcon::Stop, BoxButtons::Ok};
 }
+
+const QString kQuantityRule = QStringLiteral("數量是 0 到 9999 的整數");
+const QString kPriceRule = QStringLiteral("價格是最多 8 位數字的整數");
 
 QString withAsciiDigits(QString text)
 {
@@ -103,25 +108,66 @@ QVariant runningTotal(Connection &connection)
     return total;
 }
 
-GridCell gridCellValue(const QString &column, const QString &text)
+std::optional<QString> quantityProblem(double quantity)
+{
+    if (quantity >= 0 && quantity <= 9999 && quantity == std::trunc(quantity))
+        return std::nullopt;
+    return kQuantityRule;
+}
+
+std::optional<QString> priceProblem(double price, InvoiceKind kind)
+{
+    if (price < 0 || price != std::trunc(price) || price > 99999999)
+        return kPriceRule;
+    // The printed register invoice has room for five digits of amount.
+    if (kind == InvoiceKind::CashRegister && price > 99999)
+        return QStringLiteral("收銀機發票的金額上限為99999元,請改用手開發票");
+    return std::nullopt;
+}
+
+std::optional<Message> checkLines(const QList<SaleLine> &lines, InvoiceKind kind)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const SaleLine &line = lines[i];
+        const std::optional<QString> quantity = quantityProblem(line.數量);
+        const std::optional<QString> price = priceProblem(line.價格, kind);
+        if (!quantity && !price)
+            continue;
+        const QString what = quantity ? QStringLiteral("數量 %1").arg(plainNumber(line.數量))
+                                      : QStringLiteral("價格 %1").arg(plainNumber(line.價格));
+        return cellRefusal(QStringLiteral("  第 %1 筆(料號 %2)的%3不對:%4。請按「表單修改」更正這一筆,或移除它 ")
+                               .arg(i + 1)
+                               .arg(line.料號, what, quantity ? *quantity : *price));
+    }
+    return std::nullopt;
+}
+
+void recomputeSubtotals(Connection &connection)
+{
+    connection.execute(QStringLiteral("UPDATE 臨時銷售檔 SET 小計 = 數量 * 價格 WHERE 小計 IS NOT 數量 * 價格"));
+}
+
+GridCell gridCellValue(const QString &column, const QString &text, InvoiceKind kind)
 {
     const QString typed = withAsciiDigits(text.trimmed());
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const bool number = digits.match(typed).hasMatch();
     if (column == QStringLiteral("數量")) {
-        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-        if (whole.match(typed).hasMatch()) {
-            bool ok = false;
-            const int quantity = typed.toInt(&ok);
-            if (ok && quantity >= -32768 && quantity <= 32767)
-                return GridCell{quantity, std::nullopt};
-        }
-        return GridCell{{}, cellRefusal(QStringLiteral("  數量必須是 -32768 到 32767 之間的整數,請更正 "))};
+        const std::optional<QString> problem =
+            number ? quantityProblem(typed.toDouble()) : kQuantityRule;
+        if (!problem)
+            return GridCell{typed.toInt(), std::nullopt};
+        return GridCell{{}, cellRefusal(QStringLiteral("  %1,請更正 ").arg(*problem))};
     }
-    if (column == QStringLiteral("價格") || column == QStringLiteral("小計")) {
-        static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
-        if (decimal.match(typed).hasMatch())
-            return GridCell{numericValue(typed), std::nullopt};
-        return GridCell{{}, cellRefusal(QStringLiteral("  金額必須是數字,例如 150 或 12.5,請更正 "))};
+    if (column == QStringLiteral("價格")) {
+        const std::optional<QString> problem =
+            number ? priceProblem(typed.toDouble(), kind) : kPriceRule;
+        if (!problem)
+            return GridCell{typed.toInt(), std::nullopt};
+        return GridCell{{}, cellRefusal(QStringLiteral("  %1,請更正 ").arg(*problem))};
     }
+    if (column == QStringLiteral("小計"))
+        return GridCell{{}, cellRefusal(QStringLiteral("  小計是數量乘價格,請改數量或價格 "))};
     // 料號 and 商品名稱 print on the invoice and go into the export in Big5.
     if (!big5::encodable(text))
         return GridCell{{}, cellRefusal(QStringLiteral("  此欄有發票上無法印出的字,請更正 "))};

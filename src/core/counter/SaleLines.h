@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "CounterTypes.h"
 #include "Dialogs.h"
 
 #include <QList>
@@ -47,14 +48,30 @@ QList<SaleLine> storedLines(Connection &connection, const QString &table = QStri
 // when there are no lines.
 QVariant runningTotal(Connection &connection);
 
-// A value typed into a cell of the sale grid, as the column stores it, or the refusal to show (the cell
-// then keeps its old value). 數量: a whole number within 16 bits; 價格 and 小計: a decimal number with an
-// optional sign and one decimal point; 料號 and 商品名稱: text with a Big5 form for every character.
-// Blanks around the text are dropped and full-width digits read as digits.
+// What a line may hold, whether keyed in the entry row or corrected in the grid: what the entry row
+// takes (digits only, and for the cash-register invoice a price of at most five digits) and what fits
+// the line's field in the daily export (數量 4 bytes, 價格 8 bytes). The reason a value is refused, or
+// nullopt.
+std::optional<QString> quantityProblem(double quantity);
+std::optional<QString> priceProblem(double price, InvoiceKind kind);
+
+// The first stored line that checkout must refuse, with a message naming it; nullopt when every line
+// may be sold with this kind of invoice.
+std::optional<Message> checkLines(const QList<SaleLine> &lines, InvoiceKind kind);
+
+// A value typed into a cell of the sale grid in list-edit mode, as the column stores it, or the
+// refusal to show (the cell then keeps its old value). 數量 and 價格: what quantityProblem and
+// priceProblem let through for the selected kind; 小計 is not typed (it is 數量 × 價格, see
+// recomputeSubtotals); 料號 and 商品名稱: text with a Big5 form for every character. Blanks around the
+// text are dropped and full-width digits read as digits.
 struct GridCell {
     QVariant value;
     std::optional<Message> refusal;
 };
-GridCell gridCellValue(const QString &column, const QString &text);
+GridCell gridCellValue(const QString &column, const QString &text, InvoiceKind kind);
+
+// After a correction in the grid: every line's 小計 is its 數量 × 價格 again, so the printout (which adds
+// up 小計), the stored rows and the running total show the same amount.
+void recomputeSubtotals(Connection &connection);
 
 } // namespace nalo::counter

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <utility>
 
 namespace nalo {
@@ -29,9 +30,20 @@ LptChannel::LptChannel(const QString &target)
     // report an invoice as printed. A path elsewhere is a print-to-file and may be made.
     if (isDevicePath(path))
         mode |= QIODevice::ExistingOnly;
-    if (!m_file.open(mode))
+    if (!m_file.open(mode)) {
+        // The causes a cashier can act on are said in plain words; the cashier reads them in the box
+        // that tells the invoice was not printed.
+        if (isDevicePath(path) && !QFileInfo::exists(path))
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("找不到發票印表機 %1：印表機沒有接上、沒有開機或線鬆了，請接好印表機並打開電源")
+                                .arg(path));
+        if (m_file.error() == QFileDevice::PermissionsError)
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("這個帳號不能使用發票印表機 %1（沒有權限），請找技術人員把帳號加入 lp 群組")
+                                .arg(path));
         throw NaloError(err::PathFileAccess,
                         QStringLiteral("無法開啟發票印表機 %1: %2").arg(path, m_file.errorString()));
+    }
 }
 
 LptChannel::~LptChannel()
@@ -47,9 +59,14 @@ void LptChannel::write(const QByteArray &bytes)
     }
     if (!m_file.isOpen())
         throw NaloError(err::ClosedObject, QStringLiteral("發票印表機已關閉"));
-    if (m_file.write(bytes) != bytes.size())
+    errno = 0;
+    if (m_file.write(bytes) != bytes.size()) {
+        if (errno == ENOSPC)
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("磁碟已滿，發票寫不進 %1，請找技術人員清出磁碟空間").arg(m_file.fileName()));
         throw NaloError(err::PathFileAccess,
                         QStringLiteral("發票印表機拒絕輸出 %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    }
 }
 
 void LptChannel::writeLine(const QByteArray &line)

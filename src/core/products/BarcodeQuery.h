@@ -22,7 +22,7 @@ struct OldBarcode {
 OldBarcode oldBarcode(Connection &connection, const QString &barcode);
 
 inline const QString kBarcodeNotFound = QStringLiteral("查無此條碼!");
-Message wrongBarcodeMessage(); // "輸入的條碼編號錯誤!" and a TAB
+Message wrongBarcodeMessage(); // "輸入的條碼編號錯誤!", a TAB, then the lengths a barcode has
 // A match whose 舊條碼 is empty: nothing to show, and the cashier should know why.
 Message noOldBarcodeMessage(const QString &barcode);
 

@@ -103,11 +103,6 @@ bool hasLookupLength(const QString &partNumber)
     return length == 5 || length == 13;
 }
 
-Message wrongPartNumberMessage()
-{
-    return {QStringLiteral("         料號錯誤,請先修正料號         "), QStringLiteral("錯誤"), BoxIcon::None, BoxButtons::Ok};
-}
-
 Message labelCountRefusal()
 {
     return {QStringLiteral("  列印張數錯誤,請輸入 -32768 到 32767 之間的數字  "), QStringLiteral("列印張數錯誤"),

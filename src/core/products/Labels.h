@@ -55,7 +55,6 @@ void setRunCommands(LabelCommands &cmds, const QString &partNumber, Symbology sy
 // The part-number look-up of the label window, with its boxes.
 std::optional<QString> findName(Connection &connection, const QString &partNumber);
 bool hasLookupLength(const QString &partNumber); // 5 or 13 characters, trimmed
-Message wrongPartNumberMessage(); // "         料號錯誤,請先修正料號         "
 
 // What keeps a run from sending anything.
 Message labelCountRefusal();

@@ -34,6 +34,11 @@ ProfileProblem problem(int field, const QString &prompt, const QString &reason)
     return ProfileProblem{field, Message{prompt, QStringLiteral("錯誤"), BoxIcon::Stop, BoxButtons::Ok}, reason};
 }
 
+bool isControlCharacter(QChar ch)
+{
+    return ch.unicode() < 0x20 || ch.unicode() == 0x7f;
+}
+
 bool wholeNumberText(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
@@ -79,6 +84,11 @@ std::optional<ProfileProblem> checkProfile(const ProfileTexts &texts, AmountText
         return stall;
     for (int field = 0; field < kProfileFieldCount; ++field) {
         const QString &text = texts[field];
+        // A form feed or ESC in a heading line reaches the invoice printer as a command: an extra form
+        // comes out, and every later number is out of step with the pre-printed forms.
+        if (std::any_of(text.begin(), text.end(), isControlCharacter))
+            return problem(field, QStringLiteral("  %1不可有控制字元(跳頁、ESC 等看不見的字),請重新輸入  ").arg(fieldLabel(field)),
+                           QStringLiteral("含有控制字元（跳頁、ESC 等看不見的字），會送到發票印表機"));
         if (field != PettyCash && !big5::encodable(text))
             return problem(field, QStringLiteral("  %1有發票印不出的字(Big5 沒有的字),請改用其他字  ").arg(fieldLabel(field)),
                            QStringLiteral("含有 Big5 沒有的字，無法列印或匯出"));

@@ -46,7 +46,8 @@ struct ProfileProblem {
 // The stall code: exactly one digit 2 to 9.
 std::optional<ProfileProblem> checkStallCode(const QString &stall);
 
-// Every check of a profile, the stall code first: texts with a Big5 form (they print on the invoice
+// Every check of a profile, the stall code first: texts without control characters (C0, NUL and DEL,
+// which the printer would take as commands) and with a Big5 form (they print on the invoice
 // heading and go into the export), a store code without blanks, "/" or "\" of at most 4 bytes (it is
 // part of the export file's name and padded to 4 in the accounting transfer), a float not below 0, a
 // tax number of 8 digits or none. nullopt when the profile may be saved.

@@ -11,7 +11,8 @@ namespace nalo::utilities {
 // either only when it is above 0, and copied as it stands on the sales screen.
 std::optional<QString> amountDueCopy(bool depositTicked, const QString &priceText, const QString &totalText);
 
-// "餘額": the amount received less the amount due, as a plain number.
+// "餘額": the amount received less the amount due, as a plain number; empty when either amount is not
+// a number of at most fifteen significant digits.
 QString changeText(const QString &receivedText, const QString &dueText);
 
 } // namespace nalo::utilities

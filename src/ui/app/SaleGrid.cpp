@@ -27,8 +27,9 @@ Message gridWarning()
 // once the editor has closed.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(QObject *parent, std::function<void(const Message &)> refuse)
-        : QStyledItemDelegate(parent), m_refuse(std::move(refuse))
+    CellDelegate(QObject *parent, std::function<void(const Message &)> refuse,
+                 std::function<counter::InvoiceKind()> kind)
+        : QStyledItemDelegate(parent), m_refuse(std::move(refuse)), m_kind(std::move(kind))
     {
     }
 
@@ -52,7 +53,7 @@ public:
     {
         auto *line = static_cast<QLineEdit *>(editor);
         const QString column = model->headerData(index.column(), Qt::Horizontal).toString();
-        const counter::GridCell cell = counter::gridCellValue(column, line->text());
+        const counter::GridCell cell = counter::gridCellValue(column, line->text(), m_kind());
         if (cell.refusal) {
             m_refuse(*cell.refusal);
             return;
@@ -62,6 +63,7 @@ public:
 
 private:
     std::function<void(const Message &)> m_refuse;
+    std::function<counter::InvoiceKind()> m_kind;
 };
 
 } // namespace
@@ -87,13 +89,13 @@ SaleGrid::SaleGrid(QWidget *parent) : QWidget(parent)
     connect(&Timer2, &QTimer::timeout, this, &SaleGrid::refresh);
 }
 
-void SaleGrid::attach(Connection &connection, Dialogs &dialogs)
+void SaleGrid::attach(Connection &connection, Dialogs &dialogs, std::function<counter::InvoiceKind()> invoiceKind)
 {
     m_connection = &connection;
     m_dialogs = &dialogs;
     m_lines = new RowidTableModel(this, connection.database(), QStringLiteral("臨時銷售檔"));
     DataGrid1->setModel(m_lines);
-    DataGrid1->setItemDelegate(new CellDelegate(this, [this](const Message &m) { showLater(m); }));
+    DataGrid1->setItemDelegate(new CellDelegate(this, [this](const Message &m) { showLater(m); }, std::move(invoiceKind)));
     // Queued: the warning opens after the grid's write has returned, never inside it.
     connect(m_lines, &RowidTableModel::rowWritten, this, &SaleGrid::onRowWritten, Qt::QueuedConnection);
     refresh();
@@ -107,8 +109,17 @@ void SaleGrid::showLater(const Message &message)
 
 void SaleGrid::onRowWritten()
 {
-    if (!listEditOn())
+    if (!listEditOn()) {
         m_dialogs->message(gridWarning());
+        return;
+    }
+    // A corrected quantity or price: the line's 小計 follows, so the printout adds up what is stored.
+    try {
+        counter::recomputeSubtotals(*m_connection);
+        refresh();
+    } catch (const NaloError &) {
+        // Checkout writes the copy it prints from the same lines; the next correction tries again.
+    }
 }
 
 bool SaleGrid::listEditOn() const

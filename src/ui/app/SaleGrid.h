@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Connection.h"
+#include "CounterTypes.h"
 #include "Dialogs.h"
 #include "RowidTableModel.h"
 
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 class QPushButton;
 class QTableView;
@@ -18,8 +21,10 @@ class SaleGrid : public QWidget {
 public:
     explicit SaleGrid(QWidget *parent = nullptr);
 
-    // Bind the grid to the window's connection and start Timer2.
-    void attach(nalo::Connection &connection, nalo::Dialogs &dialogs);
+    // Bind the grid to the window's connection and start Timer2; a cell takes what the entry row takes
+    // for the invoice kind that invoiceKind gives.
+    void attach(nalo::Connection &connection, nalo::Dialogs &dialogs,
+                std::function<nalo::counter::InvoiceKind()> invoiceKind);
 
     QTableView *DataGrid1 = nullptr;
     QPushButton *Command3 = nullptr; // "表單修改" / "取消表單修改"

@@ -74,7 +74,7 @@ quotation::quotation(Dialogs &dialogs, std::unique_ptr<Connection> connection, Q
 
     // The window's bound sources: the lines of the sale in progress (an unfinished sale of an earlier
     // run included), their running total and the day's totals, all on the one connection.
-    lines()->attach(*m_connection, m_dialogs);
+    lines()->attach(*m_connection, m_dialogs, [this] { return screen().kind; });
     refreshTotal();
     shared().storeInfo = loadStoreInfo(*m_connection);
     totals()->attach(*m_connection, m_dialogs);
@@ -534,6 +534,7 @@ void quotation::checkout()
     case CheckoutOutcome::NoLines: return;
     case CheckoutOutcome::NoSuchOrder: ask(noSuchOrderMessage()); return;
     case CheckoutOutcome::NumberUsed: ask(numberUsedMessage(sale.kind)); return;
+    case CheckoutOutcome::LineRefused: ask(*result.refusal); return;
     case CheckoutOutcome::Stored: break;
     }
     if (result.orderDeposit)
@@ -560,9 +561,11 @@ bool quotation::printInvoice()
     try {
         FormsPrinted = PrintINV(*m_connection, input, DeviceMap::load().lpt1());
     } catch (const NaloError &error) {
-        // The sale is stored and the number stays: tell the cashier how the invoice still gets printed.
+        // The sale is stored and the number stays: tell the cashier why the invoice did not print and
+        // how it still gets printed. The day's totals count the sale all the same.
+        totals()->startTimer();
         reportFailure(error);
-        ask(notPrintedMessage());
+        ask(notPrintedMessage(error.detail()));
         return false;
     }
     return true;

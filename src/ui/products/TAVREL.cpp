@@ -173,7 +173,7 @@ void TAVREL::Findpn()
     m_lookingUp = true;
     const auto done = qScopeGuard([this] { m_lookingUp = false; });
     if (!hasLookupLength(Text3->text())) {
-        tell(wrongPartNumberMessage());
+        tell(counter::wrongPartNumberMessage());
         focusText3();
         return;
     }

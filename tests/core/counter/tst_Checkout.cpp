@@ -443,12 +443,74 @@ private slots:
         QCOMPARE(printed[0].數量 * printed[0].價格 + printed[1].數量 * printed[1].價格, total);
     }
 
+    void aLineTheEntryRowWouldRefuseIsNotSold_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("quantity");
+        QTest::addColumn<QVariant>("price");
+        QTest::addColumn<QString>("named"); // in the message, beside 第 2 筆(料號 67890)
+        const int register_ = int(InvoiceKind::CashRegister);
+        const int twoPart = int(InvoiceKind::TwoPart);
+        // What a barcode scan typed into a price cell used to store.
+        QTest::newRow("scanned into the price") << register_ << QVariant(1) << QVariant(4718110947967.0) << "價格 4718110947967";
+        QTest::newRow("above the register invoice") << register_ << QVariant(1) << QVariant(100000) << "99999";
+        QTest::newRow("beyond the export's 8 bytes") << twoPart << QVariant(1) << QVariant(100000000) << "8 位數字";
+        QTest::newRow("a fraction of a dollar") << twoPart << QVariant(1) << QVariant(12.5) << "價格 12.5";
+        QTest::newRow("negative price") << twoPart << QVariant(1) << QVariant(-30) << "價格 -30";
+        QTest::newRow("beyond the export's 4 bytes") << twoPart << QVariant(10000) << QVariant(1) << "數量 10000";
+        QTest::newRow("negative quantity") << register_ << QVariant(-1) << QVariant(100) << "數量 -1";
+    }
+
+    void aLineTheEntryRowWouldRefuseIsNotSold()
+    {
+        QFETCH(int, kind);
+        QFETCH(QVariant, quantity);
+        QFETCH(QVariant, price);
+        QFETCH(QString, named);
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "滑鼠", 1, 150, 150});
+        store.insert("臨時銷售檔", {"67890", "隨身碟", quantity, price, 150});
+        lastInvoiceCopy(store);
+        const auto lines = store.texts("臨時銷售檔");
+        CounterScreen screen = cashSale();
+        screen.kind = InvoiceKind(kind);
+        SaleRow saleRow;
+
+        const CheckoutResult result = storeSale(store.db(), screen, store.profile(), saleRow);
+        QCOMPARE(result.outcome, CheckoutOutcome::LineRefused);
+        QVERIFY(result.refusal);
+        QVERIFY2(result.refusal->prompt.contains("第 2 筆(料號 67890)") && result.refusal->prompt.contains(named),
+                 qPrintable(result.refusal->prompt));
+        QCOMPARE(result.refusal->icon, BoxIcon::Stop);
+        QVERIFY(store.rows("銷售主檔").isEmpty());
+        QCOMPARE(store.texts("臨時銷售檔"), lines);
+        QCOMPARE(store.texts("重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
+    }
+
+    void theLimitsOfALineAreSold()
+    {
+        // 9999 pieces at 99999999 on a hand-written invoice, 99999 on the register invoice.
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "滑鼠", 9999, 99999999, 9999.0 * 99999999});
+        CounterScreen screen = cashSale();
+        screen.kind = InvoiceKind::TwoPart;
+        SaleRow saleRow;
+        QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
+        store.insert("臨時銷售檔", {"12345", "滑鼠", 0, 99999, 0});
+        screen = cashSale();
+        screen.serial = "00001235";
+        QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
+    }
+
     void aFailureMidwayLeavesEverythingAsBefore()
     {
         test::TestStore store;
         store.insertSale({{"發票號碼", "AB00001233"}});
         store.insert("臨時銷售檔", {"12345", "滑鼠", 1, 150, 150});
-        store.insert("臨時銷售檔", {"67890", "隨身碟", 40000, 10, 400000});
+        store.insert("臨時銷售檔", {"67890", "隨身碟", 4, 10, 40});
+        // The second row's insert fails, after the first was written.
+        store.exec("CREATE TRIGGER refuse_second BEFORE INSERT ON 銷售主檔 WHEN NEW.料號 = '67890' "
+                   "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
         lastInvoiceCopy(store);
         const auto sales = store.texts("銷售主檔");
         const auto copy = store.texts("重印檔");
@@ -457,9 +519,9 @@ private slots:
 
         try {
             storeSale(store.db(), cashSale(), store.profile(), saleRow);
-            QFAIL("a quantity of 40000 was stored");
+            QFAIL("the failing insert was not reported");
         } catch (const NaloError &e) {
-            QCOMPARE(e.number(), err::Overflow);
+            QCOMPARE(e.number(), err::Database);
         }
 
         QCOMPARE(store.texts("銷售主檔"), sales);

@@ -99,7 +99,7 @@ private slots:
         const QString orderMsg = "  訂單號碼錯誤,編號長度不可超過八碼 ";
         const QString taxMsg = "  統一編號錯誤,編號長度不可超過八碼 ";
         const QString cardMsg = "  信用卡號錯誤,信用卡號長度應該是 11 及 16 碼 ";
-        const QString partMsg = "         料號錯誤,請先修正料號         ";
+        const QString partMsg = "         料號錯誤,請先修正料號         \n料號應該是 13 碼或 5 碼";
         const QString limitMsg = "  電子發票的金額上限為99999元,請改用手開發票 ";
         const QString prefixMsg = "  發票號碼錯誤,號碼開頭應該是兩碼英文 ";
         const BoxIcon none = BoxIcon::None, stop = BoxIcon::Stop;

@@ -186,12 +186,10 @@ private slots:
         test::TestStore store;
         spoiledInvoiceAmongOthers(store);
         const QList<QStringList> before = saleTexts(store);
-        try {
-            renumberInvoice(store.db(), "AB00001233", "AB00001231");
-            QFAIL("renumbered an invoice that has no row");
-        } catch (const NaloError &e) {
-            QCOMPARE(e.number(), err::NoCurrentRow);
-        }
+        const std::optional<Message> refusal = renumberInvoice(store.db(), "AB00001233", "AB00001231");
+        QVERIFY(refusal);
+        QCOMPARE(refusal->prompt, QStringLiteral("  沒有一筆銷售資料的發票號碼是 AB00001233,發票沒有重印 "));
+        QCOMPARE(refusal->icon, BoxIcon::Stop);
         QCOMPARE(saleTexts(store), before);
     }
 

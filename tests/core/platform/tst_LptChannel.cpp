@@ -80,6 +80,9 @@ private slots:
         for (const QString &path : {"/dev/shm/nalo-lp-" + pid, "/dev/nalo-lp-" + pid}) {
             QVERIFY(!QFileInfo::exists(path));
             QCOMPARE(errorNumber([&] { LptChannel lpt(path); }), err::PathFileAccess);
+            // Said so that the cashier knows what to do.
+            const QString cause = test::errorDetail([&] { LptChannel lpt(path); });
+            QVERIFY2(cause.contains(path) && cause.contains("沒有接上"), qPrintable(cause));
             const bool created = QFileInfo::exists(path);
             QFile::remove(path);
             QVERIFY2(!created, qPrintable(path + " was created"));
@@ -95,6 +98,8 @@ private slots:
         LptChannel lpt("/dev/full"); // opens, then refuses every byte
         QCOMPARE(errorNumber([&] { lpt.writeLine("1500"); }), err::PathFileAccess);
         QCOMPARE(errorNumber([&] { lpt.write("x"); }), err::PathFileAccess);
+        const QString cause = test::errorDetail([&] { lpt.write("x"); });
+        QVERIFY2(cause.contains("磁碟已滿"), qPrintable(cause));
     }
 
     void aClosedChannelTakesNoMore()

@@ -207,6 +207,8 @@ private slots:
         // Refused, whole: nothing changes.
         for (const QStringList &bad : {QStringList{"profile", "--stall", "1"}, QStringList{"profile", "--float", "-3"},
                                        QStringList{"profile", "--name", "店😀", "--stall", "4"},
+                                       QStringList{"profile", "--name", "板橋\f門市"},
+                                       QStringList{"profile", "--store-code", "A\x1b"},
                                        QStringList{"profile", "--rewrite-sales"}}) {
             const Run refused = naloctl(dir.path(), bad);
             QVERIFY2(refused.code > 0, qPrintable(bad.join(' ')));
@@ -214,6 +216,10 @@ private slots:
             QCOMPARE(naloctl(dir.path(), {"profile"}).out, shown.out);
         }
         QCOMPARE(stalls(), QString("22/2"));
+        // A refused control character is named, not sent to the terminal.
+        const Run escape = naloctl(dir.path(), {"profile", "--address", "台北\x1b[2J"});
+        QVERIFY2(escape.err.contains("\\x1B[2J") && escape.err.contains("控制字元") && !escape.err.contains('\x1b'),
+                 qPrintable(escape.err));
 
         const Run changed = naloctl(dir.path(), {"profile", "--stall", "4", "--name", "台中新店"});
         QCOMPARE(changed.code, 0);

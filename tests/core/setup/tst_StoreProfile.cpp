@@ -76,6 +76,14 @@ private slots:
         QTest::newRow("tax number short") << int(TaxNumber) << "1234" << typed << int(TaxNumber) << "統一編號";
         QTest::newRow("tax number letters") << int(TaxNumber) << "1234567A" << typed << int(TaxNumber) << "統一編號";
         QTest::newRow("tax number none") << int(TaxNumber) << "" << typed << -1 << "";
+        const QString control = "控制字元";
+        QTest::newRow("name with a form feed") << int(ShopName) << "板橋\f門市" << typed << int(ShopName) << control;
+        QTest::newRow("address with ESC") << int(Address) << "台北市\x1b@" << typed << int(Address) << control;
+        QTest::newRow("phone with NUL") << int(Phone) << QString::fromUtf8("02\0-1234", 8) << typed << int(Phone) << control;
+        QTest::newRow("manager with DEL") << int(Manager) << "王\x7f" << typed << int(Manager) << control;
+        QTest::newRow("fax with a tab") << int(Fax) << "02\t1234" << typed << int(Fax) << control;
+        QTest::newRow("store code with ESC") << int(StoreCode) << "A\x1b" << typed << int(StoreCode) << control;
+        QTest::newRow("store code with a line feed") << int(StoreCode) << "A\n1" << typed << int(StoreCode) << control;
     }
 
     void checks()

@@ -53,6 +53,12 @@ private slots:
         QTest::newRow("fraction without a binary tail") << "100.1" << "100" << "0.1";
         QTest::newRow("cents") << "1000" << "999.99" << "0.01";
         QTest::newRow("letters") << "abc" << "xyz" << "0";
+        QTest::newRow("fifteen digits") << "123456789012345" << "5" << "123456789012340";
+        QTest::newRow("placing zeros do not count") << "000100.500000000000000" << "0.5" << "100";
+        QTest::newRow("sixteen digits") << "1234567890123456" << "1500" << "";
+        QTest::newRow("a tiny fraction") << "0." + QString(300, u'0') + "1" << "1" << "";
+        QTest::newRow("four hundred digits") << QString(400, u'9') << "1" << "";
+        QTest::newRow("due of sixteen digits") << "2000" << "1234567890123456" << "";
     }
 
     void changeText()

@@ -261,6 +261,7 @@ private slots:
         showActive(w);
         setNumber(dialogs, w, "AB00001234");
         keepTwoLines(store, w);
+        w.Timer4.stop(); // the start-up refresh is done
 
         clickButton(w.Command1[0]);
         QCOMPARE(dialogs.messages.size(), 3);
@@ -273,6 +274,11 @@ private slots:
         // Then how the invoice still gets printed.
         QCOMPARE(dialogs.messages[2].title, QString("發票未印出"));
         QVERIFY(dialogs.messages[2].prompt.contains("「重印上一筆」"));
+        // ... and why it was not, in its own text.
+        QVERIFY2(dialogs.messages[2].prompt.contains("原因:") && dialogs.messages[2].prompt.contains("printer-folder"),
+                 qPrintable(dialogs.messages[2].prompt));
+        // The sale is stored, so the day's totals show it as after any other.
+        QVERIFY(w.Timer4.isActive());
         // The sale is stored; the number stays for the form that was not printed.
         QCOMPARE(store.rows("銷售主檔").size(), 2);
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
@@ -308,6 +314,30 @@ private slots:
         QCOMPARE(rows.size(), 2);
         for (const QVariantList &row : rows)
             QCOMPARE(row[5].toString(), QString("AB00001234"));
+    }
+
+    void aReprintOfANumberNoSaleCarriesSaysSoAndPrintsNothing()
+    {
+        test::TestStore store;
+        mapPrinter(store, "lpt1.prn");
+        store.insert("重印檔", {"12345", "光學滑鼠", 2, 150, 300});
+        store.insertSale({{"發票號碼", "AB00001234"}});
+        const auto sales = store.texts("銷售主檔");
+        test::ScriptedDialogs dialogs;
+        quotation w(dialogs);
+        showActive(w);
+        setNumber(dialogs, w, "AB00001235");
+
+        // The number on the screen, typed after a renumbering had moved the sale on.
+        dialogs.typed << "AB00001235";
+        clickButton(w.Command1[4]);
+        QCOMPARE(dialogs.prompts(), (QStringList{"     重印發票不可更改原發票之任何資料       ",
+                                                 "     要繼續執行請按確定           ",
+                                                 "  沒有一筆銷售資料的發票號碼是 AB00001235,發票沒有重印 "}));
+        QCOMPARE(dialogs.messages.last().icon, BoxIcon::Stop);
+        QVERIFY(!QFile::exists(store.path("lpt1.prn")));
+        QCOMPARE(store.texts("銷售主檔"), sales);
+        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001235"));
     }
 
     void aTwoPartInvoiceReturnsToTheCashRegisterNumber()

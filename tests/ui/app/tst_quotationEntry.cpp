@@ -171,7 +171,7 @@ private slots:
         QTest::addColumn<QString>("title");
 
         QTest::newRow("part number of 12 digits") << 4 << "123456789012" << false
-                                                  << "         料號錯誤,請先修正料號         " << "錯誤";
+                                                  << "         料號錯誤,請先修正料號         \n料號應該是 13 碼或 5 碼" << "錯誤";
         QTest::newRow("six-digit price, cash-register invoice")
             << 6 << "123456" << false << "  電子發票的金額上限為99999元,請改用手開發票 " << "金額違反規定";
         QTest::newRow("six-digit price, hand-written invoice") << 6 << "123456" << true << "" << "";

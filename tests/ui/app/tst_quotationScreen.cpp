@@ -103,10 +103,11 @@ private slots:
         QVERIFY(!w.Timer2.isActive());
         QVERIFY(!w.Command1[0]->isEnabled() && !w.Command1[5]->isEnabled());
 
-        // A price corrected in the grid is written at once; the total follows, the stored 小計 does not.
+        // A price corrected in the grid is written at once; the total and the line's 小計 (which the
+        // printout adds up) follow.
         QVERIFY(w.Adodc1()->setData(w.Adodc1()->index(0, 3), 120));
         QCOMPARE(store.rows("臨時銷售檔")[0][3].toInt(), 120);
-        QCOMPARE(store.rows("臨時銷售檔")[0][4].toInt(), 300);
+        QTRY_COMPARE(store.rows("臨時銷售檔")[0][4].toInt(), 240);
         QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text(), QString("240"), 1500);
         QVERIFY(dialogs.messages.isEmpty());
 
@@ -175,8 +176,9 @@ private slots:
             QVariant stored; // null: refused, the old value stays
         };
         const Case cases[] = {
-            {2, "3元", {}}, {2, "1.5", {}}, {2, "40000", {}}, {2, "", {}}, {2, "3", 3},  {2, "-1", -1},
-            {3, "1,5", {}}, {3, "abc", {}}, {3, "1.2.3", {}}, {3, "12.5", 12.5},         {3, "-30", -30},
+            // What the entry row takes for the cash-register invoice, and what the export's fields hold.
+            {4, "1", {}}, {2, "3元", {}}, {2, "1.5", {}}, {2, "10000", {}}, {2, "", {}}, {2, "3", 3},  {2, "-1", {}},
+            {3, "1,5", {}}, {3, "abc", {}}, {3, "12.5", {}}, {3, "-30", {}}, {3, "100000", {}}, {3, "10", 10},
             {1, "滑鼠한", {}}, {1, "無線滑鼠", "無線滑鼠"},
         };
         QVariantList expected = store.rows("臨時銷售檔")[0];

@@ -194,7 +194,7 @@ private slots:
 
         c.dialogs.clear();
         c.type("123");
-        QCOMPARE(c.dialogs.prompts(), QStringList{"         料號錯誤,請先修正料號         "});
+        QCOMPARE(c.dialogs.prompts(), QStringList{"         料號錯誤,請先修正料號         \n料號應該是 13 碼或 5 碼"});
         QCOMPARE(c.w->Text3->text(), QString("123")); // left to be corrected
         QCOMPARE(c.w->Pnflag, QString(""));
 

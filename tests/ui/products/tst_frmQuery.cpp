@@ -76,7 +76,7 @@ private slots:
             q.dialogs.clear();
             q.ask(barcode);
             QCOMPARE(q.dialogs.messages.size(), 1);
-            QCOMPARE(q.dialogs.messages[0].prompt, QString("輸入的條碼編號錯誤!\t"));
+            QCOMPARE(q.dialogs.messages[0].prompt, QString("輸入的條碼編號錯誤!\t\n條碼應該是 13 碼或 8 碼"));
             QCOMPARE(q.dialogs.messages[0].title, QString("條碼查詢"));
             QCOMPARE(q.dialogs.messages[0].icon, BoxIcon::Stop);
             QCOMPARE(q.w.lblMessage->text(), QString("10481"));
