@@ -183,14 +183,15 @@ int main(int argc, char *argv[])
     const double program = median(programTimes);
     const double storing = median(storeTimes);
     const double shell = median(shellTimes);
-    report(QStringLiteral("checkout: storeSale %1 ms per 12-line sale, sqlite3 shell %2 ms, ratio %3 (target: at most "
+    report(QStringLiteral("checkout: storeSale %1 ms per 12-line sale, sqlite3 shell %2 ms, %3 (target: at most "
                           "1.2; medians of %4 rounds of %5 sales)")
-               .arg(fixed(storing, 3), fixed(shell, 3), fixed(storing / shell, 2))
+               .arg(fixed(storing, 3), fixed(shell, 3), ratioText(pairedRatios(storeTimes, shellTimes)))
                .arg(rounds)
                .arg(sales));
-    report(QStringLiteral("checkout: storeSale with PrintINV to a file %1 ms (PrintINV %2 ms), ratio %3 to the shell "
+    report(QStringLiteral("checkout: storeSale with PrintINV to a file %1 ms (PrintINV %2 ms), %3 to the shell "
                           "(target: at most 2)")
-               .arg(fixed(program, 3), fixed(median(printTimes), 3), fixed(program / shell, 2)));
+               .arg(fixed(program, 3), fixed(median(printTimes), 3),
+                    ratioText(pairedRatios(programTimes, shellTimes))));
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
     return 0;

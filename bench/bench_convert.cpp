@@ -2,8 +2,8 @@
 // convert: the invoice list and the accounting transfer file of a day of 10,000 and of 100,000
 // invoices (one to four items each, eight stalls), with the head office's master of 200,000 products.
 // The cost must grow linearly: one indexed item query per invoice, one indexed product look-up per
-// item. Reported: the time of each, per invoice, and the ratio of the two per-invoice times; the peak
-// memory of naloctl convert on the larger day.
+// item. Reported: the time of each, per invoice, and the ratio of the two per-invoice times from rounds
+// run in turn; the peak memory of naloctl convert on the larger day.
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "Connection.h"
@@ -55,34 +55,22 @@ qint64 makeOffice(const QString &folder, int invoices)
     return rows;
 }
 
-struct Timing {
-    double ms = 0;
-    int vouchers = 0;
-    qint64 rows = 0;
-};
-
-Timing convertOnce(const QString &folder, int invoices, int rounds)
+// One conversion of the day in folder; its time in ms and the vouchers it wrote.
+std::pair<double, int> convertOnce(const QString &folder)
 {
-    Timing timing;
-    timing.rows = makeOffice(folder, invoices);
     QDir::setCurrent(folder);
-    QList<double> ms;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        Connection merge(kMergeFile);
-        Connection store;
-        NoProgress progress;
-        const consolidation::ConversionResult result = consolidation::convertDay(
-            merge, store, {today::date(), benchProfile().地區等級, QDir(folder).filePath(QStringLiteral("conversion"))},
-            progress);
-        ms << double(clock.nsecsElapsed()) / 1e6;
-        if (!result.problems.isEmpty() || result.transferPath.isEmpty())
-            qFatal("the conversion did not finish: %s", qPrintable(result.problems.join(u'\n')));
-        timing.vouchers = result.vouchers;
-    }
-    timing.ms = median(ms);
-    return timing;
+    QElapsedTimer clock;
+    clock.start();
+    Connection merge(kMergeFile);
+    Connection store;
+    NoProgress progress;
+    const consolidation::ConversionResult result = consolidation::convertDay(
+        merge, store, {today::date(), benchProfile().地區等級, QDir(folder).filePath(QStringLiteral("conversion"))},
+        progress);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (!result.problems.isEmpty() || result.transferPath.isEmpty())
+        qFatal("the conversion did not finish: %s", qPrintable(result.problems.join(u'\n')));
+    return {ms, result.vouchers};
 }
 
 } // namespace
@@ -94,21 +82,28 @@ int main(int argc, char *argv[])
     const QString work = workFolder(QStringLiteral("convert"));
     const QString small = QDir(work).filePath(QStringLiteral("small"));
     const QString large = QDir(work).filePath(QStringLiteral("large"));
-    const Timing tenThousand = convertOnce(small, 10'000, rounds);
-    const Timing hundredThousand = convertOnce(large, 100'000, rounds);
+    const qint64 smallRows = makeOffice(small, 10'000);
+    const qint64 largeRows = makeOffice(large, 100'000);
+    // The two days in turn, so both meet the same state of the machine; per invoice.
+    QList<double> smallMs, largeMs, perSmall, perLarge;
+    for (int round = 0; round < rounds; ++round) {
+        smallMs << convertOnce(small).first;
+        largeMs << convertOnce(large).first;
+        perSmall << smallMs.last() / 10'000;
+        perLarge << largeMs.last() / 100'000;
+    }
     const double peak = peakMegabytes(naloctlProgram(), {QStringLiteral("convert")}, large);
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
 
-    const double perSmall = tenThousand.ms / 10'000, perLarge = hundredThousand.ms / 100'000;
     report(QStringLiteral("convert: 10,000 invoices (%1 rows) %2 ms, 100,000 invoices (%3 rows) %4 ms; per invoice "
-                          "%5 and %6 ms, ratio %7 (target: linear, about 1; medians of %8 rounds); naloctl convert "
+                          "%5 and %6 ms, %7 (target: linear, about 1; medians of %8 rounds); naloctl convert "
                           "peak memory %9 MB")
-               .arg(tenThousand.rows)
-               .arg(fixed(tenThousand.ms, 0))
-               .arg(hundredThousand.rows)
-               .arg(fixed(hundredThousand.ms, 0))
-               .arg(fixed(perSmall, 4), fixed(perLarge, 4), fixed(perLarge / perSmall, 2))
+               .arg(smallRows)
+               .arg(fixed(median(smallMs), 0))
+               .arg(largeRows)
+               .arg(fixed(median(largeMs), 0))
+               .arg(fixed(median(perSmall), 4), fixed(median(perLarge), 4), ratioText(pairedRatios(perLarge, perSmall)))
                .arg(rounds)
                .arg(fixed(peak, 1)));
     return 0;

@@ -1,8 +1,12 @@
 // The store's daily export of the 1,000,000-row store through the same core function as the menu entry
 // and naloctl export: every row not voided, 114-byte Big5 records, into a file written whole.
 //
-// Baseline: the sqlite3 shell on the same store writing the same rows, the 17 columns, to a file
-// (.once and a select). The peak memory is that of a naloctl export process on a copy of the store.
+// Baselines on the same store: export_records, a C loop on SQLite's own API writing the same bytes (the
+// same rows as 114-byte Big5 records, iconv for the Chinese texts, the file synced and renamed into
+// place; checked byte for byte against ours), and the sqlite3 shell writing the same rows, the 17
+// columns, to a file (.once and a select). The ratio is taken against the faster of the two, from the
+// rounds run in turn (ours, C, shell). The peak memory is that of a naloctl export process on a copy of
+// the store.
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "Connection.h"
@@ -16,8 +20,26 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <tuple>
+
 using namespace nalo;
 using namespace nalo::bench;
+
+namespace {
+
+// Whether two files hold the same bytes, read a piece at a time.
+bool sameBytes(const QString &one, const QString &other)
+{
+    QFile a(one), b(other);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    while (!a.atEnd())
+        if (a.read(1 << 20) != b.read(1 << 20))
+            return false;
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -32,13 +54,18 @@ int main(int argc, char *argv[])
     const QString work = workFolder(QStringLiteral("export"));
     const QString script = QDir(work).filePath(QStringLiteral("export.sql"));
     const QString shellFile = QDir(work).filePath(QStringLiteral("shell.txt"));
-    writeBenchFile(script, QStringLiteral(".once '%1'\nselect 料號,商品名稱,價格,數量,訂單號碼,發票號碼,發票種類,交易類別,訂金,"
-                                          "信用卡號,統一編號,交易日期,回傳資料,沖銷欄,訂單總價,沖應收,攤位代號 from 銷售主檔 "
-                                          "where 沖銷欄 <> 'Y';\n")
-                               .arg(shellFile)
-                               .toUtf8());
+    const QString loopFile = QDir(work).filePath(QStringLiteral("loop.txt"));
+    const QString rowsQuery = QStringLiteral("select 料號,商品名稱,價格,數量,訂單號碼,發票號碼,發票種類,交易類別,訂金,信用卡號,統一編號,"
+                                             "交易日期,回傳資料,沖銷欄,訂單總價,沖應收,攤位代號 from 銷售主檔 where 沖銷欄 <> 'Y'");
+    writeBenchFile(script, QStringLiteral(".once '%1'\n%2;\n").arg(shellFile, rowsQuery).toUtf8());
+    QStringList fields;
+    for (size_t column = 0; column < consolidation::kFieldWidths.size(); ++column)
+        fields << QStringLiteral("%1%2")
+                      .arg(QChar(column == 2 || column == 3 || column == 14 ? u'N' : u'T'))
+                      .arg(consolidation::kFieldWidths[column]);
+    const QStringList loopArguments = {storeFile(store), rowsQuery, fields.join(u','), loopFile};
 
-    QList<double> programMs, shellMs;
+    QList<double> programMs, loopMs, shellMs;
     qint64 records = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
@@ -49,17 +76,25 @@ int main(int argc, char *argv[])
             records = consolidation::ExportData(connection, benchProfile(), today::date(), work, progress).records;
         }
         programMs << double(clock.nsecsElapsed()) / 1e6;
-        const ProcessRun run = runTimed(sqlite3, {QStringLiteral("-batch"), storeFile(store)}, work,
-                                        QProcessEnvironment::systemEnvironment(), script, 600'000);
-        if (!run.ok) {
-            report(QStringLiteral("export: FAILED: sqlite3: %1").arg(run.problem));
-            return 1;
+        for (const auto &[program, arguments, times] :
+             {std::tuple{benchProgram(QStringLiteral("export_records")), loopArguments, &loopMs},
+              std::tuple{sqlite3, QStringList{QStringLiteral("-batch"), storeFile(store)}, &shellMs}}) {
+            const ProcessRun run = runTimed(program, arguments, work, QProcessEnvironment::systemEnvironment(),
+                                            times == &shellMs ? script : QString(), 600'000);
+            if (!run.ok) {
+                report(QStringLiteral("export: FAILED: %1").arg(run.problem));
+                return 1;
+            }
+            *times << run.ms;
         }
-        shellMs << run.ms;
     }
     const QString exported = QDir(work).filePath(consolidation::exportFileName(benchProfile(), today::date()));
     if (QFileInfo(exported).size() != records * consolidation::kRecordBytes || records < 900'000) {
         report(QStringLiteral("export: FAILED: %1 records, file of %2 bytes").arg(records).arg(QFileInfo(exported).size()));
+        return 1;
+    }
+    if (!sameBytes(exported, loopFile)) {
+        report(QStringLiteral("export: FAILED: export_records did not write the same bytes as the export"));
         return 1;
     }
 
@@ -71,12 +106,15 @@ int main(int argc, char *argv[])
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
 
-    const double program = median(programMs), baseline = median(shellMs);
-    report(QStringLiteral("export: %1 ms for %2 records, sqlite3 shell .once select %3 ms, ratio %4 (target: at most 1.5; "
-                          "medians of %5 rounds); naloctl export peak memory %6 MB")
-               .arg(fixed(program, 0))
+    const bool loopFaster = median(loopMs) <= median(shellMs);
+    report(QStringLiteral("export: %1 ms for %2 records; C loop on SQLite (export_records, the same bytes) %3 ms, "
+                          "sqlite3 shell .once select %4 ms; against the %5: %6 (target: at most 1.1; medians of %7 "
+                          "rounds); naloctl export peak memory %8 MB")
+               .arg(fixed(median(programMs), 0))
                .arg(records)
-               .arg(fixed(baseline, 0), fixed(program / baseline, 2))
+               .arg(fixed(median(loopMs), 0), fixed(median(shellMs), 0),
+                    loopFaster ? QStringLiteral("C loop") : QStringLiteral("shell"),
+                    ratioText(pairedRatios(programMs, loopFaster ? loopMs : shellMs)))
                .arg(rounds)
                .arg(fixed(peak, 1)));
     return 0;

@@ -2,10 +2,12 @@
 // function as the merge window and naloctl merge: every file checked whole, then the emptying of
 // 總合銷售檔, the rows and the rebuilt product summary in one transaction, and the renames to .bak.
 //
-// Baseline: the sqlite3 shell on another fresh nalomerge.mdb, WAL and synchronous FULL: the same
-// emptying, .import of the same 1,000,000 rows as CSV, the same summary rebuild, committed together.
-// Both sides start each round from a fresh database (not timed). The peak memory is that of a
-// naloctl merge process on the same files.
+// Baselines, each on a fresh nalomerge.mdb of its own, WAL and synchronous FULL, doing the same emptying,
+// the same 1,000,000 rows (already cut and in UTF-8, one a line, apart by tabs) and the same summary
+// rebuild in one transaction: bulk_load, a C loop on SQLite's own API (one prepared insert, the texts
+// bound in place), and the sqlite3 shell's .import. The ratio is taken against the faster of the two,
+// from the rounds run in turn (ours, C, shell). Every side starts each round from a fresh database (not
+// timed). The peak memory is that of a naloctl merge process on the same files.
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "Connection.h"
@@ -18,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <optional>
+
 using namespace nalo;
 using namespace nalo::bench;
 
@@ -26,29 +30,27 @@ namespace {
 constexpr int kFiles = 10;
 constexpr int kLines = 100'000;
 
-QString csvText(const QString &text)
-{
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 QString fileName(int f)
 {
     return QStringLiteral("20240305A%1nalosale2.txt").arg(f, 2, 10, QLatin1Char('0'));
 }
 
-// The store files in folder, and the CSV of their rows as the load stores them (texts padded).
-void writeInputs(const QString &folder, const QString &csv)
+constexpr char kSummary[] = "DELETE FROM 產品銷售表; Insert Into 產品銷售表([料號],[商品名稱],[總銷售量]) Select 料號,商品名稱,"
+                           "sum(數量) as 總銷售量 from 總合銷售檔 where 沖銷欄 ='N'  group by 料號,商品名稱 ;";
+
+// The store files in folder, and their rows as the load stores them (texts padded) apart by tabs.
+void writeInputs(const QString &folder, const QString &rowsPath)
 {
     const QStringList words = {"無線", "光學", "滑鼠", "鍵盤", "藍牙", "耳機", "隨身碟", "螢幕", "黑色", "白色"};
-    QFile rows(csv);
+    QFile rows(rowsPath);
     if (!rows.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(csv));
+        qFatal("cannot write %s", qPrintable(rowsPath));
     for (int f = 1; f <= kFiles; ++f) {
         QFile file(QDir(folder).filePath(fileName(f)));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             qFatal("cannot write the store files");
         QByteArray bytes;
-        QByteArray csvBytes;
+        QByteArray rowBytes;
         for (int i = 0; i < kLines; ++i) {
             const int n = f * kLines + i;
             const QString part = partNumber(n % 200'000);
@@ -60,33 +62,38 @@ void writeInputs(const QString &folder, const QString &csv)
             const QString written = n % 50 ? QStringLiteral("N") : QStringLiteral("C");
             bytes += consolidation::exportRecord({part, name, price, quantity, QString(""), invoice, "E", "M", "N", card,
                                                   QString(""), "2024/03/05", "N", written, 0, "N", "2"});
-            const QStringList fields = {csvText(part.leftJustified(13)), csvText(name), QString::number(price),
-                                        QString::number(quantity), csvText(QString(8, u' ')), csvText(invoice),
-                                        "E", "M", "N", csvText(card.leftJustified(16)), csvText(QString(8, u' ')),
-                                        "2024/03/05", "N", written, "0", "N", "2"};
-            csvBytes += fields.join(u',').toUtf8() + '\n';
+            const QStringList fields = {part.leftJustified(13), name, QString::number(price), QString::number(quantity),
+                                        QString(8, u' '), invoice, "E", "M", "N", card.leftJustified(16),
+                                        QString(8, u' '), "2024/03/05", "N", written, "0", "N", "2"};
+            rowBytes += fields.join(u'\t').toUtf8() + '\n';
         }
         file.write(bytes);
-        rows.write(csvBytes);
+        rows.write(rowBytes);
     }
 }
 
-void writeScript(const QString &path, const QString &csv)
+void writeScript(const QString &path, const QString &rows)
 {
     writeBenchFile(path, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nBEGIN IMMEDIATE;\n"
-                                        "DELETE FROM 總合銷售檔;\n.import --csv '%1' 總合銷售檔\nDELETE FROM 產品銷售表;\n"
-                                        "Insert Into 產品銷售表([料號],[商品名稱],[總銷售量]) Select 料號,商品名稱,sum(數量) as 總銷售量 "
-                                        "from 總合銷售檔 where 沖銷欄 ='N'  group by 料號,商品名稱 ;\nCOMMIT;\n")
-                             .arg(csv)
+                                        "DELETE FROM 總合銷售檔;\n.separator \"\\t\" \"\\n\"\n"
+                                        ".import '%1' 總合銷售檔\n%2\nCOMMIT;\n")
+                             .arg(rows, QString::fromUtf8(kSummary))
                              .toUtf8());
+}
+
+// A fresh nalomerge.mdb in folder.
+QString freshMergeFile(const QString &folder)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(QDir(folder).filePath(kMergeFile + suffix));
+    schema::createMergeFile(QDir(folder).filePath(kMergeFile));
+    return QDir(folder).filePath(kMergeFile);
 }
 
 // A fresh nalomerge.mdb in folder, the store files put back under their .txt names.
 void freshOffice(const QString &folder, const QString &inputs)
 {
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(QDir(folder).filePath(kMergeFile + suffix));
-    schema::createMergeFile(QDir(folder).filePath(kMergeFile));
+    freshMergeFile(folder);
     for (int f = 1; f <= kFiles; ++f) {
         QFile::remove(QDir(folder).filePath(consolidation::loadedName(fileName(f))));
         QFile::remove(QDir(folder).filePath(fileName(f)));
@@ -109,15 +116,23 @@ int main(int argc, char *argv[])
     const QString work = workFolder(QStringLiteral("merge"));
     const QString inputs = QDir(work).filePath(QStringLiteral("inputs"));
     const QString ours = QDir(work).filePath(QStringLiteral("ours"));
+    const QString loop = QDir(work).filePath(QStringLiteral("loop"));
     const QString shell = QDir(work).filePath(QStringLiteral("shell"));
-    for (const QString &folder : {inputs, ours, shell})
+    for (const QString &folder : {inputs, ours, loop, shell})
         QDir().mkpath(folder);
-    const QString csv = QDir(work).filePath(QStringLiteral("rows.csv"));
+    const QString rows = QDir(work).filePath(QStringLiteral("rows.tsv"));
     const QString script = QDir(work).filePath(QStringLiteral("import.sql"));
-    writeInputs(inputs, csv);
-    writeScript(script, csv);
+    writeInputs(inputs, rows);
+    writeScript(script, rows);
+    const QStringList loopArguments = {
+        QStringLiteral("%db"),
+        rows,
+        QStringLiteral("TTIITTTTTTTTTTITT"),
+        QStringLiteral("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QStringLiteral("DELETE FROM 總合銷售檔"),
+        QString::fromUtf8(kSummary)};
 
-    QList<double> programMs, shellMs;
+    QList<double> programMs, loopMs, shellMs;
     for (int round = 0; round < rounds; ++round) {
         freshOffice(ours, inputs);
         QDir::setCurrent(ours);
@@ -134,35 +149,32 @@ int main(int argc, char *argv[])
             report(QStringLiteral("merge: FAILED: %1 rows loaded, %2 files refused").arg(result.rows).arg(result.refused.size()));
             return 1;
         }
-
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(QDir(shell).filePath(kMergeFile + suffix));
-        schema::createMergeFile(QDir(shell).filePath(kMergeFile));
-        const ProcessRun run = runTimed(sqlite3, {QStringLiteral("-batch"), QDir(shell).filePath(kMergeFile)}, shell,
-                                        QProcessEnvironment::systemEnvironment(), script, 600'000);
-        if (!run.ok) {
-            report(QStringLiteral("merge: FAILED: sqlite3: %1").arg(run.problem));
+        const QString table = QStringLiteral("總合銷售檔");
+        const std::optional<double> c = baselineRun(QStringLiteral("merge"), benchProgram(QStringLiteral("bulk_load")),
+                                                    loopArguments, freshMergeFile(loop), {}, table, kFiles * kLines);
+        const std::optional<double> s =
+            baselineRun(QStringLiteral("merge"), sqlite3, {QStringLiteral("-batch"), QStringLiteral("%db")},
+                        freshMergeFile(shell), script, table, kFiles * kLines);
+        if (!c || !s)
             return 1;
-        }
-        shellMs << run.ms;
-        Connection check(QDir(shell).filePath(kMergeFile));
-        if (check.scalar(QStringLiteral("SELECT count(*) FROM 總合銷售檔")).toInt() != kFiles * kLines) {
-            report(QStringLiteral("merge: FAILED: the shell's import did not load every row"));
-            return 1;
-        }
+        loopMs << *c;
+        shellMs << *s;
     }
     freshOffice(ours, inputs);
     const double peak = peakMegabytes(naloctlProgram(), {QStringLiteral("merge")}, ours);
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
 
-    const double program = median(programMs), baseline = median(shellMs);
-    report(QStringLiteral("merge: %1 ms for %2 files of %3 lines, sqlite3 shell .import and summary %4 ms, ratio %5 "
-                          "(target: at most 1.5; medians of %6 rounds); naloctl merge peak memory %7 MB")
-               .arg(fixed(program, 0))
+    const bool loopFaster = median(loopMs) <= median(shellMs);
+    report(QStringLiteral("merge: %1 ms for %2 files of %3 lines; C loop on SQLite (bulk_load) %4 ms, sqlite3 shell "
+                          ".import %5 ms; against the %6: %7 (target: at most 1.2; medians of %8 rounds); naloctl "
+                          "merge peak memory %9 MB")
+               .arg(fixed(median(programMs), 0))
                .arg(kFiles)
                .arg(kLines)
-               .arg(fixed(baseline, 0), fixed(program / baseline, 2))
+               .arg(fixed(median(loopMs), 0), fixed(median(shellMs), 0),
+                    loopFaster ? QStringLiteral("C loop") : QStringLiteral("shell"),
+                    ratioText(pairedRatios(programMs, loopFaster ? loopMs : shellMs)))
                .arg(rounds)
                .arg(fixed(peak, 1)));
     return 0;

@@ -2,10 +2,12 @@
 // function as the label window and naloctl, on a copy of the store of 200,000 products: the backup
 // copy into 料號副檔, the emptying and the load, in one transaction, and the rename of the file.
 //
-// Baseline: the sqlite3 shell on another copy of the same store, WAL and synchronous FULL: the same
-// backup copy and emptying, then .import of the same 200,000 rows as CSV into 料號主檔, committed
-// together. Both sides start each round from a fresh copy (not timed). The peak memory is that of a
-// naloctl refresh-master process on the same file.
+// Baselines, each on a copy of the same store of its own, WAL and synchronous FULL, doing the same backup
+// copy and emptying, then the same 200,000 rows (already cut and in UTF-8, one a line, apart by tabs)
+// into 料號主檔, committed together: bulk_load, a C loop on SQLite's own API (one prepared insert, the
+// texts bound in place), and the sqlite3 shell's .import. The ratio is taken against the faster of the
+// two, from the rounds run in turn (ours, C, shell). Every side starts each round from a fresh copy (not
+// timed). The peak memory is that of a naloctl refresh-master process on the same file.
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "Big5.h"
@@ -19,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+
+#include <optional>
 
 using namespace nalo;
 using namespace nalo::bench;
@@ -37,17 +41,14 @@ QString right(const QString &text, int width)
     return text.rightJustified(width, u' ', true);
 }
 
-QString csvField(const QString &text)
-{
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
+constexpr char kBackup[] = "DELETE FROM 料號副檔; INSERT INTO 料號副檔 SELECT * FROM 料號主檔; DELETE FROM 料號主檔;";
 
-// pnmaster.txt and the CSV of the same rows as the refresh stores them.
-void writeInputs(const QString &master, const QString &csv)
+// pnmaster.txt, and the same rows as the refresh stores them apart by tabs.
+void writeInputs(const QString &master, const QString &rowsPath)
 {
     const QStringList words = {"無線", "光學", "滑鼠", "鍵盤", "藍牙", "耳機", "隨身碟", "螢幕", "黑色", "白色"};
     QFile text(master);
-    QFile rows(csv);
+    QFile rows(rowsPath);
     if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) || !rows.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write the inputs");
     const QString day = today::shortText();
@@ -64,20 +65,19 @@ void writeInputs(const QString &master, const QString &csv)
                              u' ' + top + QString(14, u' ') + left(supplier, 6) + QString(10, u' ') +
                              right(QString::number(stock), 6) + left("PCS", 15);
         text.write(big5::encode(line) + "\r\n");
-        const QStringList fields = {csvField(left(part, 15)), csvField(left(name, 15)), csvField(supplier), csvField(top),
-                                    QString::number(stock), QString::number(safety), QString::number(cost),
-                                    QString::number(price), csvField(left("MOUSE", 8)), csvField(day),
-                                    csvField(left(code, 20))};
-        rows.write(fields.join(u',').toUtf8() + '\n');
+        const QStringList fields = {left(part, 15),         left(name, 15),         supplier,
+                                    top,                    QString::number(stock), QString::number(safety),
+                                    QString::number(cost),  QString::number(price), left("MOUSE", 8),
+                                    day,                    left(code, 20)};
+        rows.write(fields.join(u'\t').toUtf8() + '\n');
     }
 }
 
-void writeScript(const QString &path, const QString &csv)
+void writeScript(const QString &path, const QString &rows)
 {
-    writeBenchFile(path, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nBEGIN IMMEDIATE;\n"
-                                        "DELETE FROM 料號副檔;\nINSERT INTO 料號副檔 SELECT * FROM 料號主檔;\n"
-                                        "DELETE FROM 料號主檔;\n.import --csv '%1' 料號主檔\nCOMMIT;\n")
-                             .arg(csv)
+    writeBenchFile(path, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nBEGIN IMMEDIATE;\n%1\n"
+                                        ".separator \"\\t\" \"\\n\"\n.import '%2' 料號主檔\nCOMMIT;\n")
+                             .arg(QString::fromUtf8(kBackup), rows)
                              .toUtf8());
 }
 
@@ -95,24 +95,29 @@ int main(int argc, char *argv[])
     const QString store = benchStore();
     const QString work = workFolder(QStringLiteral("refresh"));
     const QString ours = QDir(work).filePath(QStringLiteral("ours"));
+    const QString loop = QDir(work).filePath(QStringLiteral("loop"));
     const QString shell = QDir(work).filePath(QStringLiteral("shell"));
     const QString input = QDir(work).filePath(QStringLiteral("input.txt"));
-    const QString csv = QDir(work).filePath(QStringLiteral("rows.csv"));
+    const QString rows = QDir(work).filePath(QStringLiteral("rows.tsv"));
     const QString script = QDir(work).filePath(QStringLiteral("import.sql"));
-    writeInputs(input, csv);
-    writeScript(script, csv);
-    const auto freshCopies = [&] {
+    writeInputs(input, rows);
+    writeScript(script, rows);
+    const QStringList loopArguments = {
+        QStringLiteral("%db"), rows, QStringLiteral("TTTTRRRRTTT"),
+        QStringLiteral("INSERT INTO 料號主檔 (料號, 商品名稱, 主供應商編號, Top500, 庫存量, 安全量, 商品成本, 建議售價, 商品類別, "
+                       "建檔日期, 產品編號) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QString::fromUtf8(kBackup), QStringLiteral("SELECT 1")};
+    const auto freshCopy = [&] {
         copyStore(store, ours);
-        copyStore(store, shell);
         QFile::remove(QDir(ours).filePath(products::kMasterFile));
         QFile::remove(QDir(ours).filePath(products::kLoadedMasterFile));
         if (!QFile::copy(input, QDir(ours).filePath(products::kMasterFile)))
             qFatal("cannot copy the master file");
     };
 
-    QList<double> programMs, shellMs;
+    QList<double> programMs, loopMs, shellMs;
     for (int round = 0; round < rounds; ++round) {
-        freshCopies();
+        freshCopy();
         QDir::setCurrent(ours);
         QElapsedTimer clock;
         clock.start();
@@ -127,30 +132,32 @@ int main(int argc, char *argv[])
             report(QStringLiteral("refresh: FAILED: %1 rows loaded").arg(result.lines.used));
             return 1;
         }
-        const ProcessRun run = runTimed(sqlite3, {QStringLiteral("-batch"), storeFile(shell)}, shell,
-                                        QProcessEnvironment::systemEnvironment(), script, 600'000);
-        if (!run.ok) {
-            report(QStringLiteral("refresh: FAILED: sqlite3: %1").arg(run.problem));
+        const QString table = QStringLiteral("料號主檔");
+        const std::optional<double> c =
+            baselineRun(QStringLiteral("refresh"), benchProgram(QStringLiteral("bulk_load")), loopArguments,
+                        storeFile(copyStore(store, loop)), {}, table, kLines);
+        const std::optional<double> s =
+            baselineRun(QStringLiteral("refresh"), sqlite3, {QStringLiteral("-batch"), QStringLiteral("%db")},
+                        storeFile(copyStore(store, shell)), script, table, kLines);
+        if (!c || !s)
             return 1;
-        }
-        shellMs << run.ms;
-        Connection check(storeFile(shell));
-        if (check.scalar(QStringLiteral("SELECT count(*) FROM 料號主檔")).toInt() != kLines) {
-            report(QStringLiteral("refresh: FAILED: the shell's import did not load every row"));
-            return 1;
-        }
+        loopMs << *c;
+        shellMs << *s;
     }
-    freshCopies();
+    freshCopy();
     const double peak = peakMegabytes(naloctlProgram(), {QStringLiteral("refresh-master")}, ours);
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
 
-    const double program = median(programMs), baseline = median(shellMs);
-    report(QStringLiteral("refresh: %1 ms for %2 lines, sqlite3 shell .import %3 ms, ratio %4 (target: at most 1.5; "
-                          "medians of %5 rounds); naloctl refresh-master peak memory %6 MB")
-               .arg(fixed(program, 0))
+    const bool loopFaster = median(loopMs) <= median(shellMs);
+    report(QStringLiteral("refresh: %1 ms for %2 lines; C loop on SQLite (bulk_load) %3 ms, sqlite3 shell .import %4 "
+                          "ms; against the %5: %6 (target: at most 1.2; medians of %7 rounds); naloctl "
+                          "refresh-master peak memory %8 MB")
+               .arg(fixed(median(programMs), 0))
                .arg(kLines)
-               .arg(fixed(baseline, 0), fixed(program / baseline, 2))
+               .arg(fixed(median(loopMs), 0), fixed(median(shellMs), 0),
+                    loopFaster ? QStringLiteral("C loop") : QStringLiteral("shell"),
+                    ratioText(pairedRatios(programMs, loopFaster ? loopMs : shellMs)))
                .arg(rounds)
                .arg(fixed(peak, 1)));
     return 0;

@@ -2,8 +2,10 @@
 // painted (under NALO_QUIT_WHEN_SHOWN=1 it prints the moment and quits; the start-up calculator is shown
 // and painted in the same turn of the event loop), against startup_baseline, a minimal Widgets program
 // that opens the same database file and shows one window, measured the same way. Both run in the store's
-// folder, alternating, after one untimed warm-up run each; medians are compared. The time to the end of
-// the process is reported beside it, and the peak memory of each.
+// folder, in turn, after one untimed warm-up run each; the ratio is the median of the pairs' ratios. The
+// time to the end of the process is reported beside it, the peak memory of each (through the peak_of
+// launcher) and, offscreen, the instructions each executes (callgrind), which the machine's load does
+// not change.
 //
 // Offscreen first (the target); then under a real X server (Xvfb), which is what a counter runs, when
 // Xvfb is installed.
@@ -17,8 +19,6 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
@@ -30,35 +30,9 @@ namespace {
 const QString kNalosale = QStringLiteral(NALO_NALOSALE_PROGRAM);
 const QString kBaseline = QStringLiteral(NALO_STARTUP_BASELINE_PROGRAM);
 
-// bench_startup --peak PROGRAM: run it once as our only child and print its peak resident memory in kB
-// (the kernel keeps the largest child's figure, so each program is measured from a process of its own).
-int peakOfOneRun(const QString &program)
-{
-    QProcess process;
-    process.setProgram(program);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForFinished(30'000) || process.exitCode() != 0)
-        return 1;
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
-    return 0;
-}
-
-double peakMegabytes(const QString &program, const QString &folder, const QProcessEnvironment &environment)
-{
-    QProcess self;
-    self.setWorkingDirectory(folder);
-    self.setProcessEnvironment(environment);
-    self.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), program});
-    self.waitForFinished(60'000);
-    return self.readAllStandardOutput().trimmed().toDouble() / 1024;
-}
-
 // One comparison on one platform; false when a program failed.
-bool compare(const QString &platform, const QString &folder, const QProcessEnvironment &environment, int runs)
+bool compare(const QString &platform, const QString &folder, const QProcessEnvironment &environment, int runs,
+             double timeTarget, bool countInstructions)
 {
     QList<double> programTimes, baselineTimes, programExits, baselineExits;
     for (int i = -1; i < runs; ++i) {
@@ -79,17 +53,35 @@ bool compare(const QString &platform, const QString &folder, const QProcessEnvir
     }
     const double program = median(programTimes);
     const double base = median(baselineTimes);
-    report(QStringLiteral("startup (%1): nalosale %2 ms, baseline %3 ms, ratio %4 (target <= 1.5; medians of %5 runs)")
-               .arg(platform, fixed(program, 1), fixed(base, 1), fixed(program / base, 2))
+    report(QStringLiteral("startup (%1): nalosale %2 ms, baseline %3 ms, %4 (target: at most %5; medians of %6 runs)")
+               .arg(platform, fixed(program, 1), fixed(base, 1), ratioText(pairedRatios(programTimes, baselineTimes)),
+                    fixed(timeTarget, 1))
                .arg(runs));
-    const double programExit = median(programExits);
-    const double baseExit = median(baselineExits);
-    report(QStringLiteral("startup (%1): to the end of the process: nalosale %2 ms, baseline %3 ms, ratio %4")
-               .arg(platform, fixed(programExit, 1), fixed(baseExit, 1), fixed(programExit / baseExit, 2)));
-    const double programPeak = peakMegabytes(kNalosale, folder, environment);
-    const double basePeak = peakMegabytes(kBaseline, folder, environment);
-    report(QStringLiteral("startup (%1): peak memory nalosale %2 MB, baseline %3 MB, ratio %4")
-               .arg(platform, fixed(programPeak, 1), fixed(basePeak, 1), fixed(programPeak / basePeak, 2)));
+    report(QStringLiteral("startup (%1): to the end of the process: nalosale %2 ms, baseline %3 ms, %4")
+               .arg(platform, fixed(median(programExits), 1), fixed(median(baselineExits), 1),
+                    ratioText(pairedRatios(programExits, baselineExits))));
+    QList<double> programPeaks, basePeaks;
+    for (int i = 0; i < 3; ++i) {
+        programPeaks << peakMegabytes(kNalosale, {}, folder, environment);
+        basePeaks << peakMegabytes(kBaseline, {}, folder, environment);
+    }
+    report(QStringLiteral("startup (%1): peak memory nalosale %2 MB, baseline %3 MB, %4 (target: at most 1.2)")
+               .arg(platform, fixed(median(programPeaks), 1), fixed(median(basePeaks), 1),
+                    ratioText(pairedRatios(programPeaks, basePeaks))));
+    if (countInstructions) {
+        // Instructions do not depend on the machine's load: the steady figure beside the times.
+        const double programInstructions = instructionCount(kNalosale, {}, folder, environment);
+        const double baseInstructions = instructionCount(kBaseline, {}, folder, environment);
+        if (programInstructions < 0 || baseInstructions < 0)
+            report(QStringLiteral("startup (%1): instructions not counted: valgrind is not installed or failed "
+                                  "(apt-get install valgrind)")
+                       .arg(platform));
+        else
+            report(QStringLiteral("startup (%1): instructions (callgrind) nalosale %2 M, baseline %3 M, ratio %4 "
+                                  "(target: at most 1.3)")
+                       .arg(platform, fixed(programInstructions / 1e6, 1), fixed(baseInstructions / 1e6, 1),
+                            fixed(programInstructions / baseInstructions, 2)));
+    }
     // A program that ends before it has shown anything would look fast: say so rather than pass.
     if (program < base * 0.5)
         report(QStringLiteral("startup (%1): WARNING: nalosale ends far sooner than the baseline; does it show its "
@@ -146,8 +138,6 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--peak")
-        return peakOfOneRun(QString::fromLocal8Bit(argv[2]));
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
 
     const QString folder = benchStore();
@@ -156,7 +146,7 @@ int main(int argc, char *argv[])
 
     QProcessEnvironment offscreen = environment;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (!compare(QStringLiteral("offscreen"), folder, offscreen, runs))
+    if (!compare(QStringLiteral("offscreen"), folder, offscreen, runs, 1.3, true))
         return 1;
 
     const XServer x;
@@ -168,5 +158,5 @@ int main(int argc, char *argv[])
     QProcessEnvironment xcb = environment;
     xcb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     xcb.insert(QStringLiteral("DISPLAY"), x.display());
-    return compare(QStringLiteral("Xvfb"), folder, xcb, runs) ? 0 : 1;
+    return compare(QStringLiteral("Xvfb"), folder, xcb, runs, 1.2, false) ? 0 : 1;
 }

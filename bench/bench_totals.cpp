@@ -4,7 +4,7 @@
 // Baseline: the same refresh on a store that holds only today's rows of 銷售主檔 (and the same products
 // and void register), so both read the same day and must show the same figures. The ratio is what the
 // years of history cost the refresh; the target is at most 2. The two stores alternate run by run,
-// after untimed warm-up runs, and medians are compared.
+// after untimed warm-up runs; the ratio is the median of the pairs' ratios.
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "Connection.h"
@@ -86,9 +86,9 @@ int main(int argc, char *argv[])
 
         const double onFull = median(fullTimes);
         const double onToday = median(todayTimes);
-        report(QStringLiteral("totals: 1,000,000-row store %1 ms, today-only store %2 ms, ratio %3 (target <= 2; "
+        report(QStringLiteral("totals: 1,000,000-row store %1 ms, today-only store %2 ms, %3 (target <= 2; "
                               "medians of %4 runs each after %5 warm-up runs; %6 rows dated %7)")
-                   .arg(fixed(onFull, 3), fixed(onToday, 3), fixed(onFull / onToday, 2))
+                   .arg(fixed(onFull, 3), fixed(onToday, 3), ratioText(pairedRatios(fullTimes, todayTimes)))
                    .arg(runs)
                    .arg(warmUps)
                    .arg(dayRows)

@@ -1,21 +1,19 @@
 #include "BenchTools.h"
 
+#include "Connection.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace nalo::bench {
 
@@ -86,6 +84,24 @@ ProcessRun runTimed(const QString &program, const QStringList &arguments, const 
     return run;
 }
 
+std::optional<double> baselineRun(const QString &bench, const QString &program, const QStringList &arguments,
+                                  const QString &database, const QString &inputFile, const QString &table, qint64 rows)
+{
+    const ProcessRun run =
+        runTimed(program, QStringList(arguments).replaceInStrings(QStringLiteral("%db"), database),
+                 QFileInfo(database).absolutePath(), QProcessEnvironment::systemEnvironment(), inputFile, 600'000);
+    if (!run.ok) {
+        report(QStringLiteral("%1: FAILED: %2").arg(bench, run.problem));
+        return std::nullopt;
+    }
+    Connection check(database);
+    if (check.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong() != rows) {
+        report(QStringLiteral("%1: FAILED: %2 did not leave %3 rows in %4").arg(bench, program).arg(rows).arg(table));
+        return std::nullopt;
+    }
+    return run.ms;
+}
+
 QString sqlite3Program()
 {
     return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -98,36 +114,72 @@ void writeBenchFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-QString naloctlProgram()
+
+QString benchProgram(const QString &name)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../naloctl"));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
-double peakMegabytes(const QString &program, const QStringList &arguments, const QString &folder)
+QString naloctlProgram()
 {
-    const QByteArray path = QFile::encodeName(program);
-    QList<QByteArray> words{path};
-    for (const QString &argument : arguments)
-        words << argument.toLocal8Bit();
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const QByteArray where = QFile::encodeName(folder);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(where.constData()) != 0)
-            _exit(2);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        execv(path.constData(), argv.data());
-        _exit(2);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return benchProgram(QStringLiteral("../naloctl"));
+}
+
+double peakMegabytes(const QString &program, const QStringList &arguments, const QString &folder,
+                     const QProcessEnvironment &environment)
+{
+    QProcess launcher;
+    launcher.setWorkingDirectory(folder);
+    launcher.setProcessEnvironment(environment);
+    launcher.setStandardErrorFile(QProcess::nullDevice());
+    launcher.start(benchProgram(QStringLiteral("peak_of")), QStringList{program} + arguments);
+    if (!launcher.waitForFinished(600'000) || launcher.exitStatus() != QProcess::NormalExit || launcher.exitCode() != 0)
         return -1;
-    return usage.ru_maxrss / 1024.0;
+    bool number = false;
+    const double kilobytes = launcher.readAllStandardOutput().trimmed().toDouble(&number);
+    return number ? kilobytes / 1024 : -1;
+}
+
+double instructionCount(const QString &program, const QStringList &arguments, const QString &folder,
+                        const QProcessEnvironment &environment)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty())
+        return -1;
+    QProcess run;
+    run.setWorkingDirectory(folder);
+    run.setProcessEnvironment(environment);
+    run.setStandardOutputFile(QProcess::nullDevice());
+    const QStringList options = {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=/dev/null")};
+    run.start(valgrind, options + QStringList{program} + arguments);
+    if (!run.waitForFinished(600'000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        return -1;
+    // callgrind ends with "==PID== Collected : N" on standard error.
+    const QList<QByteArray> lines = run.readAllStandardError().split('\n');
+    for (const QByteArray &line : lines) {
+        const qsizetype at = line.indexOf("Collected :");
+        if (at >= 0)
+            return line.mid(at + 11).trimmed().toDouble();
+    }
+    return -1;
+}
+
+PairedRatios pairedRatios(const QList<double> &program, const QList<double> &baseline)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < std::min(program.size(), baseline.size()); ++i)
+        if (baseline[i] > 0)
+            ratios << program[i] / baseline[i];
+    if (ratios.isEmpty())
+        return {};
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    return {median(ratios), *low, *high, ratios.size()};
+}
+
+QString ratioText(const PairedRatios &ratios)
+{
+    return QStringLiteral("ratio %1 (pairs %2 to %3)")
+        .arg(fixed(ratios.median, 2), fixed(ratios.low, 2), fixed(ratios.high, 2));
 }
 
 void report(const QString &line)

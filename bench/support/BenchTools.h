@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Timing and reporting helpers shared by the benchmarks.
 namespace nalo::bench {
 
@@ -34,9 +36,38 @@ QString sqlite3Program();
 // naloctl of the same build (beside the bench/ folder of the benchmark programs).
 QString naloctlProgram();
 
-// Run program with arguments in folder as our only child (its standard output thrown away) and give its
-// peak resident memory in MB, or -1 when it did not end with code 0.
-double peakMegabytes(const QString &program, const QStringList &arguments, const QString &folder);
+// A baseline program run once on database in its folder, each "%db" of its arguments standing for the
+// database, standard input from inputFile when given; then table must hold rows rows. Its time in ms,
+// or nullopt after a line "BENCH: FAILED: ..." was reported.
+std::optional<double> baselineRun(const QString &bench, const QString &program, const QStringList &arguments,
+                                  const QString &database, const QString &inputFile, const QString &table, qint64 rows);
+
+// A program built beside the benchmarks (a baseline in C, the peak_of launcher).
+QString benchProgram(const QString &name);
+
+// Run program with arguments in folder (its standard output thrown away) through the peak_of launcher
+// and give its peak resident memory in MB, or -1 when it did not end with code 0. The launcher is small:
+// a child of the benchmark itself would carry the benchmark's own peak over fork and exec.
+double peakMegabytes(const QString &program, const QStringList &arguments, const QString &folder,
+                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// Instructions the program executes from start to exit, counted by callgrind (valgrind), or -1 when
+// valgrind is not installed or the program failed under it.
+double instructionCount(const QString &program, const QStringList &arguments, const QString &folder,
+                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// The ratios of runs made in pairs, in turn (program, baseline, program, baseline, ...): program[i] /
+// baseline[i]. The median is the figure; the range shows how steady the machine was.
+struct PairedRatios {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+    qsizetype pairs = 0;
+};
+PairedRatios pairedRatios(const QList<double> &program, const QList<double> &baseline);
+
+// "ratio 1.05 (pairs 1.01 to 1.09)"
+QString ratioText(const PairedRatios &ratios);
 
 // Print one line of results on standard output at once.
 void report(const QString &line);
