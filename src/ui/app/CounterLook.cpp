@@ -1,6 +1,6 @@
 #include "CounterLook.h"
 
-#include "ui_quotation.h"
+#include "ui_SalesScreen.h"
 
 namespace nalo::ui::look {
 
@@ -23,7 +23,7 @@ void setBase(QWidget *widget, const QColor &colour)
     setColour(widget, QPalette::Base, colour);
 }
 
-void styleSalesScreen(Ui::quotation &ui, QMainWindow *window)
+void styleSalesScreen(Ui::SalesScreen &ui, QMainWindow *window)
 {
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, kGrey);

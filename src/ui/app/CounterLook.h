@@ -6,7 +6,7 @@ class QMainWindow;
 class QWidget;
 
 namespace Ui {
-class quotation;
+class SalesScreen;
 }
 
 // The colours and look of the sales screen.
@@ -21,6 +21,6 @@ void setBase(QWidget *widget, const QColor &colour);
 
 // The grey window with readable disabled captions, the blue banner, the faint cost hint, the name box
 // and the yellow fields of a sale.
-void styleSalesScreen(Ui::quotation &ui, QMainWindow *window);
+void styleSalesScreen(Ui::SalesScreen &ui, QMainWindow *window);
 
 } // namespace nalo::ui::look

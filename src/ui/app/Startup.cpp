@@ -7,8 +7,8 @@
 #include "StartupCalculator.h"
 #include "StoreCheck.h"
 #include "StoreFolder.h"
-#include "frmQuery.h"
-#include "quotation.h"
+#include "BarcodeQueryWindow.h"
+#include "SalesScreen.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -57,9 +57,9 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
     if (const std::optional<QString> problem = openStore(connection))
         return refuseToStart(*problem);
 
-    std::unique_ptr<quotation> window;
+    std::unique_ptr<SalesScreen> window;
     try {
-        window = std::make_unique<quotation>(dialogs, std::move(connection));
+        window = std::make_unique<SalesScreen>(dialogs, std::move(connection));
     } catch (const NaloError &error) {
         return refuseToStart(QStringLiteral("無法開啟門市資料庫 nalo.mdb：\n%1").arg(error.detail()));
     }
@@ -68,7 +68,7 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
         window->installEventFilter(new QuitWhenPainted(window.get()));
     window->show();
     StartupCalculator::showBeside(*window);
-    frmQuery::showBeside(*window, dialogs);
+    BarcodeQueryWindow::showBeside(*window, dialogs);
     // The counter is where the cashier types: it stays the active window beside any other shown at start.
     window->activateWindow();
     window->raise();

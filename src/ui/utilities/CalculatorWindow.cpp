@@ -5,7 +5,7 @@
 #include "Calculator.h"
 #include "OwnedWindow.h"
 #include "TextFields.h"
-#include "quotation.h"
+#include "SalesScreen.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -25,7 +25,7 @@ constexpr int kGapTwips = 9615 - (1035 + 8430);
 
 } // namespace
 
-CalculatorWindow::CalculatorWindow(quotation &main, int topTwips, Qt::WindowFlags flags)
+CalculatorWindow::CalculatorWindow(SalesScreen &main, int topTwips, Qt::WindowFlags flags)
     : QWidget(nullptr, flags), m_ui(std::make_unique<Ui::CalculatorWindow>()), m_main(main), m_topTwips(topTwips)
 {
     m_ui->setupUi(this);
@@ -93,7 +93,7 @@ void CalculatorWindow::placeBesideMain()
     const QRect main = m_main.frameGeometry();
     QRect frame(QPoint(main.right() + 1 + twips(kGapTwips), main.top() + twips(m_topTwips)), kFrameSize);
     // On a narrow screen it overlaps the sales screen rather than leave the screen.
-    // (quotation::screen() gives its fields, not its screen.)
+    // (SalesScreen::screen() gives its fields, not its screen.)
     if (const QScreen *screen = m_main.QWidget::screen()) {
         const QRect available = screen->availableGeometry();
         if (frame.right() > available.right())

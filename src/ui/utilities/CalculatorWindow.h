@@ -12,7 +12,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class quotation;
+class SalesScreen;
 
 namespace Ui {
 class CalculatorWindow;
@@ -41,7 +41,7 @@ public:
 protected:
     // topTwips: how far below the sales screen's top edge the frame stands. The window goes when
     // closed, or with the sales screen that it reads.
-    CalculatorWindow(quotation &main, int topTwips, Qt::WindowFlags flags);
+    CalculatorWindow(SalesScreen &main, int topTwips, Qt::WindowFlags flags);
 
     // Put the frame just right of the sales screen's frame, on its screen.
     void placeBesideMain();
@@ -55,7 +55,7 @@ private:
     void fitFrameSize();
 
     std::unique_ptr<Ui::CalculatorWindow> m_ui;
-    quotation &m_main;
+    SalesScreen &m_main;
     int m_topTwips;
     QPoint m_placedAt{-1, -1}; // frame position it was last put at; the user moving it ends the following
     QMargins m_margins;        // frame margins when the size was last fitted

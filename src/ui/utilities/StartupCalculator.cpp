@@ -1,12 +1,12 @@
 #include "StartupCalculator.h"
 
-#include "quotation.h"
+#include "SalesScreen.h"
 #include "recycle.xpm"
 
 #include <QIcon>
 #include <QPixmap>
 
-StartupCalculator::StartupCalculator(quotation &main)
+StartupCalculator::StartupCalculator(SalesScreen &main)
     : CalculatorWindow(main, 960,
                        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                            Qt::WindowCloseButtonHint)
@@ -16,7 +16,7 @@ StartupCalculator::StartupCalculator(quotation &main)
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-StartupCalculator *StartupCalculator::showBeside(quotation &main)
+StartupCalculator *StartupCalculator::showBeside(SalesScreen &main)
 {
     auto *window = new StartupCalculator(main);
     window->placeBesideMain();

@@ -7,8 +7,8 @@
 class StartupCalculator : public CalculatorWindow {
     Q_OBJECT
 public:
-    explicit StartupCalculator(quotation &main);
+    explicit StartupCalculator(SalesScreen &main);
 
     // Start-up: shown beside the shown sales screen, which stays the active window.
-    static StartupCalculator *showBeside(quotation &main);
+    static StartupCalculator *showBeside(SalesScreen &main);
 };

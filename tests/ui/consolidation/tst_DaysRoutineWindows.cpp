@@ -6,14 +6,14 @@
 #include "Checkout.h"
 #include "DemoStore.h"
 #include "DeviceMap.h"
-#include "ExportFile.h"
+#include "HeadOfficeWindow.h"
 #include "NaloctlRun.h"
 #include "SaleLines.h"
 #include "ScriptedDialogs.h"
 #include "StoreCheck.h"
 #include "Today.h"
-#include "quotation.h"
-#include "ui_quotation.h"
+#include "SalesScreen.h"
+#include "ui_SalesScreen.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -63,7 +63,7 @@ private slots:
         {
             InFolder in(shop);
             test::ScriptedDialogs dialogs;
-            quotation w(dialogs);
+            SalesScreen w(dialogs);
             // Two sales of the day, as checkout stores them.
             int serial = 0;
             for (const QList<std::pair<int, int>> &lines : {QList<std::pair<int, int>>{{0, 525}, {1, 105}},
@@ -88,10 +88,10 @@ private slots:
         {
             InFolder in(office);
             test::ScriptedDialogs dialogs;
-            quotation w(dialogs);
+            SalesScreen w(dialogs);
             QTimer look;
             connect(&look, &QTimer::timeout, [&] {
-                auto *window = qobject_cast<ExportFile *>(QApplication::activeModalWidget());
+                auto *window = qobject_cast<HeadOfficeWindow *>(QApplication::activeModalWidget());
                 if (!window)
                     return;
                 look.stop();

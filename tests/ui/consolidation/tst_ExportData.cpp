@@ -7,8 +7,8 @@
 #include "StoreExport.h"
 #include "TestStore.h"
 #include "Today.h"
-#include "quotation.h"
-#include "ui_quotation.h"
+#include "SalesScreen.h"
+#include "ui_SalesScreen.h"
 
 #include <QProgressBar>
 #include <QtTest>
@@ -23,7 +23,7 @@ struct Watch {
     bool pictureShown = false;
     bool barShown = false;
     bool totalsTicking = false;
-    explicit Watch(quotation &w)
+    explicit Watch(SalesScreen &w)
     {
         QObject::connect(&timer, &QTimer::timeout, [&] {
             pictureShown = pictureShown || w.form()->Picture1->isVisible();
@@ -50,7 +50,7 @@ private slots:
         for (int i = 0; i < 11; ++i) // 2048 rows: the job takes long enough to be seen
             store.exec("INSERT INTO 銷售主檔 SELECT * FROM 銷售主檔");
         test::ScriptedDialogs dialogs;
-        quotation w(dialogs);
+        SalesScreen w(dialogs);
         w.show();
         QVERIFY(w.form()->actionExportData->isEnabled());
 
@@ -77,7 +77,7 @@ private slots:
         test::TestStore store;
         DeviceMap::write(store.path(DeviceMap::kFile), "lpt1.txt", "com1", "com2", "desktop", "vbsamp");
         test::ScriptedDialogs dialogs;
-        quotation w(dialogs);
+        SalesScreen w(dialogs);
         dialogs.answers << Answer::No;
         w.form()->actionExportData->trigger();
         QCOMPARE(dialogs.messages.size(), 1);
@@ -100,7 +100,7 @@ private slots:
         const QString path = store.path("desktop/20030512A01nalosale2.txt");
         QVERIFY(QDir().mkpath(path)); // a folder where the file goes
         test::ScriptedDialogs dialogs;
-        quotation w(dialogs);
+        SalesScreen w(dialogs);
         w.show();
         if (totalsRunning)
             w.Timer4.start();

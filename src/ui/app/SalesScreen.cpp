@@ -1,0 +1,670 @@
+#include "SalesScreen.h"
+
+#include "ui_SalesScreen.h"
+
+#include "ConsolidationJobs.h"
+#include "CostHint.h"
+#include "CounterLook.h"
+#include "DeviceMap.h"
+#include "HeadOfficeWindow.h"
+#include "FieldTextValidator.h"
+#include "FieldRules.h"
+#include "AboutBox.h"
+#include "InvoiceNumber.h"
+#include "InvoicePrint.h"
+#include "NaloError.h"
+#include "Numbers.h"
+#include "PartLookup.h"
+#include "Reprint.h"
+#include "VoidRegisterWindow.h"
+#include "SaleLines.h"
+#include "SharedRecords.h"
+#include "StoreCheck.h"
+#include "LabelWindow.h"
+#include "TextFields.h"
+#include "WindowParts.h"
+#include "Today.h"
+#include "MenuCalculator.h"
+#include "ReturnsWindow.h"
+#include "StoreProfileWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QValidator>
+
+using namespace nalo;
+using namespace nalo::counter;
+using namespace nalo::ui;
+
+namespace {
+
+const QString kPrintCaption = QStringLiteral("列印發票");
+const QString kConfirmCaption = QStringLiteral("確  定");
+
+Message exitQuestion()
+{
+    return {QStringLiteral("   確定要結束？           "), QStringLiteral("結束程式?"), BoxIcon::Question, BoxButtons::YesNo};
+}
+
+Message serverOnlyMessage()
+{
+    return {QStringLiteral("   本程式必須在伺服器端執行         "), QStringLiteral("執行錯誤"), BoxIcon::Stop};
+}
+
+Ui::SalesScreen *makeForm(QMainWindow *window)
+{
+    auto *ui = new Ui::SalesScreen;
+    ui->setupUi(window);
+    return ui;
+}
+
+} // namespace
+
+SalesScreen::SalesScreen(Dialogs &dialogs, std::unique_ptr<Connection> connection, QWidget *parent)
+    // No control box: no close, minimise or maximise button; the program ends through "離開" or "結  束".
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_ui(makeForm(this)), Timer2(m_ui->SaleGrid1->Timer2), Timer4(m_ui->Shape1->Timer4), m_dialogs(dialogs),
+      m_connection(connection ? std::move(connection) : std::make_unique<Connection>())
+{
+    setUpControls();
+    setUpMenus();
+
+    // The window's bound sources: the lines of the sale in progress (an unfinished sale of an earlier
+    // run included), their running total and the day's totals, all on the one connection.
+    lines()->attach(*m_connection, m_dialogs, [this] { return screen().kind; });
+    refreshTotal();
+    shared().storeInfo = loadStoreInfo(*m_connection);
+    totals()->attach(*m_connection, m_dialogs);
+
+    setUpAccessibility();
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &SalesScreen::refreshTotal);
+    Timer1.start();
+}
+
+SalesScreen::~SalesScreen()
+{
+    // The grid's model goes before the connection it reads through.
+    delete m_ui->SaleGrid1;
+}
+
+SaleGrid *SalesScreen::lines() const
+{
+    return m_ui->SaleGrid1;
+}
+
+TotalsPanel *SalesScreen::totals() const
+{
+    return m_ui->Shape1;
+}
+
+void SalesScreen::setUpControls()
+{
+    Ui::SalesScreen &ui = *m_ui;
+    Text1 = {ui.Text1_0, ui.Text1_1, ui.Text1_2, ui.Text1_3, ui.Text1_4, ui.Text1_5, ui.Text1_6, ui.Text1_7};
+    Command1 = {ui.Command1_0, ui.Command1_1, ui.Command1_2, ui.Command1_3, ui.Command1_4, ui.Command1_5};
+    Option1 = {ui.Option1_0, ui.Option1_1, ui.Option1_2, ui.Option1_3, ui.Option1_4};
+    Check1 = {ui.Check1_0, ui.Check1_1};
+    Label4 = totals()->Label4;
+    Text2 = ui.Text2;
+    Label5 = ui.Label5;
+    Label6 = ui.Label6;
+    Command2 = ui.Command2;
+    Command3 = lines()->Command3;
+    Command4 = totals()->Command4;
+    DataGrid1 = lines()->DataGrid1;
+
+    look::styleSalesScreen(ui, this);
+    for (int field : {InvoiceSerial, PartNumber, Quantity, Price, InvoicePrefix})
+        Text1[field]->setValidator(new FieldTextValidator(field, Text1[field]));
+    for (QLineEdit *field : Text1) {
+        field->installEventFilter(this);
+        ui::moveOnWithEnter(field);
+        ui::selectAllOnFocus(field);
+    }
+    ui::moveOnWithEnter(Text2);
+    for (int i = 0; i < int(Command1.size()); ++i)
+        connect(Command1[i], &QPushButton::clicked, this, [this, i] { onCommand1(i); });
+    for (int i = 0; i < int(Option1.size()); ++i)
+        connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                onOption(i);
+        });
+    for (int i = 0; i < int(Check1.size()); ++i)
+        connect(Check1[i], &QCheckBox::toggled, this, [this, i](bool on) { onCheck(i, on); });
+    connect(Command2, &QPushButton::clicked, this, &SalesScreen::setInvoiceNumber);
+    connect(lines(), &SaleGrid::listEditChanged, this, &SalesScreen::onListEditChanged);
+
+    // The grid and its button follow "列印發票" in the tab order, "更新" comes before "結  束".
+    setTabOrder(Command1[0], DataGrid1);
+    setTabOrder(DataGrid1, Command3);
+    setTabOrder(Command3, Command1[3]);
+    setTabOrder(Option1[4], Command4);
+    setTabOrder(Command4, Command1[1]);
+
+    new CostHint(Label6, [this] { return ItemCost ? plainNumber(*ItemCost) : QString(); }, {Command2, Command1[1]},
+                 {ui.centralwidget, ui.Frame1_0, ui.Frame1_1});
+
+    // Start values: cash, the cash-register invoice, no order, quantity 1, no invoice number yet, so
+    // the day starts on "發票號碼設定".
+    Option1[3]->setChecked(true);
+    Option1[0]->setChecked(true);
+    Text1[Quantity]->setText(QStringLiteral("1"));
+    Text1[OrderNumber]->setEnabled(false);
+    ui.Label1_1->setEnabled(false);
+    Text1[CardNumber]->setEnabled(false);
+    ui.Label2_0->setEnabled(false);
+    ui.Picture1->setVisible(false);
+    Command2->setFocus(Qt::OtherFocusReason);
+}
+
+void SalesScreen::setUpMenus()
+{
+    Ui::SalesScreen &ui = *m_ui;
+    connect(ui.actionExit, &QAction::triggered, this, &SalesScreen::exitProgram);
+    ui.actionCompact->setEnabled(false);
+    ui.actionTestPage->setVisible(false);
+    ui.actionTestPage->setEnabled(false);
+    connect(ui.actionUpdateMaster, &QAction::triggered, this, [this] { LabelWindow::open(this, m_dialogs); });
+    connect(ui.actionCalculator, &QAction::triggered, this, [this] { MenuCalculator::showFor(*this); });
+    connect(ui.actionAbout, &QAction::triggered, this, [this] { AboutBox::showFor(*this, m_dialogs); });
+    connect(ui.actionStores, &QAction::triggered, this, [this] { StoreProfileWindow::open(this, m_dialogs); });
+    connect(ui.actionReturn, &QAction::triggered, this, [this] { ReturnsWindow::open(this, m_dialogs); });
+    connect(ui.actionVoidInvoices, &QAction::triggered, this, [this] { VoidRegisterWindow::open(this, m_dialogs); });
+    // The export and the merge's load run with Picture1 and its progress bar on this screen, which
+    // takes no input and whose timers wait meanwhile.
+    const BusyView busy = pictureWithProgress(this, ui.Picture1, {&Timer1, &Timer2, &Timer4});
+    connect(ui.actionExportData, &QAction::triggered, this, [this, busy] { runExportData(busy, m_dialogs); });
+    // The merge runs only at the head office.
+    connect(ui.actionImportStores, &QAction::triggered, this, [this, busy] {
+        if (!isHeadOffice())
+            ask(serverOnlyMessage());
+        else
+            HeadOfficeWindow::openFor(*this, busy, m_dialogs);
+    });
+}
+
+void SalesScreen::setUpAccessibility()
+{
+    Ui::SalesScreen &ui = *m_ui;
+    const std::pair<QWidget *, QLabel *> labelled[] = {
+        {Text1[PartNumber], ui.Label1_2}, {Text1[Quantity], ui.Label1_3}, {Text1[Price], ui.Label1_4},
+        {Text1[OrderNumber], ui.Label1_1}, {Text1[CardNumber], ui.Label2_0}, {Text1[TaxNumber], ui.Label2_26},
+        {Text2, ui.Label2_13},
+    };
+    for (const auto &[field, label] : labelled)
+        ui::nameByLabel(field, label);
+    Text1[InvoicePrefix]->setAccessibleName(QStringLiteral("發票字軌"));
+    Text1[InvoiceSerial]->setAccessibleName(QStringLiteral("發票號碼"));
+    // Each group is announced by its own title, not by the group around it.
+    for (QGroupBox *group : {ui.Frame1_0, ui.Frame1_1, ui.Frame2})
+        group->setAccessibleName(group->title());
+    ui::nameByCaption(ui.centralwidget);
+
+    Label5->setAccessibleDescription(QStringLiteral("商品名稱"));
+    Label5->setAccessibleName(Label5->text());
+    Label6->setAccessibleName(Label6->text());
+    Label6->setAccessibleDescription(QStringLiteral("成本"));
+}
+
+CounterScreen SalesScreen::screen() const
+{
+    CounterScreen s;
+    s.prefix = Text1[InvoicePrefix]->text();
+    s.serial = Text1[InvoiceSerial]->text();
+    s.orderNumber = Text1[OrderNumber]->text();
+    s.taxNumber = Text1[TaxNumber]->text();
+    s.cardNumber = Text1[CardNumber]->text();
+    s.priceText = Text1[Price]->text();
+    s.totalText = Text2->text();
+    s.payment = Option1[2]->isChecked() ? Payment::Card : Payment::Cash;
+    s.kind = Option1[1]->isChecked()   ? InvoiceKind::TwoPart
+             : Option1[4]->isChecked() ? InvoiceKind::ThreePart
+                                       : InvoiceKind::CashRegister;
+    s.mode = Check1[0]->isChecked()   ? OrderMode::Deposit
+             : Check1[1]->isChecked() ? OrderMode::Settlement
+                                      : OrderMode::None;
+    return s;
+}
+
+Answer SalesScreen::ask(const Message &message)
+{
+    return m_dialogs.message(message);
+}
+
+// ---- timers, grid, total ------------------------------------------------------------------------
+
+void SalesScreen::refreshGrid()
+{
+    lines()->refresh();
+}
+
+void SalesScreen::refreshTotals()
+{
+    totals()->refresh();
+}
+
+void SalesScreen::refreshTotal()
+{
+    try {
+        const QVariant total = runningTotal(*m_connection);
+        Text2->setText(total.isNull() ? QString() : plainNumber(total.toDouble()));
+    } catch (const NaloError &) {
+        // The next tick tries again; a timer has nobody to tell.
+    }
+}
+
+void SalesScreen::onListEditChanged(bool on)
+{
+    Command1[0]->setEnabled(!on);
+    Command1[5]->setEnabled(!on);
+}
+
+// ---- the shared click handler ---------------------------------------------------------------------
+
+void SalesScreen::onCommand1(int index)
+{
+    switch (index) {
+    case 0: runAction([this] { checkout(); }); break;
+    case 1: exitProgram(); break;
+    case 2: runAction([this] { clearSale(); }); break;
+    case 3: runAction([this] { lines()->removeCurrentLine(); }); break;
+    case 4: runAction([this] { reprint(); }); break;
+    case 5: runAction([this] { addLine(); }); break;
+    default: break;
+    }
+}
+
+void SalesScreen::runAction(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const NaloError &error) {
+        if (error.number() != err::NoCurrentRow)
+            reportFailure(error);
+    } catch (const std::exception &error) {
+        reportFailure(NaloError(err::InvalidArgument, QString::fromLocal8Bit(error.what())));
+    }
+}
+
+void SalesScreen::reportFailure(const NaloError &error)
+{
+    ask(generalErrorReport(error));
+}
+
+// ---- entry fields -----------------------------------------------------------------------------------
+
+bool SalesScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (ui::leavesField(event)) {
+        const int index = int(std::find(Text1.begin(), Text1.end(), watched) - Text1.begin());
+        if (index < int(Text1.size()))
+            onTextFocusOut(index);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void SalesScreen::onTextFocusOut(int index)
+{
+    if (m_checking)
+        return;
+    QLineEdit *field = Text1[index];
+    const std::optional<Message> refusal =
+        checkOnLeave(index, field->text(), Text1[InvoicePrefix]->text(), Option1[0]->isChecked());
+    if (refusal) {
+        m_checking = true;
+        ask(*refusal);
+        m_checking = false;
+        focusField(index);
+        return;
+    }
+    if (field->text().isEmpty())
+        return;
+    switch (index) {
+    case PartNumber: lookUpPart(); break;
+    case InvoicePrefix: field->setText(field->text().toUpper()); break;
+    case Price:
+        switch (priceColour(field->text(), ItemCost)) {
+        case PriceColour::Red: setPriceColour(look::kRed); break;
+        case PriceColour::Green: setPriceColour(look::kGreen); break;
+        case PriceColour::Yellow: setPriceColour(look::kYellow); break;
+        case PriceColour::Unchanged: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+void SalesScreen::focusField(int field)
+{
+    if (field == NoField)
+        return;
+    activateWindow();
+    Text1[field]->setFocus(Qt::OtherFocusReason);
+}
+
+void SalesScreen::setPriceColour(const QColor &colour)
+{
+    look::setBase(Text1[Price], colour);
+}
+
+void SalesScreen::lookUpPart()
+{
+    try {
+        const std::optional<Part> part = Findpn(*m_connection, Text1[PartNumber]->text());
+        if (part) {
+            Label5->setText(part->name);
+            Label5->setAccessibleName(part->name);
+            ItemCost = part->cost;
+            return;
+        }
+        m_checking = true;
+        ask(partMissingMessage());
+        m_checking = false;
+        Text1[PartNumber]->clear();
+        Label5->clear();
+        Label5->setAccessibleName(QString());
+        focusField(PartNumber);
+    } catch (const NaloError &error) {
+        m_checking = false;
+        reportFailure(error);
+    }
+}
+
+void SalesScreen::addLine()
+{
+    if (const auto refusal = checkLineComplete(Text1[PartNumber]->text(), Text1[Quantity]->text(), Text1[Price]->text())) {
+        ask(*refusal);
+        return;
+    }
+    counter::addLine(*m_connection,
+                     makeLine(Text1[PartNumber]->text(), Label5->text(), Text1[Quantity]->text(), Text1[Price]->text()));
+    lines()->restartTimer();
+    refreshGrid();
+    ItemCost = 0;
+    Text1[PartNumber]->clear();
+    Text1[Quantity]->setText(QStringLiteral("1"));
+    Text1[Price]->clear();
+    setPriceColour(look::kYellow);
+    Label5->clear();
+    Label5->setAccessibleName(QString());
+    focusField(PartNumber);
+}
+
+void SalesScreen::clearSale()
+{
+    if (ask(clearSaleQuestion()) != Answer::Yes)
+        return;
+    counter::clearSale(*m_connection);
+    Adodc1()->refresh();
+    Text2->setText(QStringLiteral("0"));
+}
+
+// ---- payment, invoice kind and order modes ------------------------------------------------------------
+
+void SalesScreen::onOption(int index)
+{
+    switch (index) {
+    case 2: // 信用卡
+        Text1[CardNumber]->setEnabled(true);
+        m_ui->Label2_0->setEnabled(true);
+        break;
+    case 3: // 現金
+        Text1[CardNumber]->clear();
+        Text1[CardNumber]->setEnabled(false);
+        m_ui->Label2_0->setEnabled(false);
+        break;
+    case 0: // 收銀機發票
+        Text1[InvoicePrefix]->setText(SavedInvoiceNo.left(2));
+        Text1[InvoiceSerial]->setText(SavedInvoiceNo.length() > 2 ? SavedInvoiceNo.right(8) : QString());
+        Command1[0]->setText(kPrintCaption);
+        Command1[0]->setAccessibleName(kPrintCaption);
+        break;
+    case 1: // 手二
+    case 4: // 手三
+        SavedInvoiceNo = Text1[InvoicePrefix]->text() + Text1[InvoiceSerial]->text();
+        Text1[InvoicePrefix]->clear();
+        Text1[InvoiceSerial]->clear();
+        Command1[0]->setText(kConfirmCaption);
+        Command1[0]->setAccessibleName(kConfirmCaption);
+        break;
+    default: break;
+    }
+}
+
+void SalesScreen::setLineEntryEnabled(bool enabled)
+{
+    Ui::SalesScreen &ui = *m_ui;
+    for (QWidget *w : std::initializer_list<QWidget *>{Text1[PartNumber], ui.Label1_2, Text1[Quantity], ui.Label1_3,
+                                                        Command1[3], Command1[5], Command1[2], Command3})
+        w->setEnabled(enabled);
+}
+
+void SalesScreen::setOrderNumberEnabled(bool enabled)
+{
+    if (!enabled)
+        Text1[OrderNumber]->clear();
+    Text1[OrderNumber]->setEnabled(enabled);
+    m_ui->Label1_1->setEnabled(enabled);
+}
+
+void SalesScreen::onCheck(int index, bool ticked)
+{
+    if (index == 0) { // 訂金
+        if (ticked) {
+            setLineEntryEnabled(false);
+            setOrderNumberEnabled(true);
+            Text2->setReadOnly(false);
+            Timer1.stop();
+            if (Check1[1]->isChecked())
+                Check1[1]->setChecked(false);
+        } else {
+            Timer1.start();
+            Text2->setReadOnly(true);
+            if (Check1[1]->isChecked())
+                return;
+            setLineEntryEnabled(true);
+            setOrderNumberEnabled(false);
+        }
+    } else { // 沖應收
+        if (ticked) {
+            setLineEntryEnabled(true);
+            setOrderNumberEnabled(true);
+            Timer1.start();
+            if (Check1[0]->isChecked())
+                Check1[0]->setChecked(false);
+        } else {
+            if (Check1[0]->isChecked())
+                return;
+            setOrderNumberEnabled(false);
+        }
+    }
+}
+
+// ---- invoice number --------------------------------------------------------------------------------
+
+void SalesScreen::setInvoiceNumber()
+{
+    QString entry;
+    for (;;) {
+        entry = m_dialogs.input(QStringLiteral("請輸入發票號碼"), QStringLiteral("資料輸入"), entry).toUpper();
+        if (entry.isEmpty())
+            return;
+        std::optional<Message> refusal;
+        try {
+            refusal = checkNewInvoiceNumber(*m_connection, entry);
+        } catch (const NaloError &error) {
+            reportFailure(error);
+            return;
+        }
+        if (!refusal)
+            break;
+        ask(*refusal);
+    }
+    Text1[InvoicePrefix]->setText(entry.left(2));
+    Text1[InvoiceSerial]->setText(entry.mid(2));
+    // The number is set: the sale is keyed next.
+    focusField(Text1[PartNumber]->isEnabled() ? PartNumber : Price);
+}
+
+// ---- checkout, printout, reprint -------------------------------------------------------------------
+
+bool SalesScreen::refuse(const std::optional<Refusal> &refusal)
+{
+    if (!refusal)
+        return false;
+    ask(refusal->message);
+    focusField(refusal->focus);
+    return true;
+}
+
+void SalesScreen::checkout()
+{
+    const CounterScreen sale = screen();
+    if (refuse(checkCheckout(sale)))
+        return;
+    if (ask(checkoutQuestion()) != Answer::Yes)
+        return;
+    const CheckoutResult result = storeSale(*m_connection, sale, shared().storeInfo, shared().saleRow);
+    switch (result.outcome) {
+    case CheckoutOutcome::NoLines: return;
+    case CheckoutOutcome::NoSuchOrder: ask(noSuchOrderMessage()); return;
+    case CheckoutOutcome::NumberUsed: ask(numberUsedMessage(sale.kind)); return;
+    case CheckoutOutcome::LineRefused: ask(*result.refusal); return;
+    case CheckoutOutcome::Stored: break;
+    }
+    if (result.orderDeposit)
+        OrderDeposit = *result.orderDeposit;
+    refreshGrid();
+    if (sale.kind == InvoiceKind::CashRegister && !printInvoice())
+        return;
+    afterSaleReset();
+}
+
+bool SalesScreen::printInvoice()
+{
+    PrintInput input;
+    input.store = shared().storeInfo;
+    input.taxNumber = Text1[TaxNumber]->text();
+    input.cardNumber = Text1[CardNumber]->text();
+    input.orderNumber = Text1[OrderNumber]->text();
+    input.depositText = Text1[Price]->text();
+    input.deposit = Check1[0]->isChecked();
+    input.settlement = Check1[1]->isChecked();
+    input.orderDeposit = OrderDeposit;
+    input.dateText = today::shortText();
+    FormsPrinted = 0;
+    try {
+        FormsPrinted = PrintINV(*m_connection, input, DeviceMap::load().lpt1());
+    } catch (const NaloError &error) {
+        // The sale is stored and the number stays: tell the cashier why the invoice did not print and
+        // how it still gets printed. The day's totals count the sale all the same.
+        totals()->startTimer();
+        reportFailure(error);
+        ask(notPrintedMessage(error.detail()));
+        return false;
+    }
+    return true;
+}
+
+void SalesScreen::afterSaleReset()
+{
+    Text1[TaxNumber]->clear();
+    if (Check1[0]->isChecked() || Check1[1]->isChecked())
+        Text1[OrderNumber]->clear();
+    if (Option1[2]->isChecked())
+        Text1[CardNumber]->clear();
+    setPriceColour(look::kYellow);
+    Text1[Price]->clear();
+    Text2->clear();
+
+    if (Option1[0]->isChecked()) {
+        const SerialAdvance next = advanceSerial(Text1[InvoiceSerial]->text(), FormsPrinted);
+        FormsPrinted = 0;
+        shared().invoiceCounter = next.serial;
+        if (next.exhausted) {
+            Text1[InvoicePrefix]->clear();
+            Text1[InvoiceSerial]->clear();
+            ask(invoiceRollUsedUpMessage());
+        } else {
+            Text1[InvoiceSerial]->setText(next.serial);
+        }
+    }
+    totals()->startTimer();
+    focusField(Check1[0]->isChecked() ? Price : PartNumber);
+
+    if (Option1[1]->isChecked()) {
+        Text1[InvoiceSerial]->clear();
+        Text1[InvoicePrefix]->clear();
+        focusField(InvoicePrefix);
+        Option1[0]->setChecked(true);
+        Text1[InvoicePrefix]->setText(SavedInvoiceNo.left(2));
+        Text1[InvoiceSerial]->setText(SavedInvoiceNo.length() > 2 ? SavedInvoiceNo.right(8) : QString());
+    }
+}
+
+void SalesScreen::reprint()
+{
+    const CounterScreen current = screen();
+    if (refuse(checkReprint(current)))
+        return;
+    if (ask(reprintWarningQuestion()) != Answer::Yes)
+        return;
+    QString entry;
+    for (;;) {
+        entry = m_dialogs.input(kReprintNumberPrompt, kReprintNumberTitle, m_lastReprintEntry).toUpper();
+        m_lastReprintEntry = entry;
+        if (entry.isEmpty())
+            return;
+        const std::optional<Message> refusal = checkInvoiceFormat(entry, kTypedNumberLengthMessage);
+        if (!refusal)
+            break;
+        ask(*refusal);
+    }
+    if (ask(reprintGoOnQuestion()) != Answer::Yes)
+        return;
+    if (current.mode == OrderMode::None && reprintCopyEmpty(*m_connection)) {
+        ask(nothingToPrintMessage());
+        return;
+    }
+    if (const std::optional<Message> refusal = renumberInvoice(*m_connection, entry, current.invoiceNumber())) {
+        ask(*refusal);
+        return;
+    }
+    if (!printInvoice())
+        return;
+    afterSaleReset();
+}
+
+// ---- exit ------------------------------------------------------------------------------------------
+
+bool SalesScreen::exitProgram()
+{
+    if (ask(exitQuestion()) != Answer::Yes)
+        return false;
+    m_exiting = true;
+    Timer1.stop();
+    Timer2.stop();
+    Timer4.stop();
+    // Every window of the program, the most recently opened first, then this one.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (*it != this && (*it)->isVisible())
+            (*it)->close();
+    close();
+    QCoreApplication::quit();
+    return true;
+}
+
+void SalesScreen::closeEvent(QCloseEvent *event)
+{
+    // No control box: the program ends only through "離開" or "結  束".
+    if (m_exiting)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Checkout.h"
+#include "Connection.h"
+#include "CounterTypes.h"
+#include "Dialogs.h"
+#include "NaloError.h"
+#include "RowidTableModel.h"
+#include "SaleGrid.h"
+#include "TotalsPanel.h"
+
+#include <QMainWindow>
+#include <QTableView>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+
+namespace Ui {
+class SalesScreen;
+}
+
+// The sales counter: the program's main window. It gathers what is on the screen, hands it to the
+// counter rules of nalo_core, shows their answers and switches the controls. The lines of the sale
+// (SaleGrid) and the day's totals (TotalsPanel) are widgets of their own that it places.
+class SalesScreen : public QMainWindow {
+    Q_OBJECT
+
+    // Declared first: the exposed members below are bound to the form's widgets.
+    std::unique_ptr<Ui::SalesScreen> m_ui;
+
+public:
+    // Keeps the connection for its life (the one the start-up check opened, or a new one to nalo.mdb)
+    // for its grid, its totals and every operation it starts, and loads the store profile; throws
+    // nalo::NaloError when the store cannot be opened.
+    explicit SalesScreen(nalo::Dialogs &dialogs, std::unique_ptr<nalo::Connection> connection = nullptr,
+                       QWidget *parent = nullptr);
+    ~SalesScreen() override;
+
+    // The indexed control sets of the screen.
+    std::array<QLineEdit *, 8> Text1{};
+    std::array<QPushButton *, 6> Command1{};
+    std::array<QRadioButton *, 5> Option1{};
+    std::array<QCheckBox *, 2> Check1{};
+    std::array<QLabel *, 9> Label4{};
+    QLineEdit *Text2 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command4 = nullptr;
+    QTableView *DataGrid1 = nullptr;
+
+    QTimer Timer1;  // running total
+    QTimer &Timer2; // grid
+    QTimer &Timer4; // day's totals, stops itself
+
+    Ui::SalesScreen *form() const { return m_ui.get(); }
+    SaleGrid *lines() const;
+    TotalsPanel *totals() const;
+    nalo::RowidTableModel *Adodc1() const { return lines()->Adodc1(); }
+    nalo::Connection &connection() const { return *m_connection; }
+
+    // Screen state shared by the counter's operations.
+    std::optional<double> ItemCost; // cost of the part last looked up; empty at start
+    QString SavedInvoiceNo;          // the cash-register number set aside for a hand-written invoice
+    int FormsPrinted = 0;            // invoice forms the last printout used
+    qint32 OrderDeposit = 0;         // deposit of the order settled last
+
+    // The values the counter rules read off the screen.
+    nalo::counter::CounterScreen screen() const;
+
+    // Re-read the grid and the running total now (what Timer2 and Timer1 do).
+    void refreshGrid();
+    void refreshTotal();
+    // Recompute the day's totals panel now (the tick of Timer4).
+    void refreshTotals();
+
+    // The exit question; true when the program is ending.
+    bool exitProgram();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setUpControls();
+    void setUpMenus();
+    void setUpAccessibility();
+
+    // The one handler of the six Command1 buttons: 3021 ends the action silently, any other failure
+    // shows the general report.
+    void onCommand1(int index);
+    void runAction(const std::function<void()> &action);
+    void reportFailure(const nalo::NaloError &error);
+
+    // Entry row.
+    void onTextFocusOut(int index);
+    void lookUpPart();
+    void addLine();
+    void clearSale();
+
+    // Payment, invoice kind and order modes.
+    void onOption(int index);
+    void onCheck(int index, bool ticked);
+    void setLineEntryEnabled(bool enabled);
+    void setOrderNumberEnabled(bool enabled);
+
+    // Invoice number, checkout, reprint.
+    void setInvoiceNumber();
+    void checkout();
+    void reprint();
+    // Print the invoice; false when the printout failed (reported, and the sale is still stored).
+    bool printInvoice();
+    void afterSaleReset();
+    // Show a refusal of checkout or reprint and move the focus; true when there was one.
+    bool refuse(const std::optional<nalo::counter::Refusal> &refusal);
+
+    void onListEditChanged(bool on);
+    void setPriceColour(const QColor &colour);
+    void focusField(int field);
+
+    nalo::Answer ask(const nalo::Message &message);
+
+    nalo::Dialogs &m_dialogs;
+    std::unique_ptr<nalo::Connection> m_connection;
+    QString m_lastReprintEntry;
+    bool m_checking = false; // a field check is showing its message
+    bool m_exiting = false;
+};

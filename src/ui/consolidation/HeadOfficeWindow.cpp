@@ -1,0 +1,128 @@
+#include "HeadOfficeWindow.h"
+
+#include "ui_HeadOfficeWindow.h"
+
+#include "ConsolidationJobs.h"
+#include "DeviceMap.h"
+#include "InvoiceConversion.h"
+#include "NaloError.h"
+#include "SharedRecords.h"
+#include "StoreFileLoad.h"
+#include "Today.h"
+#include "WindowParts.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+using namespace nalo;
+using namespace nalo::consolidation;
+
+HeadOfficeWindow::HeadOfficeWindow(Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::HeadOfficeWindow>()), m_dialogs(dialogs),
+      m_connection(std::make_unique<Connection>(kMergeFile))
+{
+    m_ui->setupUi(this);
+    Ui::HeadOfficeWindow &ui = *m_ui;
+    Check1 = {ui.Check1_0, ui.Check1_1};
+    Command1 = {ui.Command1_0, ui.Command1_1};
+    Text1 = ui.Text1;
+    DateField = ui.DateField;
+    DataGrid1 = ui.DataGrid1;
+    Picture1 = ui.Picture1;
+
+    QFont heading = ui.Label1->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.6);
+    ui.Label1->setFont(heading);
+    DateField->setDate(today::date());
+
+    ui::nameByCaption(this);
+    Text1->setAccessibleName(QStringLiteral("轉換檔名"));
+    ui::nameByLabel(DateField, ui.Label2);
+    DataGrid1->setAccessibleName(QStringLiteral("門市合併銷售資料"));
+    DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    m_busy = ui::pictureWithProgress(this, Picture1, {});
+    m_rows = new QSqlQueryModel(this);
+    DataGrid1->setModel(m_rows);
+    showRows(combinedSalesStatement());
+
+    connect(Command1[0], &QPushButton::clicked, this, &HeadOfficeWindow::convert);
+    connect(Command1[1], &QPushButton::clicked, this, &QDialog::accept);
+}
+
+HeadOfficeWindow::~HeadOfficeWindow()
+{
+    // The grid's rows go before the connection they are read through.
+    delete m_rows;
+}
+
+void HeadOfficeWindow::showRows(const QString &statement, const QVariantList &binds)
+{
+    QSqlQuery query(m_connection->database());
+    query.prepare(statement);
+    for (const QVariant &bind : binds)
+        query.addBindValue(bind);
+    if (!query.exec())
+        throw NaloError(err::Database, statement + QStringLiteral(": ") + query.lastError().text());
+    m_rows->setQuery(std::move(query));
+}
+
+std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const ui::BusyView &openerBusy, Dialogs &dialogs)
+{
+    const bool load = dialogs.message(loadQuestion()) == Answer::Yes;
+    const QString folder = QDir::currentPath();
+    try {
+        std::optional<LoadResult> loaded;
+        if (load) {
+            loaded = ui::runInBackground<LoadResult>(openerBusy, [&](Progress &progress) {
+                Connection merge(kMergeFile);
+                return loadStoreFiles(merge, folder, progress);
+            });
+        } else {
+            ui::runInBackground(openerBusy, [](Progress &) {
+                Connection merge(kMergeFile);
+                merge.inTransaction([&] { rebuildProductSummary(merge); });
+            });
+        }
+        if (loaded)
+            dialogs.message(loadReport(*loaded));
+        auto window = std::make_unique<HeadOfficeWindow>(dialogs, &opener);
+        if (load)
+            window->Text1->setText(loadInfoText(today::date()));
+        return window;
+    } catch (const NaloError &error) {
+        dialogs.message(generalErrorReport(error));
+        return nullptr;
+    }
+}
+
+void HeadOfficeWindow::openFor(QWidget &opener, const ui::BusyView &openerBusy, Dialogs &dialogs)
+{
+    if (std::unique_ptr<HeadOfficeWindow> window = open(opener, openerBusy, dialogs))
+        window->exec();
+}
+
+void HeadOfficeWindow::convert()
+{
+    try {
+        ConversionRequest request;
+        request.day = DateField->date();
+        request.storeCode = shared().storeInfo.地區等級;
+        request.folder = DeviceMap::load().conversionFolder();
+        request.list = Check1[1]->isChecked();
+        request.transfer = Check1[0]->isChecked();
+        const ConversionResult result = ui::runInBackground<ConversionResult>(m_busy, [&](Progress &progress) {
+            Connection merge(kMergeFile);
+            Connection store(kStoreFile);
+            return convertDay(merge, store, request, progress);
+        });
+        if (!result.transferPath.isEmpty() && !result.lastInvoice.isEmpty())
+            showRows(voucherItemsStatement(), {result.lastInvoice, today::shortText(request.day)});
+        m_dialogs.message(result.problems.isEmpty() ? conversionDoneMessage() : conversionProblemsMessage(result));
+    } catch (const NaloError &error) {
+        m_dialogs.message(generalErrorReport(error));
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "BackgroundJob.h"
+#include "Connection.h"
+#include "Dialogs.h"
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSqlQueryModel;
+class QTableView;
+
+namespace Ui {
+class HeadOfficeWindow;
+}
+
+// The head office's merge window "檔案匯出轉換表": the stores' files loaded into 總合銷售檔 when it opens,
+// the combined table in its grid, and "確 定", which writes the day's invoice list and accounting
+// transfer file.
+class HeadOfficeWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Opens the window's connection to nalomerge.mdb and shows the whole combined table; throws
+    // nalo::NaloError when the file cannot be opened.
+    explicit HeadOfficeWindow(nalo::Dialogs &dialogs, QWidget *parent = nullptr);
+    ~HeadOfficeWindow() override;
+
+    // The opening: the load question, the load (or, declined, the summary rebuilt) under the opener's
+    // picture, the report of the files loaded and refused; then the window, or null when it cannot
+    // open (reported).
+    static std::unique_ptr<HeadOfficeWindow> open(QWidget &opener, const nalo::ui::BusyView &openerBusy, nalo::Dialogs &dialogs);
+    // The menu entry at the head office: open() and the window modally.
+    static void openFor(QWidget &opener, const nalo::ui::BusyView &openerBusy, nalo::Dialogs &dialogs);
+
+    std::array<QCheckBox *, 2> Check1{};     // 0 "轉MRG (*.MRG檔)", 1 "轉發票明細表(*.INO)"
+    std::array<QPushButton *, 2> Command1{}; // 0 "確 定", 1 "離開"
+    QLineEdit *Text1 = nullptr;              // the load's information text
+    QDateEdit *DateField = nullptr;          // the day converted, today at the start
+    QTableView *DataGrid1 = nullptr;
+    QLabel *Picture1 = nullptr;
+    QSqlQueryModel *Adodc1() const { return m_rows; }
+    const nalo::ui::BusyView &busyView() const { return m_busy; }
+
+    // "確 定": the checked files for the day in the date field, then the completion message (or what
+    // kept the transfer file from being written).
+    void convert();
+
+private:
+    void showRows(const QString &statement, const QVariantList &binds = {});
+
+    std::unique_ptr<Ui::HeadOfficeWindow> m_ui;
+    nalo::Dialogs &m_dialogs;
+    std::unique_ptr<nalo::Connection> m_connection;
+    QSqlQueryModel *m_rows = nullptr;
+    nalo::ui::BusyView m_busy;
+};

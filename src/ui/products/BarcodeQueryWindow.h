@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Connection.h"
+#include "Dialogs.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SalesScreen;
+
+namespace Ui {
+class BarcodeQueryWindow;
+}
+
+// The barcode query "產品條碼查詢": the old barcode of a new one, from 新產品編號. It stands beside the
+// sales screen from start-up, not modal. Cheap to make: its connection opens at the first query and
+// is kept for the window's life (a failed open is reported and tried again at the next query).
+class BarcodeQueryWindow : public QDialog {
+    Q_OBJECT
+    std::unique_ptr<Ui::BarcodeQueryWindow> m_ui;
+
+public:
+    explicit BarcodeQueryWindow(nalo::Dialogs &dialogs, QWidget *parent = nullptr);
+    ~BarcodeQueryWindow() override;
+
+    // Start-up: shown beside the shown sales screen, below the calculator there, without taking the
+    // focus from the sales screen. The window goes when closed, or with the sales screen.
+    static BarcodeQueryWindow *showBeside(SalesScreen &main, nalo::Dialogs &dialogs);
+
+    QLabel *Label1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *lblMessage = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+
+    // The click on Command1 (or Enter).
+    void query();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void selectTyped();
+    // Under the window it stands beside (the calculator, or the sales screen without one).
+    void placeBeside();
+
+    nalo::Dialogs &m_dialogs;
+    std::unique_ptr<nalo::Connection> m_connection;
+    QPointer<QWidget> m_anchor;
+    bool m_belowAnchor = false; // under the calculator, or right of the sales screen
+    QPoint m_placedAt{-1, -1};  // where it was put last; the cashier moving it ends the following
+};

@@ -1,0 +1,126 @@
+#include "ReturnsWindow.h"
+
+#include "ui_ReturnsWindow.h"
+
+#include "ModalWindow.h"
+#include "NaloError.h"
+#include "SharedRecords.h"
+#include "TextFields.h"
+#include "WindowParts.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+using namespace nalo;
+using namespace nalo::transactions;
+
+ReturnsWindow::ReturnsWindow(Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::ReturnsWindow>()), m_dialogs(dialogs),
+      m_connection(std::make_unique<Connection>())
+{
+    m_ui->setupUi(this);
+    Ui::ReturnsWindow &ui = *m_ui;
+    Text1 = ui.Text1;
+    Text2 = ui.Text2;
+    DataGrid1 = ui.DataGrid1;
+    Command1 = {ui.Command1_0, ui.Command1_1};
+
+    ui::setHeading(ui.Label1);
+
+    m_listing = new ReturnListing(this, m_connection->database());
+    ui::showReadOnly(DataGrid1, m_listing);
+
+    for (QLineEdit *field : {Text1, Text2}) {
+        ui::moveOnWithEnter(field);
+        ui::selectAllOnFocus(field);
+    }
+    Text1->installEventFilter(this);
+    // Enter in a field moves on; only a focused button is pressed by it.
+    for (QPushButton *button : Command1) {
+        button->setAutoDefault(true);
+        button->setDefault(false);
+    }
+    connect(Command1[0], &QPushButton::clicked, this, &ReturnsWindow::confirm);
+    connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
+
+    ui::nameByLabel(Text1, ui.Label2);
+    ui::nameByLabel(Text2, ui.Label3);
+    DataGrid1->setAccessibleName(QStringLiteral("退貨發票明細"));
+    ui::nameByCaption(this);
+
+    // At load the field is empty, so the listing starts empty.
+    m_listing->listAll(Text1->text());
+    showListing();
+    Text1->setFocus(Qt::OtherFocusReason);
+}
+
+ReturnsWindow::~ReturnsWindow()
+{
+    // The listing goes before the connection it reads through.
+    delete m_listing;
+}
+
+void ReturnsWindow::open(QWidget *owner, Dialogs &dialogs)
+{
+    windows::openModal<ReturnsWindow>(owner, dialogs);
+}
+
+bool ReturnsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1 && ui::leavesField(event))
+        lookUp();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReturnsWindow::showListing()
+{
+    DataGrid1->setColumnHidden(m_listing->rowidColumn(), true);
+    if (m_listing->rowCount() > 0)
+        DataGrid1->setCurrentIndex(m_listing->index(0, 0));
+}
+
+void ReturnsWindow::report(const NaloError &error)
+{
+    if (error.number() != err::NoCurrentRow)
+        m_dialogs.message(generalErrorReport(error));
+}
+
+void ReturnsWindow::lookUp()
+{
+    if (Text1->text().isEmpty())
+        return;
+    Text1->setText(Text1->text().toUpper());
+    try {
+        m_listing->listForReturn(Text1->text());
+        showListing();
+        // An invoice with no live line leaves the flag as the last lookup set it.
+        if (const std::optional<bool> earlierDay = issuedBeforeToday(*m_connection, Text1->text()))
+            shared().laterDayReturn = laterDayReturnText(*earlierDay);
+    } catch (const NaloError &error) {
+        report(error);
+    }
+}
+
+void ReturnsWindow::confirm()
+{
+    const QString invoice = Text1->text().toUpper();
+    try {
+        if (m_dialogs.message(returnQuestion()) == Answer::Yes) {
+            const QModelIndex current = DataGrid1->currentIndex();
+            const ReturnResult result = takeBackInvoice(*m_connection, invoice,
+                                                        m_listing->rowidsFrom(current.isValid() ? current.row() : 0),
+                                                        shared().storeInfo, shared().saleRow);
+            if (result.outcome == ReturnOutcome::NothingToTakeBack)
+                m_dialogs.message(nothingToTakeBackMessage());
+        }
+    } catch (const NaloError &error) {
+        report(error);
+    }
+    // Also after No: the grid shows what is left of the invoice.
+    try {
+        m_listing->listAfterReturn(invoice);
+        showListing();
+    } catch (const NaloError &error) {
+        report(error);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Connection.h"
+#include "Dialogs.h"
+#include "NaloError.h"
+#include "SalesReturn.h"
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace Ui {
+class ReturnsWindow;
+}
+
+// 銷貨退回登記: the cashier types the invoice number, sees its lines and takes the invoice back with one
+// confirmation. Keeps its own connection to nalo.mdb for its life.
+class ReturnsWindow : public QDialog {
+    Q_OBJECT
+
+    std::unique_ptr<Ui::ReturnsWindow> m_ui;
+
+public:
+    // Throws nalo::NaloError when nalo.mdb cannot be opened or listed.
+    explicit ReturnsWindow(nalo::Dialogs &dialogs, QWidget *parent = nullptr);
+    ~ReturnsWindow() override;
+
+    // Open the window modally over owner (the menu entry "銷貨退回"); a store that cannot be opened
+    // gets the general report.
+    static void open(QWidget *owner, nalo::Dialogs &dialogs);
+
+    QLineEdit *Text1 = nullptr; // the invoice number
+    QLineEdit *Text2 = nullptr; // a card number; nothing reads it
+    QTableView *DataGrid1 = nullptr;
+    std::array<QPushButton *, 2> Command1{}; // "確定", "離開"
+    nalo::transactions::ReturnListing *Adodc1() const { return m_listing; }
+
+    Ui::ReturnsWindow *form() const { return m_ui.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Leaving the number field: list the invoice and set LaterDayReturn.
+    void lookUp();
+    // "確定": the question, the return, and the listing of what is left.
+    void confirm();
+    void showListing();
+    // 3021 ends quietly; any other failure gets the general report.
+    void report(const nalo::NaloError &error);
+
+    nalo::Dialogs &m_dialogs;
+    std::unique_ptr<nalo::Connection> m_connection;
+    nalo::transactions::ReturnListing *m_listing = nullptr;
+};

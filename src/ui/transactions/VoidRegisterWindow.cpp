@@ -1,0 +1,109 @@
+#include "VoidRegisterWindow.h"
+
+#include "ui_VoidRegisterWindow.h"
+
+#include "ModalWindow.h"
+#include "NaloError.h"
+#include "TextFields.h"
+#include "WindowParts.h"
+#include "VoidRegister.h"
+
+#include <QSqlError>
+#include <QTableView>
+
+using namespace nalo;
+using namespace nalo::transactions;
+
+VoidRegisterWindow::VoidRegisterWindow(Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::VoidRegisterWindow>()), m_dialogs(dialogs),
+      m_connection(std::make_unique<Connection>())
+{
+    m_ui->setupUi(this);
+    Ui::VoidRegisterWindow &ui = *m_ui;
+    Text1 = ui.Text1;
+    DataGrid1 = ui.DataGrid1;
+    Command1 = {ui.Command1_0, ui.Command1_1};
+
+    ui::setHeading(ui.Label1);
+
+    // The register is only ever added to: the grid shows it and edits nothing.
+    m_register = new RowidTableModel(this, m_connection->database(), QStringLiteral("做廢發票"));
+    ui::showReadOnly(DataGrid1, m_register);
+
+    // Enter here presses the default button.
+    ui::selectAllOnFocus(Text1);
+    Text1->installEventFilter(this);
+    Command1[0]->setDefault(true);
+    Command1[1]->setAutoDefault(false);
+    connect(Command1[0], &QPushButton::clicked, this, &VoidRegisterWindow::registerNumber);
+    connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
+
+    ui::nameByLabel(Text1, ui.Label2);
+    DataGrid1->setAccessibleName(QStringLiteral("作廢發票登錄表"));
+    ui::nameByCaption(this);
+
+    showRegister();
+    Text1->setFocus(Qt::OtherFocusReason);
+}
+
+VoidRegisterWindow::~VoidRegisterWindow()
+{
+    // The model goes before the connection it reads through.
+    delete m_register;
+}
+
+void VoidRegisterWindow::open(QWidget *owner, Dialogs &dialogs)
+{
+    windows::openModal<VoidRegisterWindow>(owner, dialogs);
+}
+
+bool VoidRegisterWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1 && ui::leavesField(event))
+        checkNumber();
+    return QDialog::eventFilter(watched, event);
+}
+
+void VoidRegisterWindow::showRegister()
+{
+    if (!m_register->refresh())
+        throw NaloError(err::Database, m_register->lastError().text());
+    DataGrid1->setColumnHidden(m_register->rowidColumn(), true);
+    DataGrid1->setColumnWidth(0, 150);
+    DataGrid1->setColumnWidth(1, 120);
+    // Moved past the last row, so the newest registration shows.
+    if (m_register->rowCount() > 0) {
+        DataGrid1->setCurrentIndex(m_register->index(m_register->rowCount() - 1, 0));
+        DataGrid1->scrollToBottom();
+    }
+}
+
+void VoidRegisterWindow::checkNumber()
+{
+    // A warning only: the focus goes where the cashier sent it.
+    if (const std::optional<Message> warning = checkVoidNumber(Text1->text()))
+        m_dialogs.message(*warning);
+    else
+        Text1->setText(Text1->text().toUpper());
+}
+
+void VoidRegisterWindow::registerNumber()
+{
+    try {
+        const VoidRegistration done = registerVoidInvoice(*m_connection, Text1->text());
+        switch (done.outcome) {
+        case VoidOutcome::Empty: return;
+        case VoidOutcome::Refused:
+            Text1->setText(done.number);
+            m_dialogs.message(*done.refusal);
+            return;
+        case VoidOutcome::Registered:
+            Text1->clear();
+            showRegister();
+            return;
+        }
+    } catch (const NaloError &error) {
+        // The typed number stays, to be registered again once the cause is mended.
+        m_dialogs.message(generalErrorReport(error));
+    }
+}

@@ -1,0 +1,25 @@
+#include "MenuCalculator.h"
+
+#include "OwnedWindow.h"
+#include "SalesScreen.h"
+
+MenuCalculator::MenuCalculator(SalesScreen &main)
+    : CalculatorWindow(main, 1320, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("calculator"));
+    setFixedSize(size());
+}
+
+MenuCalculator *MenuCalculator::showFor(SalesScreen &main)
+{
+    if (MenuCalculator *open = nalo::windows::openWindow<MenuCalculator>()) {
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto *window = new MenuCalculator(main);
+    window->placeBesideMain();
+    window->show();
+    window->activateWindow();
+    return window;
+}

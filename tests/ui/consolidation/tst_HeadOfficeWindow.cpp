@@ -1,0 +1,238 @@
+// The head office's merge window: opened from the sales screen it asks, loads the stores' files under
+// the screen's picture, reports what it loaded and refused and shows the combined table; "確 定" writes
+// the day's files for the date in its date field; every control has an accessible name.
+
+#include "Big5.h"
+#include "DeviceMap.h"
+#include "HeadOfficeWindow.h"
+#include "ScriptedDialogs.h"
+#include "StoreExport.h"
+#include "TestStore.h"
+#include "Today.h"
+#include "SalesScreen.h"
+#include "ui_SalesScreen.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QtTest>
+
+using namespace nalo;
+
+namespace {
+
+const QDate kDay(2003, 5, 12);
+
+// A store file of the given sales (part number, price, invoice), dated day, as a store exports it.
+void writeStoreFile(const QString &path, const QList<std::tuple<QString, int, QString>> &sales, const QDate &day = kDay)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (const auto &[part, price, invoice] : sales)
+        file.write(consolidation::exportRecord({part, "滑鼠", price, 1, "", invoice, "E", "M", "N", "", "",
+                                                today::shortText(day), "N", "N", 0, "N", "2"}));
+}
+
+// A head office with its product master and a device map sending the conversion to ./vbsamp.
+struct HeadOffice {
+    test::TestStore store{true};
+    HeadOffice()
+    {
+        DeviceMap::write(store.path(DeviceMap::kFile), "lpt1.txt", "com1", "com2", "desktop", "vbsamp");
+        for (const QString &part : {"111", "222"})
+            store.insert("料號主檔", {part.leftJustified(15), "滑鼠", "S01", "N", 1, 1, 1, 1, "類", "2003/05/01",
+                                     "P-" + part});
+    }
+    QByteArray file(const QString &name) const
+    {
+        QFile f(store.path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+// A window standing in for the sales screen as the opener, with its picture.
+struct Opener {
+    QWidget window;
+    QLabel *picture = new QLabel(&window);
+    ui::BusyView busy{&window, picture, nullptr, {}};
+};
+
+QString accessibleName(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+} // namespace
+
+class tst_HeadOfficeWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { today::set(kDay); }
+    void cleanup() { today::set(QDate()); }
+
+    void theMenuLoadsReportsAndShowsTheCombinedTable()
+    {
+        HeadOffice office;
+        writeStoreFile(office.store.path("20030512A01nalosale2.txt"), {{"111", 100, "AB00000001"}, {"222", 50, "AB00000001"}});
+        writeStoreFile(office.store.path("20030512A02nalosale2.txt"), {{"111", 70, "CD00000001"}});
+        {
+            QFile broken(office.store.path("20030512A03nalosale2.txt"));
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("too short\r\n");
+        }
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        w.show();
+        QVERIFY(w.form()->actionImportStores->isEnabled());
+
+        bool pictureShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] { pictureShown = pictureShown || w.form()->Picture1->isVisible(); });
+        watch.start(0);
+        // The window is modal: look at it once it is up, then leave it.
+        int rows = -1;
+        QString info, title;
+        bool ticked = false;
+        QDate day;
+        QTimer look;
+        connect(&look, &QTimer::timeout, [&] {
+            auto *window = qobject_cast<HeadOfficeWindow *>(QApplication::activeModalWidget());
+            if (!window)
+                return; // the load is still running
+            look.stop();
+            title = window->windowTitle();
+            rows = window->Adodc1()->rowCount();
+            info = window->Text1->text();
+            ticked = window->Check1[0]->isChecked() && window->Check1[1]->isChecked();
+            day = window->DateField->date();
+            window->Command1[1]->click(); // 離開
+        });
+        look.start(10);
+        w.form()->actionImportStores->trigger();
+        watch.stop();
+
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages[0].prompt, QString("   確定載入新檔案嗎？           "));
+        QCOMPARE(dialogs.messages[0].title, QString("載入檔案?"));
+        QCOMPARE(dialogs.messages[0].icon, BoxIcon::Question);
+        QCOMPARE(dialogs.messages[1].prompt, QString("已載入 2 個門市檔案，共 3 筆：\n"
+                                                     "  20030512A01nalosale2.txt　2 筆\n"
+                                                     "  20030512A02nalosale2.txt　1 筆\n"
+                                                     "下列檔案沒有載入（整個檔案都沒有載入，檔名不變）：\n"
+                                                     "  20030512A03nalosale2.txt 第 1 行：只有 9 個位元組，至少要 92 個"));
+        QVERIFY(pictureShown);
+        QVERIFY(!w.form()->Picture1->isVisible());
+        QCOMPARE(title, QString("檔案匯出轉換表"));
+        QCOMPARE(rows, 3);
+        QCOMPARE(info, QString("c:\\temp\\20030512inv.xxx"));
+        QVERIFY(ticked);
+        QCOMPARE(day, kDay);
+        QVERIFY(QFileInfo::exists(office.store.path("20030512A01nalosale2.bak")));
+        QVERIFY(QFileInfo::exists(office.store.path("20030512A03nalosale2.txt")));
+    }
+
+    void declinedTheWindowShowsTheLastLoad()
+    {
+        HeadOffice office;
+        Opener opener;
+        writeStoreFile(office.store.path("20030512A01nalosale2.txt"), {{"111", 100, "AB00000001"}});
+        test::ScriptedDialogs dialogs;
+        HeadOfficeWindow::open(opener.window, opener.busy, dialogs).reset();
+        writeStoreFile(office.store.path("20030512A02nalosale2.txt"), {{"222", 100, "AB00000002"}});
+        { // The summary is rebuilt from the table as the last load left it.
+            Connection merge(kMergeFile);
+            merge.execute("DELETE FROM 產品銷售表");
+        }
+
+        dialogs.clear();
+        dialogs.answers << Answer::No;
+        const std::unique_ptr<HeadOfficeWindow> window = HeadOfficeWindow::open(opener.window, opener.busy, dialogs);
+        QCOMPARE(dialogs.messages.size(), 1); // the question only
+        QCOMPARE(window->Adodc1()->rowCount(), 1);
+        QCOMPARE(window->Text1->text(), QString());
+        QCOMPARE(office.store.rows("產品銷售表").size(), 1);
+        QVERIFY(QFileInfo::exists(office.store.path("20030512A02nalosale2.txt")));
+    }
+
+    void convertWritesTheDayOfTheDateField()
+    {
+        HeadOffice office;
+        Opener opener;
+        writeStoreFile(office.store.path("20030511A01nalosale2.txt"), {{"111", 105, "AB00000009"}}, kDay.addDays(-1));
+        writeStoreFile(office.store.path("20030512A01nalosale2.txt"),
+                       {{"111", 1050, "AB00000001"}, {"222", 210, "AB00000002"}, {"111", 105, "AB00000002"}});
+        test::ScriptedDialogs dialogs;
+        const std::unique_ptr<HeadOfficeWindow> window = HeadOfficeWindow::open(opener.window, opener.busy, dialogs);
+        window->show();
+        dialogs.clear();
+
+        window->Command1[0]->click();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].prompt, QString("         檔案轉換完成          "));
+        QCOMPARE(dialogs.messages[0].title, QString("工作完成"));
+        QVERIFY(!window->Picture1->isVisible());
+        QVERIFY(big5::decode(office.file("vbsamp/20030512inv.txt")).contains("AB00000002"));
+        QCOMPARE(big5::decode(office.file("vbsamp/20030512inv.mrg")).count("@@"), 2);
+        // The grid shows the item rows of the last invoice transferred.
+        QCOMPARE(window->Adodc1()->rowCount(), 2);
+        QCOMPARE(window->Adodc1()->index(0, 5).data().toString(), QString("AB00000002"));
+
+        // The day before, only the transfer.
+        window->DateField->setDate(kDay.addDays(-1));
+        window->Check1[1]->setChecked(false);
+        window->Command1[0]->click();
+        QCOMPARE(big5::decode(office.file("vbsamp/20030511inv.mrg")).count("@@"), 1);
+        QVERIFY(!QFileInfo::exists(office.store.path("vbsamp/20030511inv.txt")));
+
+        // Neither box ticked: nothing written, the message all the same.
+        window->Check1[0]->setChecked(false);
+        dialogs.clear();
+        window->DateField->setDate(kDay.addDays(-2));
+        window->Command1[0]->click();
+        QCOMPARE(dialogs.prompts(), QStringList{"         檔案轉換完成          "});
+        QVERIFY(!QFileInfo::exists(office.store.path("vbsamp/20030510inv.mrg")));
+    }
+
+    void aTransferWithProblemsIsReported()
+    {
+        HeadOffice office;
+        Opener opener;
+        writeStoreFile(office.store.path("20030512A01nalosale2.txt"), {{"999", 100, "AB00000001"}});
+        test::ScriptedDialogs dialogs;
+        const std::unique_ptr<HeadOfficeWindow> window = HeadOfficeWindow::open(opener.window, opener.busy, dialogs);
+        dialogs.clear();
+        window->Command1[0]->click();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].title, QString("轉檔錯誤"));
+        QCOMPARE(dialogs.messages[0].icon, BoxIcon::Stop);
+        QVERIFY2(dialogs.messages[0].prompt.contains("發票 AB00000001：料號 999 不在料號主檔"),
+                 qPrintable(dialogs.messages[0].prompt));
+        QVERIFY(!QFileInfo::exists(office.store.path("vbsamp/20030512inv.mrg")));
+        QCOMPARE(window->Adodc1()->rowCount(), 1); // the grid still shows the whole table
+    }
+
+    void everyControlHasAName()
+    {
+        HeadOffice office;
+        test::ScriptedDialogs dialogs;
+        HeadOfficeWindow window(dialogs);
+        window.show();
+        for (QWidget *control : window.findChildren<QWidget *>()) {
+            if (qobject_cast<QLineEdit *>(control) || qobject_cast<QAbstractButton *>(control)
+                || qobject_cast<QDateEdit *>(control) || qobject_cast<QTableView *>(control))
+                if (control->isVisibleTo(&window) && control->parentWidget() == &window)
+                    QVERIFY2(!accessibleName(control).isEmpty(), qPrintable(control->objectName()));
+        }
+        QCOMPARE(accessibleName(window.Check1[0]), QString("轉MRG (*.MRG檔)"));
+        QCOMPARE(accessibleName(window.Command1[0]), QString("確 定"));
+        QCOMPARE(accessibleName(window.DateField), QString("轉檔日期"));
+    }
+};
+
+QTEST_MAIN(tst_HeadOfficeWindow)
+#include "tst_HeadOfficeWindow.moc"
