@@ -1,5 +1,5 @@
 // Checkout of a 12-line cash sale with its printout, on a copy of the 1,000,000-row store: 12 lines in
-// 臨時銷售檔 (keyed beforehand, not timed), then storeSale and PrintINV to a file, timed together, on a
+// 臨時銷售檔 (keyed beforehand, not timed), then storeSale and printInvoice to a file, timed together, on a
 // fresh invoice number each time.
 //
 // Baseline: the same statements run by the sqlite3 shell in one transaction: the 重印檔 copy, the 12
@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
             clock.start();
             const counter::CheckoutResult result = counter::storeSale(window, screen, store, saleRow);
             const qint64 stored = clock.nsecsElapsed();
-            const int forms = counter::PrintINV(window, input, printout);
+            const int forms = counter::printInvoice(window, input, printout);
             const qint64 printed = clock.nsecsElapsed();
             if (result.outcome != counter::CheckoutOutcome::Stored || forms != 2) {
                 report(QStringLiteral("checkout: FAILED: sale not stored or printout of %1 forms").arg(forms));
@@ -188,7 +188,7 @@ int main(int argc, char *argv[])
                .arg(fixed(storing, 3), fixed(shell, 3), ratioText(pairedRatios(storeTimes, shellTimes)))
                .arg(rounds)
                .arg(sales));
-    report(QStringLiteral("checkout: storeSale with PrintINV to a file %1 ms (PrintINV %2 ms), %3 to the shell "
+    report(QStringLiteral("checkout: storeSale with printInvoice to a file %1 ms (printInvoice %2 ms), %3 to the shell "
                           "(target: at most 2)")
                .arg(fixed(program, 3), fixed(median(printTimes), 3),
                     ratioText(pairedRatios(programTimes, shellTimes))));

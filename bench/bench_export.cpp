@@ -73,7 +73,7 @@ int main(int argc, char *argv[])
         {
             Connection connection(storeFile(store));
             NoProgress progress;
-            records = consolidation::ExportData(connection, benchProfile(), today::date(), work, progress).records;
+            records = consolidation::exportDay(connection, benchProfile(), today::date(), work, progress).records;
         }
         programMs << double(clock.nsecsElapsed()) / 1e6;
         for (const auto &[program, arguments, times] :

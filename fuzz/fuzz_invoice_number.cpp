@@ -1,4 +1,4 @@
-// The invoice number rules: the format check, ChkInvNo and the advance of the serial.
+// The invoice number rules: the format check, padInvoiceNumber and the advance of the serial.
 //
 // Input: "entry|forms" (UTF-8): a typed invoice number and the forms a printout used. The serial
 // that is advanced is the entry's last eight characters when the entry passes the format check,
@@ -45,7 +45,7 @@ void checkFormat(const QString &entry, const QString &lengthMessage)
 
 void checkPadding(const QString &counter)
 {
-    const QString padded = ChkInvNo(counter);
+    const QString padded = padInvoiceNumber(counter);
     const auto detail = [&] { return show(counter) + QStringLiteral(" -> ") + show(padded); };
     // Only zeros are put in front, and only before a text of one to seven characters (blanks around
     // it not counted), up to eight.

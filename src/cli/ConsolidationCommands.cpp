@@ -54,7 +54,7 @@ int runExport(const QStringList &arguments)
         const StoreInfo profile = loadStoreInfo(store);
         TerminalProgress progress(QStringLiteral("匯出"));
         const consolidation::ExportResult result =
-            consolidation::ExportData(store, profile, today::date(), DeviceMap::load().exportFolder(), progress);
+            consolidation::exportDay(store, profile, today::date(), DeviceMap::load().exportFolder(), progress);
         progress.finish();
         out() << QStringLiteral("已匯出 %1：%2 筆\n").arg(QDir::toNativeSeparators(result.path)).arg(result.records);
     } catch (const NaloError &e) {

@@ -178,7 +178,7 @@ QByteArray exportRecord(const QVariantList &values)
     return record;
 }
 
-ExportResult ExportData(Connection &store, const StoreInfo &profile, const QDate &day, const QString &folder,
+ExportResult exportDay(Connection &store, const StoreInfo &profile, const QDate &day, const QString &folder,
                         Progress &progress)
 {
     const QString name = exportFileName(profile, day);

@@ -42,11 +42,11 @@ struct ExportResult {
     qint64 records = 0;
 };
 
-// ExportData: every row of 銷售主檔 not voided (沖銷欄 <> 'Y'), of every day, into the export file of
+// exportDay: every row of 銷售主檔 not voided (沖銷欄 <> 'Y'), of every day, into the export file of
 // day in folder (created when missing), replacing a file of that name. Written whole or not at all:
 // after a failure (NaloError, the path in its detail) an earlier file of that name is as it was.
 // Progress in rows.
-ExportResult ExportData(Connection &store, const StoreInfo &profile, const QDate &day, const QString &folder,
+ExportResult exportDay(Connection &store, const StoreInfo &profile, const QDate &day, const QString &folder,
                         Progress &progress);
 
 // "     確定要匯出檔案？        "

@@ -49,7 +49,7 @@ bool invoiceNumberUsed(Connection &connection, const QString &number)
     return connection.value(QStringLiteral("SELECT 1 FROM 銷售主檔 WHERE 發票號碼 = ? LIMIT 1"), {number}).isValid();
 }
 
-QString ChkInvNo(const QString &counter)
+QString padInvoiceNumber(const QString &counter)
 {
     const qsizetype length = counter.trimmed().length();
     if (length < 1 || length > 7)
@@ -65,7 +65,7 @@ SerialAdvance advanceSerial(const QString &serialText, int formsPrinted)
         return SerialAdvance{QString(), true};
     QString serial = plainNumber(next);
     if (serial.length() < 8)
-        serial = ChkInvNo(serial);
+        serial = padInvoiceNumber(serial);
     return SerialAdvance{serial, false};
 }
 

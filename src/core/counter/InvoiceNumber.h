@@ -23,9 +23,9 @@ std::optional<Message> checkNewInvoiceNumber(Connection &connection, const QStri
 // Whether any row of 銷售主檔 carries this 發票號碼, voided and counter-rows included.
 bool invoiceNumberUsed(Connection &connection, const QString &number);
 
-// ChkInvNo: left-pad the serial with zeros to eight digits, judged by its length without surrounding
+// padInvoiceNumber: left-pad the serial with zeros to eight digits, judged by its length without surrounding
 // blanks; a text of 0 or of 8 or more characters is returned unchanged.
-QString ChkInvNo(const QString &counter);
+QString padInvoiceNumber(const QString &counter);
 
 // The serial after a printout that used formsPrinted forms. exhausted is set, and serial is empty,
 // when the sum would need nine digits: the invoice roll is used up.

@@ -53,7 +53,7 @@ public:
             line();
     }
 
-    // InvTtl: every heading starts a new invoice form.
+    // invoiceHeading: every heading starts a new invoice form.
     void heading()
     {
         ++m_forms;
@@ -204,7 +204,7 @@ QList<PrintLine> reprintCopy(Connection &connection)
     return lines;
 }
 
-int PrintINV(Connection &connection, const PrintInput &input, const QString &lpt1Path)
+int printInvoice(Connection &connection, const PrintInput &input, const QString &lpt1Path)
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();

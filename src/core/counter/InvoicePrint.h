@@ -38,10 +38,10 @@ QByteArray invoiceBytes(const PrintInput &input, const QList<PrintLine> &lines, 
 // The lines of 重印檔 in table order, read as the running total and checkout read the sale's lines.
 QList<PrintLine> reprintCopy(Connection &connection);
 
-// PrintINV: read 重印檔 (unless a deposit invoice) and print the invoice on the device path that LPT1
+// printInvoice: read 重印檔 (unless a deposit invoice) and print the invoice on the device path that LPT1
 // maps to. Returns FormsPrinted. Throws NaloError when the device or the database fails; the channel
 // is closed either way.
-int PrintINV(Connection &connection, const PrintInput &input, const QString &lpt1Path);
+int printInvoice(Connection &connection, const PrintInput &input, const QString &lpt1Path);
 
 // net(x) and tax(x) of a tax-inclusive amount (5 %): net is x / 1.05 rounded half up.
 qint32 netAmount(double amount);

@@ -4,7 +4,7 @@
 
 namespace nalo::counter {
 
-std::optional<Part> Findpn(Connection &connection, const QString &partNumber)
+std::optional<Part> findPart(Connection &connection, const QString &partNumber)
 {
     // 料號 compares without trailing blanks (COLLATE RTRIM), so the padded master rows are found.
     std::optional<Part> part;

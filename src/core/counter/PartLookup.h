@@ -13,11 +13,11 @@ struct Part {
     double cost = 0; // 商品成本
 };
 
-// Findpn: the 料號主檔 row of a part number as typed (the stored number may carry trailing blanks).
+// findPart: the 料號主檔 row of a part number as typed (the stored number may carry trailing blanks).
 // nullopt when no row matches. Database failures throw.
-std::optional<Part> Findpn(Connection &connection, const QString &partNumber);
+std::optional<Part> findPart(Connection &connection, const QString &partNumber);
 
-// "並無此料號存在,請查驗並更正料號", shown when Findpn finds nothing.
+// "並無此料號存在,請查驗並更正料號", shown when findPart finds nothing.
 Message partMissingMessage();
 
 // "         料號錯誤,請先修正料號         " and the lengths a part number has, for a number of another

@@ -69,7 +69,7 @@ std::variant<PreparedLabels, QString> prepareLabels(Connection &connection, cons
     PreparedLabels prepared;
     prepared.printed = line.partNumber;
     if (company != Company::General && convertsForRetailer(line.partNumber))
-        prepared.printed = Chgpn(line.partNumber, company);
+        prepared.printed = retailerCode(line.partNumber, company);
     prepared.count = *count;
     prepared.commands = initialCommands();
     setRunCommands(prepared.commands, prepared.printed, symbology, *split, QStringLiteral("1"));

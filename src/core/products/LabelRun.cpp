@@ -4,7 +4,7 @@
 
 namespace nalo::products {
 
-bool Sendcmd(SerialLine &line, SendPace &pace, const QString &command)
+bool sendLabelCommands(SerialLine &line, SendPace &pace, const QString &command)
 {
     const QByteArray bytes = big5::encode(command);
     for (qsizetype at = 0; at < bytes.size();) {
@@ -31,7 +31,7 @@ RunResult sendLabels(SerialLine &line, SendPace &pace, const LabelCommands &cmds
     RunResult result;
     for (int label = 1; label <= count && !result.cancelled; ++label) {
         for (const QString &command : cmds) {
-            Sendcmd(line, pace, command);
+            sendLabelCommands(line, pace, command);
             pace.pump();
             if (pace.cancelled()) {
                 result.cancelled = true;
@@ -44,7 +44,7 @@ RunResult sendLabels(SerialLine &line, SendPace &pace, const LabelCommands &cmds
         if (labelSent)
             labelSent(label);
     }
-    Sendcmd(line, pace, cmds[0]);
+    sendLabelCommands(line, pace, cmds[0]);
     return result;
 }
 

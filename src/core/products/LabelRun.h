@@ -24,10 +24,10 @@ public:
     virtual bool cancelled() const = 0;
 };
 
-// Sendcmd: one command line, character by character (one byte for ASCII, two for a Chinese
+// sendLabelCommands: one command line, character by character (one byte for ASCII, two for a Chinese
 // character). Before each: pending events, then the DSR wait, which a cancel ends; after each, a
 // cancel stops the line. False when it stopped for a cancel. Failures of the line throw NaloError.
-bool Sendcmd(SerialLine &line, SendPace &pace, const QString &command);
+bool sendLabelCommands(SerialLine &line, SendPace &pace, const QString &command);
 
 struct RunResult {
     int sent = 0; // labels of which all eleven lines went out

@@ -9,17 +9,17 @@
 
 namespace nalo::products {
 
-QString Chgpn(const QString &oldpn, Company company)
+QString retailerCode(const QString &partNumber, Company company)
 {
-    const QString s = QStringLiteral("92") + oldpn;
+    const QString s = QStringLiteral("92") + partNumber;
     int sum = 0;
     for (const QChar ch : s)
         if (ch >= u'0' && ch <= u'9')
             sum += ch.unicode() - u'0';
-    QString newpn = s + QString::number(sum % 10);
+    QString code = s + QString::number(sum % 10);
     if (company == Company::Vozodo)
-        newpn += QStringLiteral("99999");
-    return newpn;
+        code += QStringLiteral("99999");
+    return code;
 }
 
 bool convertsForRetailer(const QString &partNumber)
@@ -92,7 +92,7 @@ void setRunCommands(LabelCommands &cmds, const QString &partNumber, Symbology sy
 
 std::optional<QString> findName(Connection &connection, const QString &partNumber)
 {
-    if (const std::optional<counter::Part> part = counter::Findpn(connection, partNumber))
+    if (const std::optional<counter::Part> part = counter::findPart(connection, partNumber))
         return shownName(part->name);
     return std::nullopt;
 }

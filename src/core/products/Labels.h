@@ -16,9 +16,9 @@ namespace nalo::products {
 enum class Company { General, Rodi, Vozodo }; // 一般分店, rodi, Vozodo
 enum class Symbology { Code128, Code39, UpcA }; // Code128, 39碼, 國際12碼
 
-// Chgpn: the retailer's own item code of a part number: "92", the number, the last digit of the sum
+// retailerCode: the retailer's own item code of a part number: "92", the number, the last digit of the sum
 // of the digits of both, and for Vozodo "99999" after it (12345 gives 92123456 or 9212345699999).
-QString Chgpn(const QString &oldpn, Company company);
+QString retailerCode(const QString &partNumber, Company company);
 
 // Whether a part number (trimmed) is one that the retailers' codes are made from: 5 characters.
 bool convertsForRetailer(const QString &partNumber);

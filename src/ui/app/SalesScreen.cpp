@@ -355,7 +355,7 @@ void SalesScreen::setPriceColour(const QColor &colour)
 void SalesScreen::lookUpPart()
 {
     try {
-        const std::optional<Part> part = Findpn(*m_connection, Text1[PartNumber]->text());
+        const std::optional<Part> part = findPart(*m_connection, Text1[PartNumber]->text());
         if (part) {
             Label5->setText(part->name);
             Label5->setAccessibleName(part->name);
@@ -559,7 +559,7 @@ bool SalesScreen::printInvoice()
     input.dateText = today::shortText();
     FormsPrinted = 0;
     try {
-        FormsPrinted = PrintINV(*m_connection, input, DeviceMap::load().lpt1());
+        FormsPrinted = counter::printInvoice(*m_connection, input, DeviceMap::load().lpt1());
     } catch (const NaloError &error) {
         // The sale is stored and the number stays: tell the cashier why the invoice did not print and
         // how it still gets printed. The day's totals count the sale all the same.

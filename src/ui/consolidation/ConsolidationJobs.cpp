@@ -43,7 +43,7 @@ void runExportData(const BusyView &view, Dialogs &dialogs)
         const consolidation::ExportResult result =
             runInBackground<consolidation::ExportResult>(view, [&](Progress &progress) {
                 Connection connection;
-                return consolidation::ExportData(connection, store, day, folder, progress);
+                return consolidation::exportDay(connection, store, day, folder, progress);
             });
         dialogs.message(consolidation::exportDoneMessage(result.path));
     } catch (const NaloError &error) {

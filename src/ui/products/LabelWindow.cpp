@@ -87,7 +87,7 @@ LabelWindow::LabelWindow(Dialogs &dialogs, SerialLine *line, QWidget *parent)
     // makes the product shown no longer its product.
     connect(Text3, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (!text.isEmpty())
-            Oldpn = text;
+            TypedPartNumber = text;
         Pnflag.clear();
     });
     for (int i = 0; i < int(Option1.size()); ++i)
@@ -203,11 +203,11 @@ void LabelWindow::onCompany(int index)
         return;
     }
     // Only a five-character number has a retailer code; a 13-digit one stays as it is for every company.
-    if (index == 0 || !convertsForRetailer(Oldpn)) {
-        Text3->setText(Oldpn);
+    if (index == 0 || !convertsForRetailer(TypedPartNumber)) {
+        Text3->setText(TypedPartNumber);
     } else {
-        Newpn = Chgpn(Oldpn, company());
-        Text3->setText(Newpn);
+        RetailerPartCode = retailerCode(TypedPartNumber, company());
+        Text3->setText(RetailerPartCode);
     }
 }
 
@@ -243,8 +243,8 @@ void LabelWindow::print()
         return;
     }
     if (Text3->text().trimmed().size() == 5 && !Option1[0]->isChecked()) {
-        Newpn = Chgpn(Oldpn, company());
-        Text3->setText(Newpn);
+        RetailerPartCode = retailerCode(TypedPartNumber, company());
+        Text3->setText(RetailerPartCode);
     }
 
     Cmds[0] = sizeCommand();
@@ -350,7 +350,7 @@ bool LabelWindow::eventFilter(QObject *watched, QEvent *event)
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
                 Text3->clear();
         } else if (ui::leavesField(event)) {
-            // The product shown already belongs to the number (a code that Chgpn made included).
+            // The product shown already belongs to the number (a code that retailerCode made included).
             if (Text3->text().isEmpty())
                 Text4->clear();
             else if (Pnflag != QLatin1String("Y") && !m_lookingUp)

@@ -59,8 +59,8 @@ public:
     // The window's state.
     nalo::products::LabelCommands Cmds;
     QString Pnflag; // "Y" found, "N" not found, "0" after a run, empty at first
-    QString Oldpn;  // the part number the cashier typed last
-    QString Newpn;  // the code Chgpn made last
+    QString TypedPartNumber;  // the part number the cashier typed last
+    QString RetailerPartCode;  // the code retailerCode made last
     bool Cancelflag = false;
 
     bool isSending() const { return m_sending; }

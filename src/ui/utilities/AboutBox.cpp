@@ -3,7 +3,7 @@
 #include "ui_AboutBox.h"
 
 #include "About.h"
-#include "Navigate.h"
+#include "OpenAddress.h"
 #include "OwnedWindow.h"
 
 #include <QCoreApplication>
@@ -97,7 +97,7 @@ AboutBox *AboutBox::showFor(QWidget &owner, Dialogs &dialogs)
 
 void AboutBox::open(const QString &address)
 {
-    if (!Navigate(address))
+    if (!openAddress(address))
         m_dialogs.message({QStringLiteral("無法開啟 %1\n請確認這台電腦已設定預設的郵件程式和瀏覽器。").arg(address),
                            QStringLiteral("關於NaloPOS"), BoxIcon::Exclamation});
 }

@@ -55,7 +55,7 @@ private slots:
         for (int i = 0; i < 12; ++i) // 4096 rows
             store.exec("INSERT INTO 銷售主檔 SELECT * FROM 銷售主檔");
         RecordingProgress progress;
-        ExportData(store.db(), store.profile(), today::date(), store.path("out"), progress);
+        exportDay(store.db(), store.profile(), today::date(), store.path("out"), progress);
         QVERIFY2(progress.problem().isEmpty(), qPrintable(progress.problem()));
     }
 

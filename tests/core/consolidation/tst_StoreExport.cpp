@@ -128,7 +128,7 @@ private slots:
 
         NoProgress progress;
         const ExportResult result =
-            ExportData(store.db(), store.profile(), QDate(2003, 5, 12), folder, progress);
+            exportDay(store.db(), store.profile(), QDate(2003, 5, 12), folder, progress);
         const QString path = QDir(folder).absoluteFilePath("20030512A01nalosale2.txt");
         QCOMPARE(result.path, path);
         QCOMPARE(result.records, qint64(3));
@@ -144,7 +144,7 @@ private slots:
 
         // Exported again the same day: one file, holding the second export.
         store.exec("DELETE FROM 銷售主檔 WHERE 料號 <> '5'");
-        ExportData(store.db(), store.profile(), QDate(2003, 5, 12), folder, progress);
+        exportDay(store.db(), store.profile(), QDate(2003, 5, 12), folder, progress);
         QCOMPARE(fileBytes(path).size(), kRecordBytes);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"20030512A01nalosale2.txt"});
     }
@@ -153,7 +153,7 @@ private slots:
     {
         test::TestStore store;
         NoProgress progress;
-        const ExportResult result = ExportData(store.db(), store.profile(), QDate(2024, 1, 2), store.path("out"), progress);
+        const ExportResult result = exportDay(store.db(), store.profile(), QDate(2024, 1, 2), store.path("out"), progress);
         QCOMPARE(result.records, qint64(0));
         QCOMPARE(QFileInfo(store.path("out/20240102A01nalosale2.txt")).size(), qint64(0));
         QVERIFY(QFileInfo::exists(store.path("out/20240102A01nalosale2.txt")));
@@ -165,13 +165,13 @@ private slots:
         NoProgress progress;
         const QDate day(2003, 5, 12);
         store.insertSale({{"料號", "1"}});
-        ExportData(store.db(), store.profile(), day, store.path("out"), progress);
+        exportDay(store.db(), store.profile(), day, store.path("out"), progress);
         const QString path = store.path("out/20030512A01nalosale2.txt");
         const QByteArray earlier = fileBytes(path);
 
         store.insertSale({{"料號", "2"}, {"統一編號", QVariant()}});
         try {
-            ExportData(store.db(), store.profile(), day, store.path("out"), progress);
+            exportDay(store.db(), store.profile(), day, store.path("out"), progress);
             QFAIL("exported a row without a value");
         } catch (const NaloError &e) {
             QVERIFY2(e.detail().contains(QDir::toNativeSeparators(path)) && e.detail().contains("統一編號"),
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(QDir().mkpath(store.path("out/20030512A01nalosale2.txt")));
         NoProgress progress;
         try {
-            ExportData(store.db(), store.profile(), QDate(2003, 5, 12), store.path("out"), progress);
+            exportDay(store.db(), store.profile(), QDate(2003, 5, 12), store.path("out"), progress);
             QFAIL("wrote over a folder");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::PathFileAccess);
@@ -202,7 +202,7 @@ private slots:
         StoreInfo profile = store.profile();
         profile.地區等級 = "../A01";
         NoProgress progress;
-        QCOMPARE(test::errorNumber([&] { ExportData(store.db(), profile, QDate(2003, 5, 12), store.path("out"), progress); }),
+        QCOMPARE(test::errorNumber([&] { exportDay(store.db(), profile, QDate(2003, 5, 12), store.path("out"), progress); }),
                  err::InvalidArgument);
         QVERIFY(!QFileInfo::exists(store.path("out")));
     }

@@ -98,7 +98,7 @@ private slots:
     {
         QFETCH(QString, counter);
         QFETCH(QString, padded);
-        QCOMPARE(ChkInvNo(counter), padded);
+        QCOMPARE(padInvoiceNumber(counter), padded);
     }
 
     void advance_data()

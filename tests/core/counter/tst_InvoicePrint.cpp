@@ -341,7 +341,7 @@ private slots:
             old.write("old printout");
         }
 
-        QCOMPARE(PrintINV(store.db(), sampleInput(), printer), 1);
+        QCOMPARE(printInvoice(store.db(), sampleInput(), printer), 1);
 
         QFile file(printer);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -353,7 +353,7 @@ private slots:
         test::TestStore store;
         const QString printer = store.path("lpt1.prn");
         try {
-            PrintINV(store.db(), sampleInput(), printer);
+            printInvoice(store.db(), sampleInput(), printer);
             QFAIL("an empty reprint copy was printed");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::InvalidArgument);
@@ -366,7 +366,7 @@ private slots:
         test::TestStore store;
         store.insert("重印檔", {"12345", "滑鼠", 2, 150, 300});
         try {
-            PrintINV(store.db(), sampleInput(), store.path("no/such/folder/lpt1"));
+            printInvoice(store.db(), sampleInput(), store.path("no/such/folder/lpt1"));
             QFAIL("printed to a folder that does not exist");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::PathFileAccess);
@@ -382,7 +382,7 @@ private slots:
         store.db(); // the window's connection is open before the printout
         const int before = openDescriptors();
         try {
-            PrintINV(store.db(), sampleInput(), "/dev/full");
+            printInvoice(store.db(), sampleInput(), "/dev/full");
             QFAIL("a full device took the invoice");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::PathFileAccess);

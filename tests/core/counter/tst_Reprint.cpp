@@ -243,7 +243,7 @@ private slots:
         input.store = store.profile();
         input.dateText = today::shortText();
         const QString printer = store.path("lpt1.prn");
-        QCOMPARE(PrintINV(store.db(), input, printer), 1);
+        QCOMPARE(printInvoice(store.db(), input, printer), 1);
         const QByteArray original = fileBytes(printer);
         QVERIFY(!original.isEmpty());
 
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(!reprintCopyEmpty(store.db()));
         renumberInvoice(store.db(), "AB00001230", nextForm().invoiceNumber());
         QFile::remove(printer);
-        QCOMPARE(PrintINV(store.db(), input, printer), 1);
+        QCOMPARE(printInvoice(store.db(), input, printer), 1);
 
         QCOMPARE(fileBytes(printer), original);
         QVERIFY(store.rows("銷售主檔", "發票號碼 = 'AB00001230'").isEmpty());

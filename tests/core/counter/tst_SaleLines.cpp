@@ -22,24 +22,24 @@ void insertPart(const test::TestStore &store, const QString &number, const QStri
 class tst_SaleLines : public QObject {
     Q_OBJECT
 private slots:
-    void findpnFindsPaddedRowsByTheNumberAsTyped()
+    void findPartFindsPaddedRowsByTheNumberAsTyped()
     {
         test::TestStore store;
         insertPart(store, "4712345678901", "無線滑鼠", 320);
         insertPart(store, "12345", "USB隨身碟", 150.5);
 
-        const auto thirteen = Findpn(store.db(), "4712345678901");
+        const auto thirteen = findPart(store.db(), "4712345678901");
         QVERIFY(thirteen);
         QCOMPARE(thirteen->name, QString("無線滑鼠"));
         QCOMPARE(thirteen->cost, 320.0);
 
-        const auto five = Findpn(store.db(), "12345");
+        const auto five = findPart(store.db(), "12345");
         QVERIFY(five);
         QCOMPARE(five->name, QString("USB隨身碟"));
         QCOMPARE(five->cost, 150.5);
 
-        QVERIFY(!Findpn(store.db(), "4712345678902"));
-        QVERIFY(!Findpn(store.db(), "1234"));
+        QVERIFY(!findPart(store.db(), "4712345678902"));
+        QVERIFY(!findPart(store.db(), "1234"));
 
         const Message missing = partMissingMessage();
         QCOMPARE(missing.prompt, QString("並無此料號存在,請查驗並更正料號"));

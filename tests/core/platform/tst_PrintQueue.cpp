@@ -208,9 +208,9 @@ private slots:
         for (int row = 0; row < 13; ++row)
             store.insert("重印檔", {QString("P%1").arg(row), "許功蓋", 1 + row, 150, 150 * (1 + row)});
         const QString file = store.path("lpt1.prn");
-        QCOMPARE(PrintINV(store.db(), sampleInput(), file), 2);
+        QCOMPARE(printInvoice(store.db(), sampleInput(), file), 2);
 
-        QCOMPARE(PrintINV(store.db(), sampleInput(), "cups:inv"), 2);
+        QCOMPARE(printInvoice(store.db(), sampleInput(), "cups:inv"), 2);
 
         // Completed means the printer has had all of it: nothing is still on its way.
         const QList<QByteArray> jobs = m_printer.jobs();
@@ -237,7 +237,7 @@ private slots:
         test::TestStore store;
         store.insert("重印檔", {"12345", "滑鼠", 2, 150, 300});
         try {
-            PrintINV(store.db(), sampleInput(), target);
+            printInvoice(store.db(), sampleInput(), target);
             QFAIL("printed");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::PathFileAccess);
@@ -258,7 +258,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         try {
-            PrintINV(store.db(), sampleInput(), "cups:inv");
+            printInvoice(store.db(), sampleInput(), "cups:inv");
             QFAIL("a job the printer never finished counted as printed");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::PathFileAccess);

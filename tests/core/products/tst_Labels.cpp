@@ -55,7 +55,7 @@ class tst_Labels : public QObject {
 private slots:
     void retailerCodes_data()
     {
-        QTest::addColumn<QString>("oldpn");
+        QTest::addColumn<QString>("partNumber");
         QTest::addColumn<QString>("rodi");
         QTest::addColumn<QString>("vozodo");
         QTest::newRow("12345") << "12345" << "92123456" << "9212345699999";
@@ -65,11 +65,11 @@ private slots:
 
     void retailerCodes()
     {
-        QFETCH(QString, oldpn);
+        QFETCH(QString, partNumber);
         QFETCH(QString, rodi);
         QFETCH(QString, vozodo);
-        QCOMPARE(Chgpn(oldpn, Company::Rodi), rodi);
-        QCOMPARE(Chgpn(oldpn, Company::Vozodo), vozodo);
+        QCOMPARE(retailerCode(partNumber, Company::Rodi), rodi);
+        QCOMPARE(retailerCode(partNumber, Company::Vozodo), vozodo);
     }
 
     void theNameIsSplitByItsBytesPerCharacter_data()
@@ -201,7 +201,7 @@ private slots:
         TestPace pace;
         // Two seconds of a busy printer before the first character, then ready.
         line.dsrAnswers << false << false;
-        QVERIFY(Sendcmd(line, pace, "CLS\n"));
+        QVERIFY(sendLabelCommands(line, pace, "CLS\n"));
         QCOMPARE(pace.waits, 2);
         QCOMPARE(line.written, QByteArray("CLS\n"));
 
@@ -210,7 +210,7 @@ private slots:
         line.dsrReady = false;
         pace.waits = 0;
         pace.onWait = [&] { pace.cancel = true; };
-        QVERIFY(!Sendcmd(line, pace, "SIZE 1.18,0.59\n"));
+        QVERIFY(!sendLabelCommands(line, pace, "SIZE 1.18,0.59\n"));
         QCOMPARE(pace.waits, 1);
         QCOMPARE(line.written, QByteArray("S"));
     }

@@ -187,8 +187,8 @@ private slots:
         QCOMPARE(readFile(store.path(kLoadedMasterFile)), file);
 
         // The sales screen and the label window find the padded numbers as typed.
-        QCOMPARE(counter::Findpn(store.db(), "4712345678901")->cost, 310.0);
-        QVERIFY(counter::Findpn(store.db(), "10481"));
+        QCOMPARE(counter::findPart(store.db(), "4712345678901")->cost, 310.0);
+        QVERIFY(counter::findPart(store.db(), "10481"));
 
         // A second refresh without a new file stops before the tables.
         QCOMPARE(refreshMaster(store.db(), progress).outcome, RefreshOutcome::NoFile);

@@ -83,7 +83,7 @@ private slots:
             Connection c(QDir(folder).filePath(kStoreFile));
             const QString number = c.scalar("SELECT 料號 FROM 料號主檔 ORDER BY rowid DESC LIMIT 1").toString();
             QCOMPARE(number.size(), 15);
-            QVERIFY(counter::Findpn(c, number.trimmed()));
+            QVERIFY(counter::findPart(c, number.trimmed()));
         }
 
         const Run again = naloctl(folder, {"refresh-master"});

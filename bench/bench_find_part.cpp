@@ -1,10 +1,10 @@
-// Findpn on the store of 200,000 products: the mean time of one look-up of an existing part number as
+// findPart on the store of 200,000 products: the mean time of one look-up of an existing part number as
 // the cashier types it (no trailing blanks; the master holds it padded to 15 characters).
 //
 // Baseline: the same indexed query run by the sqlite3 shell on the same file. One shell process runs
 // a script of many look-ups; a second runs a script of one look-up (start, open, schema read and exit
 // with nothing else); the difference divided by the extra look-ups is the shell's time per look-up.
-// Findpn opens a connection of its own for every look-up, as every operation of the program does, so
+// findPart opens a connection of its own for every look-up, as every operation of the program does, so
 // the ratio includes that opening; the target is on the look-up itself: under a millisecond.
 #include "BenchData.h"
 #include "BenchTools.h"
@@ -52,12 +52,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = 5;
-    const int lookups = 2'000;      // per round, through Findpn
+    const int lookups = 2'000;      // per round, through findPart
     const int shellLookups = 20'000; // per shell run: the shell is fast, so more to rise above process noise
 
     const QString sqlite3 = sqlite3Program();
     if (sqlite3.isEmpty()) {
-        report(QStringLiteral("findpn: FAILED: the sqlite3 shell is not installed (apt-get install sqlite3)"));
+        report(QStringLiteral("find part: FAILED: the sqlite3 shell is not installed (apt-get install sqlite3)"));
         return 1;
     }
     const QString folder = benchStore();
@@ -67,19 +67,19 @@ int main(int argc, char *argv[])
     const QString oneScript = writeScript(scratch.filePath(QStringLiteral("one.sql")), parts.mid(0, 1));
     const QStringList shellArguments = {QStringLiteral("-batch"), storeFile(folder)};
 
-    // Findpn runs on the sales window's one connection, kept for the window's life.
+    // findPart runs on the sales window's one connection, kept for the window's life.
     QDir::setCurrent(folder);
     Connection window;
     for (int i = 0; i < 50; ++i) // warm the page cache, the driver and the prepared statement
-        counter::Findpn(window, parts[i]);
+        counter::findPart(window, parts[i]);
 
     QList<double> programMeans, shellMeans;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < lookups; ++i) {
-            if (!counter::Findpn(window, parts[i])) {
-                report(QStringLiteral("findpn: FAILED: part %1 not found").arg(parts[i]));
+            if (!counter::findPart(window, parts[i])) {
+                report(QStringLiteral("find part: FAILED: part %1 not found").arg(parts[i]));
                 return 1;
             }
         }
@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
         const ProcessRun one = runTimed(sqlite3, shellArguments, folder, QProcessEnvironment::systemEnvironment(),
                                         oneScript);
         if (!many.ok || !one.ok) {
-            report(QStringLiteral("findpn: FAILED: %1").arg(many.ok ? one.problem : many.problem));
+            report(QStringLiteral("find part: FAILED: %1").arg(many.ok ? one.problem : many.problem));
             return 1;
         }
         shellMeans << (many.ms - one.ms) * 1e3 / shellLookups;
@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
 
     const double program = median(programMeans);
     const double shell = median(shellMeans);
-    report(QStringLiteral("findpn: %1 us per look-up, sqlite3 shell %2 us, ratio %3 (target: at most 2; medians of %4 "
+    report(QStringLiteral("find part: %1 us per look-up, sqlite3 shell %2 us, ratio %3 (target: at most 2; medians of %4 "
                           "rounds)")
                .arg(fixed(program, 1), fixed(shell, 1), fixed(program / shell, 2))
                .arg(rounds));

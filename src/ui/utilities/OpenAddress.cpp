@@ -1,11 +1,11 @@
-#include "Navigate.h"
+#include "OpenAddress.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace nalo {
 
-bool Navigate(const QString &address)
+bool openAddress(const QString &address)
 {
     return QDesktopServices::openUrl(QUrl(address));
 }
