@@ -4,7 +4,7 @@
 #include "BulkStatement.h"
 #include "InputFiles.h"
 #include "DurableFiles.h"
-#include "MasterFile.h"
+#include "LineReader.h"
 #include "NaloError.h"
 #include "Numbers.h"
 #include "StoreExport.h"
@@ -145,7 +145,7 @@ QString systemError()
 // Every line of the file that is not empty, with its number, to line; returns the lines handed on.
 template <typename Line> int forEachLine(const QString &path, Line line)
 {
-    products::LineReader reader(path);
+    LineReader reader(path);
     int lines = 0;
     while (const std::optional<QByteArray> bytes = reader.next()) {
         if (bytes->isEmpty())
@@ -225,7 +225,7 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
     const QStringList waiting = storeFilesWaiting(folder);
     for (const QString &name : waiting) {
         try {
-            files << std::pair{name, products::LineReader::countLines(dir.filePath(name))};
+            files << std::pair{name, LineReader::countLines(dir.filePath(name))};
             total += files.last().second;
         } catch (const NaloError &error) {
             result.refused << RefusedFile{name, 0, error.detail()};

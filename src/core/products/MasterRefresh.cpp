@@ -4,6 +4,7 @@
 #include "BulkStatement.h"
 #include "InputFiles.h"
 #include "DurableFiles.h"
+#include "LineReader.h"
 #include "MasterFile.h"
 #include "Today.h"
 

@@ -7,6 +7,7 @@
 #include "NaloError.h"
 #include "RefreshMasters.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace nalo::crash {
