@@ -36,7 +36,7 @@ struct Watch {
 
 } // namespace
 
-class tst_ExportData : public QObject {
+class tst_ExportDay : public QObject {
     Q_OBJECT
 private slots:
     void init() { today::set(QDate(2003, 5, 12)); }
@@ -119,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ExportData)
-#include "tst_ExportData.moc"
+QTEST_MAIN(tst_ExportDay)
+#include "tst_ExportDay.moc"
