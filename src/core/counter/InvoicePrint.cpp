@@ -53,8 +53,8 @@ public:
             line();
     }
 
-    // invoiceHeading: every heading starts a new invoice form.
-    void heading()
+    // Every heading starts a new invoice form.
+    void invoiceHeading()
     {
         ++m_forms;
         const StoreInfo &store = m_input.store;
@@ -73,7 +73,7 @@ public:
     void pageBreak()
     {
         line(QStringLiteral("\x0c"));
-        heading();
+        invoiceHeading();
     }
 
     void close() { m_bytes += QByteArrayLiteral("\x1bp\x0c\r\n"); }
@@ -186,7 +186,7 @@ QByteArray invoiceBytes(const PrintInput &input, const QList<PrintLine> &lines, 
     if (!input.deposit && lines.isEmpty())
         throw NaloError(err::InvalidArgument, QStringLiteral("重印檔沒有資料，發票沒有總金額"));
     Invoice invoice(input);
-    invoice.heading();
+    invoice.invoiceHeading();
     if (input.deposit)
         depositBody(invoice, input);
     else

@@ -1,8 +1,8 @@
 #include "DemoStore.h"
 
 #include "Big5.h"
-#include "DemoCatalogue.h"
 #include "Connection.h"
+#include "DemoCatalogue.h"
 #include "DeviceMap.h"
 #include "NaloError.h"
 #include "Numbers.h"

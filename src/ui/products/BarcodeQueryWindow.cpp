@@ -5,9 +5,9 @@
 #include "BarcodeQuery.h"
 #include "NaloError.h"
 #include "OwnedWindow.h"
+#include "SalesScreen.h"
 #include "StartupCalculator.h"
 #include "WindowParts.h"
-#include "SalesScreen.h"
 #include "recycle.xpm"
 
 #include <QScreen>

@@ -58,9 +58,9 @@ public:
 
     // The window's state.
     nalo::products::LabelCommands Cmds;
-    QString Pnflag; // "Y" found, "N" not found, "0" after a run, empty at first
+    QString Pnflag;           // "Y" found, "N" not found, "0" after a run, empty at first
     QString TypedPartNumber;  // the part number the cashier typed last
-    QString RetailerPartCode;  // the code retailerCode made last
+    QString RetailerPartCode; // the code retailerCode made last
     bool Cancelflag = false;
 
     bool isSending() const { return m_sending; }

@@ -1,14 +1,14 @@
 #include "Startup.h"
 
-#include "NaloStyle.h"
+#include "BarcodeQueryWindow.h"
 #include "NaloError.h"
+#include "NaloStyle.h"
 #include "QtDialogs.h"
 #include "QuitWhenPainted.h"
+#include "SalesScreen.h"
 #include "StartupCalculator.h"
 #include "StoreCheck.h"
 #include "StoreFolder.h"
-#include "BarcodeQueryWindow.h"
-#include "SalesScreen.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -5,8 +5,8 @@
 #include "ModalWindow.h"
 #include "NaloError.h"
 #include "TextFields.h"
-#include "WindowParts.h"
 #include "VoidRegister.h"
+#include "WindowParts.h"
 
 #include <QSqlError>
 #include <QTableView>

@@ -4,8 +4,8 @@
 
 #include "Calculator.h"
 #include "OwnedWindow.h"
-#include "TextFields.h"
 #include "SalesScreen.h"
+#include "TextFields.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -78,7 +78,7 @@ private slots:
         NoProgress progress;
 
         Recorder exportSteps;
-        const auto exported = consolidation::ExportData(store.db(), store.profile(), today::date(), store.path("out"), progress);
+        const auto exported = consolidation::exportDay(store.db(), store.profile(), today::date(), store.path("out"), progress);
         QCOMPARE(exportSteps.named(), QStringList{exported.path});
         QVERIFY2(exportSteps.problem().isEmpty(), qPrintable(exportSteps.problem()));
 

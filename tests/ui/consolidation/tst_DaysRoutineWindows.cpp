@@ -9,10 +9,10 @@
 #include "HeadOfficeWindow.h"
 #include "NaloctlRun.h"
 #include "SaleLines.h"
+#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "StoreCheck.h"
 #include "Today.h"
-#include "SalesScreen.h"
 #include "ui_SalesScreen.h"
 
 #include <QPushButton>

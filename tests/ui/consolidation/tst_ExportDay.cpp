@@ -3,11 +3,11 @@
 // leaving no file and Timer4 as it was.
 
 #include "DeviceMap.h"
+#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "StoreExport.h"
 #include "TestStore.h"
 #include "Today.h"
-#include "SalesScreen.h"
 #include "ui_SalesScreen.h"
 
 #include <QProgressBar>

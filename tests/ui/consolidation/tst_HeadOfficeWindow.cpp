@@ -5,11 +5,11 @@
 #include "Big5.h"
 #include "DeviceMap.h"
 #include "HeadOfficeWindow.h"
+#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "StoreExport.h"
 #include "TestStore.h"
 #include "Today.h"
-#include "SalesScreen.h"
 #include "ui_SalesScreen.h"
 
 #include <QAccessible>

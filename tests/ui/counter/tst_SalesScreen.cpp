@@ -2,12 +2,12 @@
 // the cost hint, the menus and the exit question.
 
 #include "ModalWindows.h"
+#include "NaloError.h"
+#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
 #include "TestStore.h"
 #include "Today.h"
-#include "NaloError.h"
-#include "SalesScreen.h"
 #include "ui_SalesScreen.h"
 
 #include <QAccessible>

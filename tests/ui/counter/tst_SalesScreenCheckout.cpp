@@ -5,13 +5,13 @@
 
 #include "DeviceMap.h"
 #include "InvoicePrint.h"
-#include "NaloError.h"
 #include "ModalWindows.h"
+#include "NaloError.h"
+#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
 #include "TestStore.h"
 #include "Today.h"
-#include "SalesScreen.h"
 #include "ui_SalesScreen.h"
 
 #include <QtTest>

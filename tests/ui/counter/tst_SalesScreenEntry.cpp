@@ -6,9 +6,9 @@
 #include "DeviceMap.h"
 #include "InvoiceNumber.h"
 #include "ModalWindows.h"
+#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
-#include "SalesScreen.h"
 #include "ui_SalesScreen.h"
 
 #include <QtTest>

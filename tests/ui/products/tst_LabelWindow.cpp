@@ -7,12 +7,12 @@
 #include "DemoStore.h"
 #include "DeviceMap.h"
 #include "LabelBytes.h"
+#include "LabelWindow.h"
 #include "ModalWindows.h"
 #include "RecordingSerialLine.h"
-#include "ScriptedDialogs.h"
-#include "LabelWindow.h"
-#include "TestStore.h"
 #include "SalesScreen.h"
+#include "ScriptedDialogs.h"
+#include "TestStore.h"
 #include "ui_SalesScreen.h"
 
 #include <QLabel>

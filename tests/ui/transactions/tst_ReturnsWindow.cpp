@@ -2,12 +2,12 @@
 // the later-day counter-rows, what the grid shows after each, and the failures.
 
 #include "ModalWindows.h"
+#include "ReturnsWindow.h"
+#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
 #include "TestStore.h"
 #include "Today.h"
-#include "ReturnsWindow.h"
-#include "SalesScreen.h"
 #include "ui_ReturnsWindow.h"
 #include "ui_SalesScreen.h"
 

@@ -3,9 +3,9 @@
 #include "About.h"
 #include "AboutBox.h"
 #include "OwnedWindow.h"
+#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
-#include "SalesScreen.h"
 #include "ui_SalesScreen.h"
 
 #include <QDesktopServices>

@@ -1,12 +1,12 @@
 // The two change calculators beside a real sales screen: their frames and places, the amount due
 // they follow in sale and deposit mode, the change, and the keys.
 
+#include "MenuCalculator.h"
 #include "OwnedWindow.h"
+#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "StartupCalculator.h"
 #include "TestStore.h"
-#include "MenuCalculator.h"
-#include "SalesScreen.h"
 #include "ui_SalesScreen.h"
 
 #include <QCheckBox>
