@@ -107,7 +107,7 @@ private slots:
         store.insertSale({{"價格", 12345678}, {"數量", 9999}, {"訂單總價", 12345678}}); // the widest that fit
         store.insertSale({{"發票號碼", "AB00000077"}, {column, value}});
         try {
-            ExportData(store.db(), store.profile(), QDate(2003, 5, 12), store.path("out"), progress);
+            exportDay(store.db(), store.profile(), QDate(2003, 5, 12), store.path("out"), progress);
             QFAIL("exported");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::InvalidArgument);

@@ -276,7 +276,7 @@ private slots:
         test::TestStore store;
         store.insert("重印檔", {"12345", "滑鼠", 2, 150, 300});
         try {
-            PrintINV(store.db(), sampleInput(), "cups:aborting");
+            printInvoice(store.db(), sampleInput(), "cups:aborting");
             QFAIL("a job the queue aborted counted as printed");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::PathFileAccess);
