@@ -324,7 +324,7 @@ private slots:
         store.insertSale({{"發票號碼", "AB00001234"}});
         const auto sales = store.texts("銷售主檔");
         test::ScriptedDialogs dialogs;
-        quotation w(dialogs);
+        SalesScreen w(dialogs);
         showActive(w);
         setNumber(dialogs, w, "AB00001235");
 
