@@ -26,11 +26,13 @@ DeviceMap DeviceMap::load(const QString &file)
         throw NaloError(err::PathFileAccess,
                         QStringLiteral("裝置設定檔 %1 %2").arg(QFileInfo(file).absoluteFilePath(), iniProblem(ini.status())));
     const QDir base = QFileInfo(file).absoluteDir();
-    auto path = [&](const QString &key, const QString &fallback, bool queueAllowed = false) {
+    const auto text = [&](const QString &key) {
         const QVariant raw = ini.value(key);
         // An unquoted comma makes QSettings read a list; a path may well hold one.
-        const QString value = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(u',')
-                                                                      : raw.toString();
+        return raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(u',') : raw.toString();
+    };
+    auto path = [&](const QString &key, const QString &fallback, bool queueAllowed = false) {
+        const QString value = text(key);
         if (value.isEmpty())
             return fallback;
         // A print queue is a name, not a path of this folder.
@@ -40,8 +42,12 @@ DeviceMap DeviceMap::load(const QString &file)
     };
     DeviceMap map;
     map.m_lpt1 = path(QStringLiteral("devices/LPT1"), QStringLiteral("/dev/usb/lp0"), true);
-    map.m_com1 = path(QStringLiteral("devices/COM1"), QStringLiteral("/dev/ttyS0"));
-    map.m_com2 = path(QStringLiteral("devices/COM2"), QStringLiteral("/dev/ttyS1"));
+    // A serial port mapped to nothing is not there; an empty LPT1 or folder takes the default, as before.
+    const auto port = [&](const QString &key, const QString &fallback) {
+        return ini.contains(key) && text(key).trimmed().isEmpty() ? QString() : path(key, fallback);
+    };
+    map.m_com1 = port(QStringLiteral("devices/COM1"), QStringLiteral("/dev/ttyS0"));
+    map.m_com2 = port(QStringLiteral("devices/COM2"), QStringLiteral("/dev/ttyS1"));
     map.m_export = path(QStringLiteral("folders/export"),
                         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     map.m_conversion = path(QStringLiteral("folders/conversion"),
@@ -49,13 +55,20 @@ DeviceMap DeviceMap::load(const QString &file)
     return map;
 }
 
+QString DeviceMap::com(int port, std::nothrow_t) const
+{
+    return port == 1 ? m_com1 : port == 2 ? m_com2 : QString();
+}
+
 QString DeviceMap::com(int port) const
 {
-    if (port == 1)
-        return m_com1;
-    if (port == 2)
-        return m_com2;
-    throw NaloError(err::InvalidArgument, QStringLiteral("沒有序列埠 COM%1").arg(port));
+    if (port != 1 && port != 2)
+        throw NaloError(err::InvalidArgument, QStringLiteral("沒有序列埠 COM%1").arg(port));
+    const QString path = com(port, std::nothrow);
+    if (path.isEmpty())
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("這台電腦沒有設定 COM%1（%2 的 COM%1= 是空的）").arg(port).arg(kFile));
+    return path;
 }
 
 void DeviceMap::write(const QString &file, const QString &lpt1, const QString &com1, const QString &com2,

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <new>
+
 namespace nalo {
 
 // Where the devices and folders named by the store's procedures are on this machine, read from the
@@ -16,7 +18,10 @@ public:
     static DeviceMap load(const QString &file = kFile);
 
     QString lpt1() const { return m_lpt1; }                   // devices/LPT1: a path, or "cups:QUEUE"
-    QString com(int port) const;                              // 1 or 2: devices/COM1, devices/COM2
+    // 1 or 2: devices/COM1, devices/COM2. A key set to nothing ("COM2=") means the machine has no such
+    // port: hasCom() is false and com() throws NaloError(err::PathFileAccess) saying so.
+    bool hasCom(int port) const { return !com(port, std::nothrow).isEmpty(); }
+    QString com(int port) const;
     QString exportFolder() const { return m_export; }         // folders/export
     QString conversionFolder() const { return m_conversion; } // folders/conversion
 
@@ -25,6 +30,8 @@ public:
                       const QString &exportFolder, const QString &conversionFolder);
 
 private:
+    QString com(int port, std::nothrow_t) const;
+
     QString m_lpt1;
     QString m_com1;
     QString m_com2;

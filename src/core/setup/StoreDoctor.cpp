@@ -292,7 +292,13 @@ QList<Finding> examineStore(const DoctorOptions &options)
     }
     if (map) {
         findings << lptFinding(map->lpt1());
-        findings << comFinding(1, map->com(1)) << comFinding(2, map->com(2));
+        for (const int port : {1, 2})
+            findings << (map->hasCom(port) ? comFinding(port, map->com(port))
+                                           : Finding{Finding::Skipped, QStringLiteral("標籤印表機序列埠 COM%1").arg(port),
+                                                     QStringLiteral("%1 的 COM%2= 是空的：這台電腦不用這個序列埠")
+                                                         .arg(DeviceMap::kFile)
+                                                         .arg(port),
+                                                     {}});
         findings << folderFinding(QStringLiteral("匯出資料夾"), QStringLiteral("export"), map->exportFolder());
         findings << folderFinding(QStringLiteral("轉檔資料夾"), QStringLiteral("conversion"), map->conversionFolder());
     } else {

@@ -74,6 +74,23 @@ private slots:
         QCOMPARE(map.conversionFolder(), m_home + "/vbsamp");
     }
 
+    // "COM2=" used to fall back to /dev/ttyS1, so a shop with one label printer could not switch it off.
+    void anEmptySerialPortMappingMeansNoPort()
+    {
+        writeFile(DeviceMap::kFile, "[devices]\nCOM2=\nLPT1=\n");
+        const DeviceMap map = DeviceMap::load();
+        QVERIFY(map.hasCom(1) && !map.hasCom(2));
+        QCOMPARE(map.com(1), "/dev/ttyS0");
+        QCOMPARE(map.lpt1(), "/dev/usb/lp0"); // the invoice printer cannot be done without
+        try {
+            map.com(2);
+            QFAIL("a port that is not there");
+        } catch (const NaloError &e) {
+            QCOMPARE(e.number(), err::PathFileAccess);
+            QCOMPARE(e.detail(), QString("這台電腦沒有設定 COM2（nalosale.ini 的 COM2= 是空的）"));
+        }
+    }
+
     void relativePathsAreTakenFromTheFilesFolder()
     {
         // The file sits elsewhere than the working folder: its own folder decides.

@@ -88,6 +88,13 @@ private slots:
         QVERIFY2(second.code == 0, qPrintable(second.out));
         QVERIFY(findings(second).filter("合併資料庫 nalomerge.mdb").value(0).startsWith("通過"));
         QVERIFY2(second.out.endsWith("全部通過。\n"), qPrintable(second.out));
+
+        // A shop with one label printer switches the other port off: no failure for a port not there.
+        setDevice(store, "devices/COM2", "");
+        const Run third = naloctl(store, {"doctor"});
+        QVERIFY2(third.code == 0, qPrintable(third.out));
+        QCOMPARE(findings(third).filter("序列埠 COM2"),
+                 QStringList{"略過  標籤印表機序列埠 COM2：nalosale.ini 的 COM2= 是空的：這台電腦不用這個序列埠"});
     }
 
     // A device the cashier's user may not open names the group that gives access. Needs root, to make a
