@@ -47,7 +47,7 @@ int runExport(const QStringList &arguments)
     QCommandLineParser parser;
     if (const std::optional<int> done = parseJob(parser, line, arguments))
         return *done;
-    if (const std::optional<QString> problem = storeStartProblem())
+    if (const std::optional<QString> problem = storeReadProblem())
         return fail(*problem);
     try {
         Connection store;
@@ -120,7 +120,7 @@ int runConvert(const QStringList &arguments)
         return *done;
     if (const std::optional<int> refused = refuseAtAStore(line.name))
         return *refused;
-    if (const std::optional<QString> problem = storeStartProblem())
+    if (const std::optional<QString> problem = storeReadProblem())
         return fail(*problem);
     consolidation::ConversionResult result;
     try {

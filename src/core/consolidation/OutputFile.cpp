@@ -2,9 +2,12 @@
 
 #include "DurableFiles.h"
 #include "NaloError.h"
+#include "StoreAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace nalo::consolidation {
 
@@ -46,8 +49,12 @@ void OutputFile::commit()
 
 void OutputFile::fail(const QString &what)
 {
+    const int error = errno;
     m_file.cancelWriting();
-    throw NaloError(err::PathFileAccess, QStringLiteral("無法寫入 %1：%2").arg(QDir::toNativeSeparators(m_path), what));
+    // A full disk often comes back from the commit as "Unknown error": say what it is.
+    const QString why = access::noRoomIn(durable::folderOf(m_path), error) ? QStringLiteral("磁碟已滿，請清出磁碟空間再試一次")
+                                                                           : what;
+    throw NaloError(err::PathFileAccess, QStringLiteral("無法寫入 %1：%2").arg(QDir::toNativeSeparators(m_path), why));
 }
 
 } // namespace nalo::consolidation

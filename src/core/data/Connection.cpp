@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "NaloError.h"
+#include "StoreAccess.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -13,8 +14,12 @@ namespace {
 QAtomicInteger<quint64> g_serial;
 QAtomicInteger<int> g_busyTimeout = 5000;
 
-[[noreturn]] void fail(const QString &what, const QSqlError &error)
+// A lock, a read-only file or a full disk is told as such, the same for every job; any other failure
+// with the statement and SQLite's text.
+[[noreturn]] void fail(const QString &file, const QString &what, const QSqlError &error)
 {
+    if (const std::optional<QString> cause = access::causeOf(QFileInfo(file).absoluteFilePath(), error))
+        throw NaloError(err::Database, *cause);
     throw NaloError(err::Database, what + QStringLiteral(": ") + error.text());
 }
 
@@ -54,7 +59,7 @@ Connection::Connection(const QString &file, OpenMode mode)
         const QSqlError error = m_db.lastError();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        fail(QStringLiteral("無法開啟資料庫 %1").arg(path), error);
+        fail(path, QStringLiteral("無法開啟資料庫 %1").arg(path), error);
     }
     QSqlQuery pragma(m_db);
     pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -75,11 +80,11 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        fail(sql, query.lastError());
+        fail(m_file, sql, query.lastError());
     for (const QVariant &bind : binds)
         query.addBindValue(bind);
     if (!query.exec())
-        fail(sql, query.lastError());
+        fail(m_file, sql, query.lastError());
     return query;
 }
 
@@ -90,7 +95,7 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &binds)
         QSqlQuery query(m_db);
         query.setForwardOnly(true);
         if (!query.prepare(sql))
-            fail(sql, query.lastError());
+            fail(m_file, sql, query.lastError());
         found = m_statements.insert(sql, query);
     }
     QSqlQuery &query = *found;
@@ -99,7 +104,7 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &binds)
     if (!query.exec()) {
         const QSqlError error = query.lastError();
         query.finish();
-        fail(sql, error);
+        fail(m_file, sql, error);
     }
     return query;
 }

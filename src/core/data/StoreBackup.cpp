@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DurableFiles.h"
 #include "NaloError.h"
+#include "StoreAccess.h"
 #include "StoreCheck.h"
 
 #include <QDir>
@@ -75,8 +76,12 @@ Copy backUpDatabase(const QString &file, const QString &folder, const QDateTime 
         // never reached the disk.
         durable::syncFile(part);
         durable::renameDurably(part, copy);
-    } catch (const NaloError &) {
+    } catch (const NaloError &error) {
         removeParts(part);
+        if (access::noRoomIn(into.path(), 0))
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("備份資料夾 %1 所在的磁碟已滿，請清出磁碟空間（例如移走舊的備份）再試一次")
+                                .arg(QDir::toNativeSeparators(into.path())));
         throw;
     }
     return {source.absoluteFilePath(), copy, QFileInfo(copy).size()};

@@ -3,6 +3,7 @@
 #include "Big5.h"
 #include "NaloError.h"
 #include "Schema.h"
+#include "StoreAccess.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -21,29 +22,6 @@ namespace {
 QAtomicInteger<quint64> g_probeSerial;
 
 const QByteArray kSqliteHeader("SQLite format 3\0", 16);
-
-// SQLite's result codes as the driver reports them in nativeErrorCode().
-bool isLocked(const QSqlError &error)
-{
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("5") || code == QLatin1String("6");
-}
-
-bool isReadOnly(const QSqlError &error)
-{
-    return error.nativeErrorCode() == QLatin1String("8");
-}
-
-QString lockedMessage(const QString &path)
-{
-    return QStringLiteral("門市資料庫 %1 正被另一個程式使用而鎖住。\n請先結束使用它的程式，再啟動本程式。").arg(path);
-}
-
-QString readOnlyMessage(const QString &path)
-{
-    return QStringLiteral("門市資料庫 %1 是唯讀的，程式無法寫入銷售資料。\n請檢查這個檔案與它所在資料夾的寫入權限。")
-        .arg(path);
-}
 
 // Which of the two databases a check looks at: its name in the messages, what to do when it is not ours.
 struct Kind {
@@ -120,6 +98,15 @@ private:
     QSqlError m_error;
 };
 
+// A file that cannot be read for a lock, a read-only place or a full disk is ours all the same: only
+// another failure says it is not one of our databases.
+QString accessOrForeign(const QString &path, const QSqlError &error, const Kind &kind)
+{
+    if (const std::optional<QString> cause = access::causeOf(path, error))
+        return *cause;
+    return foreignMessage(path, error.text(), kind);
+}
+
 std::optional<QString> headerProblem(const QString &path, const Kind &kind = storeKind())
 {
     QFile file(path);
@@ -139,11 +126,8 @@ std::optional<QString> headerProblem(const QString &path, const Kind &kind = sto
 std::optional<QString> identityProblem(Probe &probe, const QString &path, const Kind &kind = storeKind())
 {
     QSqlQuery query;
-    if (!probe.run(query, QStringLiteral("PRAGMA application_id")) || !query.next()) {
-        if (isLocked(probe.error()))
-            return lockedMessage(path);
-        return foreignMessage(path, probe.error().text(), kind);
-    }
+    if (!probe.run(query, QStringLiteral("PRAGMA application_id")) || !query.next())
+        return accessOrForeign(path, probe.error(), kind);
     if (query.value(0).toInt() != schema::kApplicationId)
         return foreignMessage(path, QStringLiteral("SQLite 資料庫沒有本系統的識別碼"), kind);
 
@@ -151,7 +135,7 @@ std::optional<QString> identityProblem(Probe &probe, const QString &path, const 
     QSqlQuery info;
     if (!probe.run(info, QStringLiteral("SELECT m.name, p.name FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
                                         "WHERE m.type = 'table' ORDER BY m.name, p.cid")))
-        return isLocked(probe.error()) ? lockedMessage(path) : foreignMessage(path, probe.error().text(), kind);
+        return accessOrForeign(path, probe.error(), kind);
     QHash<QString, QStringList> columns;
     while (info.next())
         columns[info.value(0).toString()] << info.value(1).toString();
@@ -165,6 +149,32 @@ std::optional<QString> identityProblem(Probe &probe, const QString &path, const 
     return std::nullopt;
 }
 
+// The file at path is there, is ours and can be read: header, application id and tables, looked at
+// read-only. Takes no lock, so it never waits for a writer.
+std::optional<QString> readProblem(const QString &path, const Kind &kind)
+{
+    if (!QFileInfo(path).isFile())
+        return foreignMessage(path, QStringLiteral("這不是一個檔案"), kind);
+    if (auto problem = headerProblem(path, kind))
+        return problem;
+    Probe probe(path);
+    if (!probe.isOpen())
+        return access::causeOf(path, probe.openError())
+            .value_or(QStringLiteral("無法開啟%1 %2：%3").arg(kind.what, path, probe.openError().text()));
+    return identityProblem(probe, path, kind);
+}
+
+// What keeps path from being written, found without writing or locking: a read-only file, folder or
+// disk, a full disk.
+std::optional<QString> writeProblem(const QString &path)
+{
+    if (const std::optional<QString> cause = access::readOnlyCause(path))
+        return access::readOnlyMessage(path, *cause);
+    if (access::diskFull(path))
+        return access::diskFullMessage(path);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> storeStartProblem()
@@ -173,57 +183,80 @@ std::optional<QString> storeStartProblem()
     return openStore(opened);
 }
 
-std::optional<QString> openStore(std::unique_ptr<Connection> &opened)
+namespace {
+
+// Big5 and nalo.mdb there, ours and readable; the message of the first that fails.
+std::optional<QString> storeReadCheck(const QString &path)
 {
     if (!big5::available())
         return QStringLiteral("這個 Qt 沒有 Big5 (字碼頁 950) 的字碼轉換（需要以 ICU 建置的 Qt），"
                               "程式無法讀寫發票、報表與資料檔，無法啟動。");
-
-    const QString folder = QDir::current().absolutePath();
-    const QString path = QDir::current().absoluteFilePath(kStoreFile);
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!QFileInfo::exists(path))
         return QStringLiteral("在資料夾 %1 找不到門市資料庫 %2。\n請在這個資料夾執行「naloctl init」建立門市資料庫，"
                               "或在門市資料庫所在的資料夾啟動程式。")
-            .arg(folder, kStoreFile);
-    if (!info.isFile())
-        return foreignMessage(path, QStringLiteral("這不是一個檔案"));
-    if (auto problem = headerProblem(path))
-        return problem;
+            .arg(QDir::current().absolutePath(), kStoreFile);
+    return readProblem(path, storeKind());
+}
 
-    {
-        Probe probe(path);
-        if (!probe.isOpen())
-            return QStringLiteral("無法開啟門市資料庫 %1：%2").arg(path, probe.openError().text());
-        if (auto problem = identityProblem(probe, path))
-            return problem;
-    }
+std::optional<QString> noProfileProblem(const NaloError &error, const QString &path)
+{
+    if (error.number() == err::NoCurrentRow)
+        return QStringLiteral("門市資料庫 %1 的門市資料表沒有門市資料。\n請補上本門市的資料，"
+                              "或在新的資料夾以「naloctl init」建立門市資料庫。")
+            .arg(path);
+    return QStringLiteral("無法開啟門市資料庫 %1：%2").arg(path, error.detail());
+}
+
+} // namespace
+
+std::optional<QString> openStore(std::unique_ptr<Connection> &opened)
+{
+    const QString path = QDir::current().absoluteFilePath(kStoreFile);
+    if (auto problem = storeReadCheck(path))
+        return problem;
+    if (auto problem = writeProblem(path))
+        return problem;
 
     try {
         auto connection = std::make_unique<Connection>(path);
-        // A write lock proves that sales can be stored: fails when another program holds the file
-        // or the file is read-only.
+        // A write, rolled back, proves that sales can be stored: a write lock alone is granted on a
+        // read-only file in WAL mode. Fails when another program holds the file or it cannot be written.
         QSqlQuery query(connection->database());
-        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        for (const QString &statement : {QStringLiteral("BEGIN IMMEDIATE"),
+                                         QStringLiteral("CREATE TABLE nalo_write_check (x)")}) {
+            if (query.exec(statement))
+                continue;
             const QSqlError error = query.lastError();
-            if (isLocked(error))
-                return lockedMessage(path);
-            if (isReadOnly(error))
-                return readOnlyMessage(path);
-            return QStringLiteral("無法寫入門市資料庫 %1：%2").arg(path, error.text());
+            query.exec(QStringLiteral("ROLLBACK"));
+            return access::causeOf(path, error).value_or(QStringLiteral("無法寫入門市資料庫 %1：%2").arg(path, error.text()));
         }
         query.exec(QStringLiteral("ROLLBACK"));
         query.finish();
         loadStoreInfo(*connection);
         opened = std::move(connection);
     } catch (const NaloError &error) {
-        if (error.number() == err::NoCurrentRow)
-            return QStringLiteral("門市資料庫 %1 的門市資料表沒有門市資料。\n請補上本門市的資料，"
-                                  "或在新的資料夾以「naloctl init」建立門市資料庫。")
-                .arg(path);
-        return QStringLiteral("無法開啟門市資料庫 %1：%2").arg(path, error.detail());
+        return noProfileProblem(error, path);
     }
     return std::nullopt;
+}
+
+std::optional<QString> storeReadProblem()
+{
+    const QString path = QDir::current().absoluteFilePath(kStoreFile);
+    if (auto problem = storeReadCheck(path))
+        return problem;
+    try {
+        Connection connection(path);
+        loadStoreInfo(connection);
+    } catch (const NaloError &error) {
+        return noProfileProblem(error, path);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> storeWriteProblem()
+{
+    return writeProblem(QDir::current().absoluteFilePath(kStoreFile));
 }
 
 StoreInfo loadStoreInfo(Connection &connection)
@@ -244,21 +277,9 @@ StoreInfo loadStoreInfo(Connection &connection)
 std::optional<QString> mergeFileProblem()
 {
     const QString path = QDir::current().absoluteFilePath(kMergeFile);
-    if (!QFileInfo(path).isFile())
-        return foreignMessage(path, QStringLiteral("這不是一個檔案"), mergeKind());
-    if (auto problem = headerProblem(path, mergeKind()))
+    if (auto problem = readProblem(path, mergeKind()))
         return problem;
-    {
-        Probe probe(path);
-        if (!probe.isOpen())
-            return QStringLiteral("無法開啟合併資料庫 %1：%2").arg(path, probe.openError().text());
-        if (auto problem = identityProblem(probe, path, mergeKind()))
-            return problem;
-    }
-    if (!QFileInfo(path).isWritable())
-        return QStringLiteral("合併資料庫 %1 是唯讀的，匯入門市資料時無法寫入。\n請檢查這個檔案與它所在資料夾的寫入權限。")
-            .arg(path);
-    return std::nullopt;
+    return writeProblem(path);
 }
 
 bool isHeadOffice()

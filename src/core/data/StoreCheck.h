@@ -15,14 +15,24 @@ namespace nalo {
 std::optional<QString> storeStartProblem();
 
 // The same check; when the store can open, opened receives the read-write connection that the check
-// proved can write, for the sales screen to keep.
+// proved can write (a write rolled back), for the sales screen to keep. A lock, a read-only file,
+// folder or disk and a full disk each have their own message.
 std::optional<QString> openStore(std::unique_ptr<Connection> &opened);
+
+// The check of a job that only reads (the export, the conversion, naloctl doctor): nalo.mdb there, ours,
+// readable and with its profile row. Takes no write lock, so it never waits for a program that writes.
+std::optional<QString> storeReadProblem();
+
+// What keeps nalo.mdb from being written, found without writing or locking: a read-only file, folder or
+// disk, a full disk. nullopt when nothing does.
+std::optional<QString> storeWriteProblem();
 
 // The first row of 門市資料表; throws NaloError(err::NoCurrentRow) when the table is empty.
 StoreInfo loadStoreInfo(Connection &connection);
 
 // What keeps nalomerge.mdb of the working folder from being used: not a file, not one of our databases,
-// read-only. nullopt when it can be used. Reads only; call it where the file is there (a head office).
+// read-only, on a full disk. nullopt when it can be used. Reads only and takes no lock; call it where the
+// file is there (a head office).
 std::optional<QString> mergeFileProblem();
 
 // Whether this machine is the head office (nalomerge.mdb in the working folder).

@@ -252,15 +252,19 @@ QList<Finding> examineStore(const DoctorOptions &options)
 
     const QString storeSubject = QStringLiteral("門市資料庫 ") + kStoreFile;
     const QString profileSubject = QStringLiteral("門市資料");
-    std::unique_ptr<Connection> store;
-    if (const std::optional<QString> problem = openStore(store)) {
+    // Only looks: a check that took the write lock would wait for the sales screen's checkout.
+    if (const std::optional<QString> problem = storeReadProblem()) {
         findings << failed(storeSubject, oneLine(*problem));
         findings << Finding{Finding::Skipped, profileSubject, QStringLiteral("門市資料庫無法開啟，沒有檢查"), {}};
     } else {
-        findings << passed(storeSubject,
-                           QStringLiteral("%1 可以開啟與寫入").arg(QDir::current().absoluteFilePath(kStoreFile)));
+        if (const std::optional<QString> problem = storeWriteProblem())
+            findings << failed(storeSubject, oneLine(*problem));
+        else
+            findings << passed(storeSubject,
+                               QStringLiteral("%1 可以開啟與寫入").arg(QDir::current().absoluteFilePath(kStoreFile)));
         try {
-            const ProfileTexts profile = loadProfile(*store);
+            Connection store(kStoreFile);
+            const ProfileTexts profile = loadProfile(store);
             if (const std::optional<ProfileProblem> bad = checkProfile(profile, AmountText::Exact))
                 findings << failed(profileSubject, bad->reason,
                                    QStringLiteral("以「門市資料」視窗或 naloctl profile 修改"));
@@ -270,7 +274,6 @@ QList<Finding> examineStore(const DoctorOptions &options)
         } catch (const NaloError &e) {
             findings << failed(profileSubject, e.detail(), QStringLiteral("以 naloctl profile 補上門市資料"));
         }
-        store.reset();
     }
     if (isHeadOffice()) {
         const QString subject = QStringLiteral("合併資料庫 ") + kMergeFile;

@@ -1,7 +1,10 @@
 #include "Connection.h"
 #include "NaloError.h"
 #include "Schema.h"
+#include "MasterRefresh.h"
+#include "StoreAccess.h"
 #include "StoreCheck.h"
+#include "StoreFileLoad.h"
 #include "TestStore.h"
 
 #include <QCryptographicHash>
@@ -211,6 +214,44 @@ private slots:
             holder->exec("ROLLBACK");
         if (kind == "readOnly")
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // The jobs that write tell a lock as the start-up check does, not with SQLite's "database is locked
+    // Unable to fetch row"; the checks of the jobs that only read take no lock, so they do not wait.
+    void aLockIsToldClearlyAndReadersDoNotWaitForIt()
+    {
+        test::TestStore store(true);
+        {
+            QFile master(store.path("pnmaster.txt"));
+            QVERIFY(master.open(QIODevice::WriteOnly));
+            master.write("heading\r\n");
+        }
+        Connection storeWriter(kStoreFile);
+        Connection mergeWriter(kMergeFile);
+        storeWriter.exec("BEGIN IMMEDIATE");
+        mergeWriter.exec("BEGIN IMMEDIATE");
+        const auto detail = [](const std::function<void()> &job) {
+            try {
+                job();
+            } catch (const NaloError &e) {
+                return e.detail();
+            }
+            return QString("done");
+        };
+        NoProgress progress;
+        Connection store2(kStoreFile);
+        Connection merge(kMergeFile);
+        QCOMPARE(detail([&] { products::refreshMaster(store2, progress); }),
+                 access::lockedMessage(store.path(kStoreFile)));
+        QCOMPARE(detail([&] { consolidation::loadStoreFiles(merge, ".", progress); }),
+                 access::lockedMessage(store.path(kMergeFile)));
+        QVERIFY(access::lockedMessage(store.path(kMergeFile)).startsWith("合併資料庫 "));
+
+        QCOMPARE(storeReadProblem(), std::nullopt);
+        QCOMPARE(storeWriteProblem(), std::nullopt);
+        QCOMPARE(mergeFileProblem(), std::nullopt);
+        storeWriter.exec("ROLLBACK");
+        mergeWriter.exec("ROLLBACK");
     }
 };
 
