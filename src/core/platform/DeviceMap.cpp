@@ -52,6 +52,9 @@ DeviceMap DeviceMap::load(const QString &file)
                         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     map.m_conversion = path(QStringLiteral("folders/conversion"),
                             QDir::home().absoluteFilePath(QStringLiteral("vbsamp")));
+    map.m_einvoice = path(QStringLiteral("folders/einvoice"), base.absoluteFilePath(QStringLiteral("einvoice")));
+    map.m_turnkey = path(QStringLiteral("folders/turnkey"), QString());
+    map.m_migSchema = path(QStringLiteral("folders/mig-schema"), QString());
     return map;
 }
 

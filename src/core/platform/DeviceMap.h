@@ -24,6 +24,12 @@ public:
     QString com(int port) const;
     QString exportFolder() const { return m_export; }         // folders/export
     QString conversionFolder() const { return m_conversion; } // folders/conversion
+    // folders/einvoice: the stall's tax-platform messages until the export carries them (default: einvoice
+    // in the store folder); folders/turnkey: the upload client's folder at the head office, which holds
+    // UpCast/ (empty when not set); folders/mig-schema: the guide's XSD files, when placed (empty: none).
+    QString einvoiceFolder() const { return m_einvoice; }
+    QString turnkeyFolder() const { return m_turnkey; }
+    QString migSchemaFolder() const { return m_migSchema; }
 
     // Write a nalosale.ini (naloctl demo). Throws NaloError(err::PathFileAccess) when it cannot.
     static void write(const QString &file, const QString &lpt1, const QString &com1, const QString &com2,
@@ -37,6 +43,9 @@ private:
     QString m_com2;
     QString m_export;
     QString m_conversion;
+    QString m_einvoice;
+    QString m_turnkey;
+    QString m_migSchema;
 };
 
 } // namespace nalo

@@ -1,0 +1,78 @@
+#include "MigSchemaCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+
+#include <memory>
+#include <mutex>
+
+namespace nalo::einvoice {
+
+namespace {
+
+void collect(void *context, xmlErrorPtr error)
+{
+    auto *problems = static_cast<QStringList *>(context);
+    if (!error)
+        return;
+    const QString text = QString::fromUtf8(error->message ? error->message : "").trimmed();
+    *problems << (error->line > 0 ? QStringLiteral("XSD：第 %1 行：%2").arg(error->line).arg(text)
+                                  : QStringLiteral("XSD：%1").arg(text));
+}
+
+template <typename T, void (*Free)(T *)> struct Deleter {
+    void operator()(T *p) const
+    {
+        if (p)
+            Free(p);
+    }
+};
+template <typename T, void (*Free)(T *)> using Owned = std::unique_ptr<T, Deleter<T, Free>>;
+
+} // namespace
+
+QString schemaFile(const QString &folder, MigKind kind)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
+    for (const QString &name : {kindCode(kind) + QStringLiteral(".xsd"), QStringLiteral("MIG41_") + kindCode(kind) + ".xsd"})
+        if (QFileInfo(dir.filePath(name)).isFile())
+            return dir.filePath(name);
+    return {};
+}
+
+QStringList schemaProblems(const QByteArray &xml, MigKind kind, const QString &folder)
+{
+    const QString path = schemaFile(folder, kind);
+    if (path.isEmpty())
+        return {};
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+
+    QStringList problems;
+    const QByteArray file = QFile::encodeName(path);
+    Owned<xmlSchemaParserCtxt, xmlSchemaFreeParserCtxt> parser(xmlSchemaNewParserCtxt(file.constData()));
+    if (!parser)
+        return {QStringLiteral("XSD：無法讀取 %1").arg(path)};
+    xmlSchemaSetParserStructuredErrors(parser.get(), collect, &problems);
+    Owned<xmlSchema, xmlSchemaFree> schema(xmlSchemaParse(parser.get()));
+    if (!schema)
+        return problems.isEmpty() ? QStringList{QStringLiteral("XSD：無法讀取 %1").arg(path)} : problems;
+    // No network, no entity substitution: the message is outside input at the head office.
+    Owned<xmlDoc, xmlFreeDoc> doc(xmlReadMemory(xml.constData(), int(xml.size()), "message.xml", "UTF-8", XML_PARSE_NONET));
+    if (!doc)
+        return {QStringLiteral("XSD：訊息不是正確的 XML")};
+    Owned<xmlSchemaValidCtxt, xmlSchemaFreeValidCtxt> validator(xmlSchemaNewValidCtxt(schema.get()));
+    xmlSchemaSetValidStructuredErrors(validator.get(), collect, &problems);
+    const int result = xmlSchemaValidateDoc(validator.get(), doc.get());
+    if (result != 0 && problems.isEmpty())
+        problems << QStringLiteral("XSD：不符合 %1").arg(QFileInfo(path).fileName());
+    return problems;
+}
+
+} // namespace nalo::einvoice

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "MigMessages.h"
+
+#include <QByteArray>
+
+// The XML of each message, UTF-8, in the guide's namespace and element order. Optional elements
+// without a value are left out. The bytes are not checked here: MigRules judges them before a file
+// is written.
+namespace nalo::einvoice {
+
+QByteArray migXml(const MigInvoice &invoice);
+QByteArray migXml(const MigCancel &cancel);
+QByteArray migXml(const MigAllowance &allowance);
+QByteArray migXml(const MigBlank &blank);
+
+} // namespace nalo::einvoice

@@ -1,0 +1,156 @@
+#include "TurnkeyHandOver.h"
+
+#include "MigCarry.h"
+#include "MigRules.h"
+#include "MigSchemaCheck.h"
+#include "NaloError.h"
+#include "OutputFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace nalo::einvoice {
+
+namespace {
+
+const QString kStaging = QStringLiteral(".nalo-staging");
+
+// A rename is on the disk only once its folder is.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool handedOverBefore(Connection &merge, const QString &file)
+{
+    return merge.value(QStringLiteral("SELECT 1 FROM 電子發票交付 WHERE 檔名 = ?"), {file}).isValid();
+}
+
+// Into SRC under its own name, replacing a file of that name there (the same message).
+void moveIntoSource(const QString &staged, const QString &turnkeyRoot, MigKind kind)
+{
+    const QString target = turnkeySourceFolder(turnkeyRoot, kind);
+    consolidation::ensureFolder(target);
+    const QString destination = QDir(target).filePath(QFileInfo(staged).fileName());
+    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(destination).constData()) != 0)
+        throw NaloError(err::PathFileAccess, QStringLiteral("無法把 %1 移到 %2").arg(staged, target));
+    syncFolder(target);
+}
+
+// A crash may have left files in staging: recorded ones go on into SRC, the others were never handed over.
+void settleStaging(Connection &merge, const QString &turnkeyRoot)
+{
+    const QDir staging(QDir(turnkeyRoot).filePath(kStaging));
+    if (!staging.exists())
+        return;
+    for (const QString &name : staging.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+        const std::optional<MigKind> kind = kindFromCode(name.left(5));
+        if (kind && handedOverBefore(merge, name))
+            moveIntoSource(staging.filePath(name), turnkeyRoot, *kind);
+        else
+            QFile::remove(staging.filePath(name));
+    }
+}
+
+} // namespace
+
+int HandOverResult::total() const
+{
+    int sum = 0;
+    for (const int count : handedOver)
+        sum += count;
+    return sum;
+}
+
+QString turnkeySourceFolder(const QString &turnkeyRoot, MigKind kind)
+{
+    return QDir(turnkeyRoot).filePath(QStringLiteral("UpCast/B2SSTORAGE/%1/SRC").arg(kindCode(kind)));
+}
+
+QString turnkeyErrorFolder(const QString &turnkeyRoot, MigKind kind)
+{
+    return QDir(turnkeyRoot).filePath(QStringLiteral("UpCast/B2SSTORAGE/%1/ERR").arg(kindCode(kind)));
+}
+
+void ensureHandOverTable(Connection &merge)
+{
+    merge.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS 電子發票交付 (檔名 TEXT NOT NULL UNIQUE, 訊息別 TEXT, "
+                              "來源 TEXT, 交付時間 TEXT)"));
+}
+
+QStringList carriedFoldersOf(const QString &folder, const QStringList &loadedFileNames)
+{
+    QStringList folders;
+    for (const QString &name : loadedFileNames) {
+        const QString path = QDir(folder).filePath(carriedFolderName(name));
+        if (QFileInfo(path).isDir())
+            folders << path;
+    }
+    return folders;
+}
+
+HandOverResult handOverMessages(Connection &merge, const QStringList &messageFolders, const QString &turnkeyRoot,
+                                const QString &schemaFolder)
+{
+    HandOverResult result;
+    if (messageFolders.isEmpty())
+        return result;
+    if (turnkeyRoot.isEmpty())
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("nalosale.ini 沒有設定電子發票上傳程式的資料夾（folders/turnkey），訊息沒有交付"));
+    if (!QFileInfo(QDir(turnkeyRoot).filePath(QStringLiteral("UpCast"))).isDir())
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("電子發票上傳程式的資料夾 %1 沒有 UpCast，訊息沒有交付").arg(QDir::toNativeSeparators(turnkeyRoot)));
+    ensureHandOverTable(merge);
+    settleStaging(merge, turnkeyRoot);
+    const QString staging = QDir(turnkeyRoot).filePath(kStaging);
+
+    for (const QString &folder : messageFolders) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+            const QString path = dir.filePath(name);
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                result.refused << RefusedMessage{path, file.errorString()};
+                continue;
+            }
+            const QByteArray bytes = file.readAll();
+            MigVerdict verdict = checkMessage(bytes);
+            if (verdict.valid() && kindCode(*verdict.kind) != name.left(5))
+                verdict.problems << QStringLiteral("檔名是 %1，內容卻是 %2 訊息").arg(name, kindCode(*verdict.kind));
+            if (verdict.valid())
+                verdict.problems << schemaProblems(bytes, *verdict.kind, schemaFolder);
+            if (!verdict.valid()) {
+                result.refused << RefusedMessage{path, verdict.problems.join(QStringLiteral("；"))};
+                continue;
+            }
+            if (handedOverBefore(merge, name)) {
+                ++result.alreadyHandedOver;
+                continue;
+            }
+            consolidation::ensureFolder(staging);
+            consolidation::OutputFile staged(QDir(staging).filePath(name));
+            staged.write(bytes);
+            staged.commit();
+            merge.inTransaction([&] {
+                merge.insert(QStringLiteral("INSERT INTO 電子發票交付 VALUES (?, ?, ?, ?)"),
+                             {name, kindCode(*verdict.kind), QFileInfo(folder).fileName(),
+                              QDateTime::currentDateTime().toString(Qt::ISODate)});
+            });
+            moveIntoSource(staged.path(), turnkeyRoot, *verdict.kind);
+            ++result.handedOver[*verdict.kind];
+        }
+    }
+    return result;
+}
+
+} // namespace nalo::einvoice
