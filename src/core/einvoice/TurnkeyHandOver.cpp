@@ -1,5 +1,6 @@
 #include "TurnkeyHandOver.h"
 
+#include "DurableFiles.h"
 #include "MigCarry.h"
 #include "MigRules.h"
 #include "MigSchemaCheck.h"
@@ -11,24 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace nalo::einvoice {
 
 namespace {
 
 const QString kStaging = QStringLiteral(".nalo-staging");
-
-// A rename is on the disk only once its folder is.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 bool handedOverBefore(Connection &merge, const QString &file)
 {
@@ -40,10 +29,7 @@ void moveIntoSource(const QString &staged, const QString &turnkeyRoot, MigKind k
 {
     const QString target = turnkeySourceFolder(turnkeyRoot, kind);
     consolidation::ensureFolder(target);
-    const QString destination = QDir(target).filePath(QFileInfo(staged).fileName());
-    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(destination).constData()) != 0)
-        throw NaloError(err::PathFileAccess, QStringLiteral("無法把 %1 移到 %2").arg(staged, target));
-    syncFolder(target);
+    durable::renameDurably(staged, QDir(target).filePath(QFileInfo(staged).fileName()));
 }
 
 // A crash may have left files in staging: recorded ones go on into SRC, the others were never handed over.
@@ -57,7 +43,7 @@ void settleStaging(Connection &merge, const QString &turnkeyRoot)
         if (kind && handedOverBefore(merge, name))
             moveIntoSource(staging.filePath(name), turnkeyRoot, *kind);
         else
-            QFile::remove(staging.filePath(name));
+            durable::removeDurably(staging.filePath(name));
     }
 }
 
