@@ -6,6 +6,7 @@
 #include "StoreCheck.h"
 #include "StoreExport.h"
 #include "StoreFileLoad.h"
+#include "TurnkeyHandOver.h"
 #include "Today.h"
 
 #include <QDir>
@@ -69,7 +70,10 @@ int runMerge(const QStringList &arguments)
     const CommandLine line{QStringLiteral("merge"), QString(),
                            QStringLiteral("總公司：清空門市合併銷售檔（總合銷售檔），載入目前資料夾的門市匯出檔（檔名依序，最多 10 個），\n"
                                           "載入的檔案改名為 .bak，並重建產品銷售表。有一行讀不出的檔案整個不載入，保留原檔名；\n"
-                                          "有這樣的檔案時結束代碼是 1。"),
+                                          "有這樣的檔案時結束代碼是 1。\n"
+                                          "載入的門市檔旁的電子發票訊息（例如 20240305A01nalosale2.einvoice 資料夾）交付到\n"
+                                          "nalosale.ini 的上傳程式資料夾（folders/turnkey）下的 UpCast/B2SSTORAGE/<訊息別>/SRC，每個只交付一次；\n"
+                                          "不合規則的訊息列出檔名與原因，不交付，結束代碼是 1。"),
                            {}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parseJob(parser, line, arguments))
@@ -77,11 +81,14 @@ int runMerge(const QStringList &arguments)
     if (const std::optional<int> refused = refuseAtAStore(line.name))
         return *refused;
     consolidation::LoadResult result;
+    einvoice::HandOverResult handOver;
     try {
+        const DeviceMap map = DeviceMap::load();
         Connection merge(kMergeFile);
         TerminalProgress progress(QStringLiteral("載入"));
         result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress);
         progress.finish();
+        handOver = einvoice::handOverLoaded(merge, QDir::currentPath(), result, map);
     } catch (const NaloError &e) {
         return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));
     }
@@ -101,6 +108,9 @@ int runMerge(const QStringList &arguments)
                                          .arg(QStringLiteral("：") + refused.reason)
                                    : QStringLiteral("naloctl：%1 沒有載入，檔名不變：%2\n").arg(refused.name, refused.reason));
     out() << QStringLiteral("總合銷售檔現有 %1 筆（%2 個檔案）\n").arg(result.rows).arg(result.loaded.size());
+    for (const QString &line : einvoice::handOverLines(handOver))
+        (handOver.troubled() ? err() : out()) << line << u'\n';
+    trouble = trouble || handOver.troubled();
     out().flush();
     err().flush();
     return trouble ? kFailed : kDone;

@@ -41,6 +41,8 @@ void setState(Connection &store, MigKind kind, const QString &number, const QStr
 
 void ensureMessageTables(Connection &store)
 {
+    if (hasMessageTables(store))
+        return;
     // One message per kind and number; the columns stay in this order, as every new table's do.
     store.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS 電子發票訊息 (訊息別 TEXT NOT NULL, 訊息號碼 TEXT NOT NULL, "
                               "發票號碼 TEXT, 日期 TEXT, 時間 TEXT, 原因 TEXT, 狀態 TEXT NOT NULL, 說明 TEXT, 匯出檔 TEXT, "
@@ -77,6 +79,26 @@ QList<MigRecord> uncarriedMessages(Connection &store)
     store.forEach(QStringLiteral("SELECT %1 FROM 電子發票訊息 WHERE 狀態 <> 'C' ORDER BY 日期, 時間, rowid").arg(kColumns), {},
                   [&](const QSqlQuery &q) { records << recordFrom(q); });
     return records;
+}
+
+bool hasMessageTables(Connection &store)
+{
+    return store.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                                      "('電子發票訊息', '電子發票折讓明細')"))
+               .toInt()
+           == 2;
+}
+
+QList<MigRecord> lateMessages(Connection &store, const QDate &today)
+{
+    QList<MigRecord> late;
+    if (!hasMessageTables(store))
+        return late;
+    const QString yesterday = today.addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));
+    store.forEach(QStringLiteral("SELECT %1 FROM 電子發票訊息 WHERE 狀態 <> 'C' AND 日期 < ? ORDER BY 日期, 時間, rowid")
+                      .arg(kColumns),
+                  {yesterday}, [&](const QSqlQuery &q) { late << recordFrom(q); });
+    return late;
 }
 
 QString messageFileName(MigKind kind, const QString &number)

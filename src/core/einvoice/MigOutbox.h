@@ -4,6 +4,7 @@
 #include "MigMessages.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,12 @@ MigRecord messageRecord(Connection &store, MigKind kind, const QString &number);
 
 // Every recorded message not yet carried, oldest first.
 QList<MigRecord> uncarriedMessages(Connection &store);
+
+// Whether the store has the message tables (a check that writes nothing, as doctor's must).
+bool hasMessageTables(Connection &store);
+
+// Messages dated before yesterday and not yet carried: the platform wants them within two days.
+QList<MigRecord> lateMessages(Connection &store, const QDate &today);
 
 // "F0401_AB12345678.xml": the kind and the number; unique per message of a store.
 QString messageFileName(MigKind kind, const QString &number);

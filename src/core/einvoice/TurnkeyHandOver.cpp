@@ -139,4 +139,44 @@ HandOverResult handOverMessages(Connection &merge, const QStringList &messageFol
     return result;
 }
 
+HandOverResult handOverLoaded(Connection &merge, const QString &folder, const consolidation::LoadResult &load,
+                              const DeviceMap &map)
+{
+    QStringList names;
+    for (const consolidation::LoadedFile &loaded : load.loaded)
+        names << loaded.name;
+    try {
+        return handOverMessages(merge, carriedFoldersOf(folder, names), map.turnkeyFolder(),
+                                map.migSchemaFolder());
+    } catch (const NaloError &error) {
+        HandOverResult result;
+        result.failure = error.detail();
+        return result;
+    }
+}
+
+QStringList handOverLines(const HandOverResult &result)
+{
+    QStringList lines;
+    QStringList counts;
+    for (const MigKind kind : kAllMigKinds)
+        if (const int count = result.handedOver.value(kind))
+            counts << QStringLiteral("%1 %2 個").arg(kindCode(kind)).arg(count);
+    if (!counts.isEmpty())
+        lines << QStringLiteral("已交付電子發票上傳程式：") + counts.join(QStringLiteral("、"));
+    if (result.alreadyHandedOver > 0)
+        lines << QStringLiteral("%1 個訊息以前已交付，不再交付").arg(result.alreadyHandedOver);
+    for (const RefusedMessage &refused : result.refused)
+        lines << QStringLiteral("訊息不合規則，沒有交付：%1：%2").arg(QDir::toNativeSeparators(refused.file), refused.reason);
+    if (!result.failure.isEmpty())
+        lines << result.failure;
+    return lines;
+}
+
+Message handOverReport(const HandOverResult &result)
+{
+    return {handOverLines(result).join(u'\n'), QStringLiteral("電子發票交付"),
+            result.troubled() ? BoxIcon::Exclamation : BoxIcon::Information};
+}
+
 } // namespace nalo::einvoice

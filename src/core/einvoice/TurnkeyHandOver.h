@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Connection.h"
+#include "DeviceMap.h"
+#include "Dialogs.h"
 #include "MigMessages.h"
+#include "StoreFileLoad.h"
 
 #include <QList>
 #include <QMap>
@@ -31,7 +34,9 @@ struct HandOverResult {
     QMap<MigKind, int> handedOver; // per kind
     int alreadyHandedOver = 0;     // found again, not handed over a second time
     QList<RefusedMessage> refused;
+    QString failure; // why nothing (more) was handed over: no folder set, no UpCast, a file or the database
     int total() const;
+    bool troubled() const { return !refused.isEmpty() || !failure.isEmpty(); }
 };
 
 // Hand over the message files (*.xml) of each folder: each is checked by the guide's rules (and the
@@ -46,5 +51,17 @@ HandOverResult handOverMessages(Connection &merge, const QStringList &messageFol
 
 // The message folders that came with the loaded store files in folder (those that are there).
 QStringList carriedFoldersOf(const QString &folder, const QStringList &loadedFileNames);
+
+// The load's part, after its commit: hand over the messages that came with the loaded files, to the
+// folders of map (folders/turnkey, folders/mig-schema). A failure is kept in the result, never thrown:
+// the load stands, and the next load hands over what is left.
+HandOverResult handOverLoaded(Connection &merge, const QString &folder, const consolidation::LoadResult &load,
+                              const DeviceMap &map);
+
+// The report, one line each: how many of each kind went to the upload client, how many had gone
+// before, each refused file with its reason, the failure. Empty when no message came.
+QStringList handOverLines(const HandOverResult &result);
+// The same as a box for the head office's window.
+Message handOverReport(const HandOverResult &result);
 
 } // namespace nalo::einvoice

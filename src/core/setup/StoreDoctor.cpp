@@ -2,6 +2,7 @@
 
 #include "Big5.h"
 #include "DeviceMap.h"
+#include "EinvoiceDoctor.h"
 #include "LptChannel.h"
 #include "NaloError.h"
 #include "PrintQueue.h"
@@ -309,6 +310,7 @@ QList<Finding> examineStore(const DoctorOptions &options)
             Finding::Skipped, QStringLiteral("裝置與資料夾"), QStringLiteral("裝置設定檔無法讀取，沒有檢查"), {}};
     }
 
+    findings << einvoiceFindings(map, options.now.date());
     findings << fontFinding() << translationFinding() << backupFinding(options);
     return findings;
 }

@@ -8,6 +8,7 @@
 #include "NaloError.h"
 #include "SharedRecords.h"
 #include "StoreFileLoad.h"
+#include "TurnkeyHandOver.h"
 #include "Today.h"
 #include "WindowParts.h"
 
@@ -76,10 +77,14 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
     const QString folder = QDir::currentPath();
     try {
         std::optional<LoadResult> loaded;
+        einvoice::HandOverResult handOver;
         if (load) {
+            const DeviceMap map = DeviceMap::load();
             loaded = ui::runInBackground<LoadResult>(openerBusy, [&](Progress &progress) {
                 Connection merge(kMergeFile);
-                return loadStoreFiles(merge, folder, progress);
+                LoadResult result = loadStoreFiles(merge, folder, progress);
+                handOver = einvoice::handOverLoaded(merge, folder, result, map);
+                return result;
             });
         } else {
             ui::runInBackground(openerBusy, [](Progress &) {
@@ -89,6 +94,8 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
         }
         if (loaded)
             dialogs.message(loadReport(*loaded));
+        if (!einvoice::handOverLines(handOver).isEmpty())
+            dialogs.message(einvoice::handOverReport(handOver));
         auto window = std::make_unique<HeadOfficeWindow>(dialogs, &opener);
         if (load)
             window->Text1->setText(loadInfoText(today::date()));

@@ -1,0 +1,115 @@
+// The head office's naloctl merge hands the messages that came with the store files to the upload
+// client's folders, once each, and naloctl doctor watches the client's folders.
+
+#include "DeviceMap.h"
+#include "MigXml.h"
+#include "NaloctlRun.h"
+#include "StoreExport.h"
+
+#include <QSettings>
+#include <QtTest>
+
+using namespace nalo;
+using namespace nalo::einvoice;
+using nalo::test::naloctl;
+using nalo::test::Run;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray cancelXml(const QString &number, const QString &seller = QStringLiteral("12345675"))
+{
+    return migXml(MigCancel{number, QDate(2025, 3, 5), kConsumerBuyer, seller, QDate(2025, 3, 5), QTime(15, 20),
+                            QStringLiteral("銷貨退回")});
+}
+
+// A day file of one sale, and the messages carried with it.
+void carryIn(const QString &office, const QMap<QString, QByteArray> &messages)
+{
+    writeFile(office + "/20250305A01nalosale2.txt",
+              consolidation::exportRecord({"12345", "滑鼠", 350, 1, "", "AB00000001", "D", "M", "N", "", "", "2025/03/05",
+                                           "N", "Y", 0, "N", "2"}));
+    for (auto it = messages.begin(); it != messages.end(); ++it)
+        writeFile(office + "/20250305A01nalosale2.einvoice/" + it.key(), it.value());
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QString doctorLine(const QString &office, const QString &subject)
+{
+    const Run run = naloctl(office, {"doctor"});
+    for (const QString &line : run.out.split(u'\n'))
+        if (line.contains(subject))
+            return line;
+    return QStringLiteral("(no line of %1)").arg(subject);
+}
+
+} // namespace
+
+class tst_HandOverCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void mergeHandsOverOnce()
+    {
+        QTemporaryDir dir;
+        const QString office = dir.filePath("office");
+        QVERIFY(QDir().mkpath(office));
+        QCOMPARE(naloctl(office, {"init", "--head-office", "--name", "總公司", "--store-code", "7"}).code, 0);
+        // A head office that has never had a message has nothing to say about the upload client.
+        QCOMPARE(doctorLine(office, "電子發票上傳程式資料夾"), QStringLiteral("(no line of 電子發票上傳程式資料夾)"));
+
+        // Messages came, but where the upload client is has not been set: the load stands, nothing is handed over.
+        carryIn(office, {{"F0501_AB00000001.xml", cancelXml("AB00000001")}});
+        Run run = naloctl(office, {"merge"});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.out.contains("已載入 20250305A01nalosale2.txt：1 筆"), qPrintable(run.out));
+        QVERIFY2(run.err.contains("沒有設定電子發票上傳程式的資料夾（folders/turnkey）"), qPrintable(run.err));
+
+        {
+            QSettings ini(office + "/nalosale.ini", QSettings::IniFormat);
+            ini.setValue("folders/turnkey", "turnkey");
+        }
+        QVERIFY(QDir().mkpath(office + "/turnkey/UpCast"));
+        carryIn(office, {{"F0501_AB00000001.xml", cancelXml("AB00000001")},
+                         {"F0501_AB00000002.xml", cancelXml("AB00000002", "12345678")}});
+        run = naloctl(office, {"merge"});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains("已交付電子發票上傳程式：F0501 1 個"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("訊息不合規則，沒有交付：" + office + "/20250305A01nalosale2.einvoice/F0501_AB00000002.xml："
+                                  "SellerId 「12345678」不是正確的統一編號"),
+                 qPrintable(run.err));
+        const QString src = office + "/turnkey/UpCast/B2SSTORAGE/F0501/SRC";
+        QCOMPARE(filesIn(src), QStringList{"F0501_AB00000001.xml"});
+
+        // The upload client took it; the same day file carried in again hands nothing over a second time.
+        QVERIFY(QFile::remove(src + "/F0501_AB00000001.xml"));
+        QVERIFY(QFile::remove(office + "/20250305A01nalosale2.einvoice/F0501_AB00000002.xml"));
+        carryIn(office, {{"F0501_AB00000003.xml", cancelXml("AB00000003")}});
+        run = naloctl(office, {"merge"});
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains("已交付電子發票上傳程式：F0501 1 個\n1 個訊息以前已交付，不再交付"), qPrintable(run.out));
+        QCOMPARE(filesIn(src), QStringList{"F0501_AB00000003.xml"});
+
+        QVERIFY2(doctorLine(office, "電子發票上傳程式資料夾").startsWith("通過"), qPrintable(doctorLine(office, "上傳")));
+        writeFile(office + "/turnkey/UpCast/B2SSTORAGE/F0401/ERR/20250306/F0401_AB00000009.xml", "x");
+        QCOMPARE(doctorLine(office, "電子發票上傳程式資料夾"),
+                 QStringLiteral("注意  電子發票上傳程式資料夾：上傳程式的錯誤資料夾（UpCast/B2SSTORAGE/*/ERR）有 1 個訊息：F0401 1 個 → "
+                                "在上傳程式查看原因，改正後重新上傳"));
+        QVERIFY(QDir(office + "/turnkey").removeRecursively());
+        QVERIFY2(doctorLine(office, "電子發票上傳程式資料夾").startsWith("失敗  電子發票上傳程式資料夾：" + office + "/turnkey 沒有 UpCast"),
+                 qPrintable(doctorLine(office, "上傳")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_HandOverCommands)
+#include "tst_HandOverCommands.moc"
