@@ -138,6 +138,30 @@ private slots:
         QCOMPARE(w.Adodc1()->rowCount(), 0);
     }
 
+    // Thirteen lines take two forms: the number moves on by the forms printed, not by one sale.
+    void aSaleOfThirteenLinesAdvancesTheNumberByTwoForms()
+    {
+        test::TestStore store;
+        mapPrinter(store, "lpt1.prn");
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        setNumber(dialogs, w, "AB00001234");
+        QList<PrintLine> lines;
+        for (int i = 1; i <= 13; ++i) {
+            store.insert("臨時銷售檔", {QString("P%1").arg(i), "滑鼠", 1, 100 + i, 100 + i});
+            lines.append({QString("P%1").arg(i), 1, double(100 + i), double(100 + i)});
+        }
+        w.refreshGrid();
+        w.refreshTotal();
+
+        clickButton(w.Command1[0]);
+        QCOMPARE(printed(store), expectedInvoice({}, lines));
+        QCOMPARE(printed(store).count('\x0c'), 2);
+        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001236"));
+        QCOMPARE(shared().invoiceCounter, QString("00001236"));
+    }
+
     void aCardSaleStoresTheMaskedNumberAndPrintsTheTax()
     {
         test::TestStore store;
@@ -262,6 +286,10 @@ private slots:
         setNumber(dialogs, w, "AB00001234");
         keepTwoLines(store, w);
         w.Timer4.stop(); // the start-up refresh is done
+        // What the reprint needs again: the buyer's tax number and the card.
+        w.Option1[2]->click();
+        type(w.Text1[3], "4000123412341234");
+        type(w.Text1[2], "12345678");
 
         clickButton(w.Command1[0]);
         QCOMPARE(dialogs.messages.size(), 3);
@@ -284,6 +312,8 @@ private slots:
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
         QCOMPARE(store.rows("重印檔").size(), 2);
         QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001234"));
+        QCOMPARE(w.Text1[3]->text(), QString("4000123412341234"));
+        QCOMPARE(w.Text1[2]->text(), QString("12345678"));
 
         // The next customer's sale is not stored under the number of the invoice that did not print.
         dialogs.clear();
@@ -308,7 +338,10 @@ private slots:
         QCOMPARE(dialogs.inputs[0].prompt, QString("請輸入要重印的發票號碼"));
         QCOMPARE(dialogs.inputs[1].defaultText, QString("A100001234"));
 
-        QCOMPARE(printed(store), expectedInvoice({}, kTwoLines));
+        PrintInput screen;
+        screen.cardNumber = "4000123412341234";
+        screen.taxNumber = "12345678";
+        QCOMPARE(printed(store), expectedInvoice(screen, kTwoLines));
         QCOMPARE(w.Text1[0]->text(), QString("00001235"));
         const QList<QVariantList> rows = store.rows("銷售主檔");
         QCOMPARE(rows.size(), 2);
