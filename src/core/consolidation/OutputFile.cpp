@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 
 namespace nalo::consolidation {
 
@@ -29,6 +32,12 @@ OutputFile::OutputFile(const QString &path) : m_path(QFileInfo(path).absoluteFil
         fail(QStringLiteral("是一個資料夾"));
     if (!m_file.open(QIODevice::WriteOnly))
         fail(m_file.errorString());
+}
+
+void OutputFile::restrictToOwner()
+{
+    if (::fchmod(m_file.handle(), S_IRUSR | S_IWUSR) != 0)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void OutputFile::write(const QByteArray &bytes)

@@ -21,6 +21,8 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
+    // Make the file readable and writable by its owner only, before any byte of a secret goes in.
+    void restrictToOwner();
     void write(const QByteArray &bytes);
     void commit();
     const QString &path() const { return m_path; }

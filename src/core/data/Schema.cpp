@@ -36,6 +36,23 @@ const QStringList kMasterColumns = {
     "商品類別 TEXT",           "建檔日期 TEXT",    "產品編號 TEXT",
 };
 
+// Electronic invoices: tables of their own beside the ones above, which keep their columns. A range
+// hands out its numbers in order (下一號 is the next one to give, 迄號 + 1 when it is used up); a
+// number is a primary key of 電子發票, so it can never be issued twice.
+const QList<Table> kEinvoiceTables = {
+    {"電子發票字軌",
+     {"期別 TEXT NOT NULL CHECK (length(期別) = 5)", "字軌 TEXT NOT NULL CHECK (length(字軌) = 2)",
+      "起號 INTEGER NOT NULL CHECK (起號 BETWEEN 0 AND 99999999)", "迄號 INTEGER NOT NULL CHECK (迄號 >= 起號)",
+      "下一號 INTEGER NOT NULL CHECK (下一號 BETWEEN 起號 AND 迄號 + 1)", "登錄日期 TEXT NOT NULL"}},
+    {"電子發票",
+     {"發票號碼 TEXT PRIMARY KEY CHECK (length(發票號碼) = 10)", "期別 TEXT NOT NULL",
+      "隨機碼 TEXT NOT NULL CHECK (length(隨機碼) = 4)", "開立日期 TEXT NOT NULL", "開立時間 TEXT NOT NULL",
+      "賣方統一編號 TEXT NOT NULL", "賣方名稱 TEXT NOT NULL", "買方統一編號 TEXT NOT NULL", "載具類別 TEXT NOT NULL",
+      "載具號碼 TEXT NOT NULL", "愛心碼 TEXT NOT NULL", "列印註記 TEXT NOT NULL CHECK (列印註記 IN ('Y', 'N'))",
+      "銷售額 INTEGER NOT NULL", "稅額 INTEGER NOT NULL", "總計 INTEGER NOT NULL",
+      "補印次數 INTEGER NOT NULL DEFAULT 0"}},
+};
+
 } // namespace
 
 QStringList Table::columnNames() const
@@ -72,6 +89,40 @@ const QList<Table> &mergeTables()
     return tables;
 }
 
+const QList<Table> &einvoiceTables()
+{
+    return kEinvoiceTables;
+}
+
+QStringList einvoiceIndexes()
+{
+    return {
+        "CREATE INDEX IF NOT EXISTS 電子發票字軌_期別 ON 電子發票字軌 (期別)",
+        "CREATE INDEX IF NOT EXISTS 電子發票_開立日期 ON 電子發票 (開立日期)",
+    };
+}
+
+bool hasEinvoiceTables(Connection &connection)
+{
+    return connection.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                                           "('電子發票字軌', '電子發票')"))
+               .toInt()
+           == kEinvoiceTables.size();
+}
+
+void ensureEinvoiceTables(Connection &connection)
+{
+    if (hasEinvoiceTables(connection))
+        return;
+    connection.inTransaction([&] {
+        for (const Table &t : kEinvoiceTables)
+            connection.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.columns.join(QStringLiteral(", "))));
+        for (const QString &index : einvoiceIndexes())
+            connection.exec(index);
+    });
+}
+
 QStringList storeIndexes()
 {
     return {
@@ -93,7 +144,7 @@ QStringList mergeIndexes()
 
 const Table &table(const QString &name)
 {
-    for (const QList<Table> *tables : {&storeTables(), &mergeTables()})
+    for (const QList<Table> *tables : {&storeTables(), &mergeTables(), &einvoiceTables()})
         for (const Table &t : *tables)
             if (t.name == name)
                 return t;
@@ -119,7 +170,7 @@ static void createFile(const QString &path, const QList<Table> &tables, const QS
 
 void createStoreFile(const QString &path, const StoreInfo &p, const QString &manager)
 {
-    createFile(path, storeTables(), storeIndexes(), [&](Connection &c) {
+    createFile(path, storeTables() + einvoiceTables(), storeIndexes() + einvoiceIndexes(), [&](Connection &c) {
         c.exec(QStringLiteral("INSERT INTO 門市資料表 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {p.店別, p.門市電話, p.門市傳真, p.門市地址, manager, p.地區等級, p.零用金餘額, p.攤位代號, p.統一編號});
     });

@@ -7,6 +7,10 @@
 
 // The one definition of both database files: tables and columns in their positional order, and the
 // indexes that the day queries and the look-ups rely on.
+namespace nalo {
+class Connection;
+}
+
 namespace nalo::schema {
 
 // Marks a SQLite file as one of ours ('NALO').
@@ -21,6 +25,13 @@ struct Table {
 const QList<Table> &storeTables(); // nalo.mdb
 const QList<Table> &mergeTables(); // nalomerge.mdb
 QStringList storeIndexes();
+
+// The e-invoice tables of nalo.mdb. New stores have them; a store made before them gets them from
+// ensureEinvoiceTables (the first e-invoice set-up), and runs without them until then.
+const QList<Table> &einvoiceTables();
+QStringList einvoiceIndexes();
+bool hasEinvoiceTables(Connection &connection);
+void ensureEinvoiceTables(Connection &connection);
 QStringList mergeIndexes();
 
 const Table &table(const QString &name);

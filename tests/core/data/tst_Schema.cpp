@@ -85,8 +85,8 @@ private slots:
     {
         test::TestStore store(true);
         Connection storeFile(kStoreFile);
-        QStringList storeTables = {"銷售主檔", "臨時銷售檔", "重印檔", "門市資料表",
-                                   "料號主檔", "料號副檔", "做廢發票", "新產品編號"};
+        QStringList storeTables = {"銷售主檔", "臨時銷售檔", "重印檔",   "門市資料表", "料號主檔",
+                                   "料號副檔", "做廢發票",   "新產品編號", "電子發票字軌", "電子發票"};
         storeTables.sort();
         QCOMPARE(tablesOf(storeFile), storeTables);
         Connection mergeFile(kMergeFile);

@@ -1,0 +1,102 @@
+#include "CheckField.h"
+
+#include "NaloError.h"
+#include "OutputFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace nalo::einvoice {
+
+namespace {
+
+// The IV the tax ministry publishes for every business (Base64 Dt8lyToo17X/XkXaQvihuA==).
+const QByteArray kIv = QByteArray::fromHex("0EDF25C93A28D7B5FF5E45DA42F8A1B8");
+
+QString installHint()
+{
+    return QStringLiteral("請以「naloctl einvoice key 檔案」安裝財政部電子發票平台產生的 QR Code 金鑰。");
+}
+
+} // namespace
+
+std::optional<QByteArray> parseKey(const QByteArray &text)
+{
+    const QByteArray hex = text.trimmed();
+    if (hex.size() != 32)
+        return std::nullopt;
+    for (char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    return QByteArray::fromHex(hex);
+}
+
+std::optional<QString> keyProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString shown = info.absoluteFilePath();
+    if (!info.exists())
+        return QStringLiteral("沒有電子發票金鑰檔 %1。%2").arg(shown, installHint());
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("無法讀取電子發票金鑰檔 %1：%2").arg(shown, file.errorString());
+    if (!parseKey(file.read(4096)))
+        return QStringLiteral("電子發票金鑰檔 %1 的內容不是 32 個十六進位數字。%2").arg(shown, installHint());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    if (file.permissions() & others)
+        return QStringLiteral("電子發票金鑰檔 %1 其他使用者也能讀寫：請執行 chmod 600 %1").arg(shown);
+    return std::nullopt;
+}
+
+QByteArray loadKey(const QString &path)
+{
+    if (std::optional<QString> problem = keyProblem(path)) {
+        const int number = !QFileInfo::exists(path) ? err::FileNotFound : err::PathFileAccess;
+        throw NaloError(number, *problem);
+    }
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return *parseKey(file.read(4096));
+}
+
+void installKey(const QString &source, const QString &target)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        throw NaloError(QFileInfo::exists(source) ? err::PathFileAccess : err::FileNotFound,
+                        QStringLiteral("無法讀取 %1：%2").arg(QFileInfo(source).absoluteFilePath(), file.errorString()));
+    const std::optional<QByteArray> key = parseKey(file.read(4096));
+    if (!key || !file.atEnd())
+        throw NaloError(err::InvalidArgument,
+                        QStringLiteral("%1 不是電子發票金鑰：金鑰是 32 個十六進位數字。").arg(QFileInfo(source).absoluteFilePath()));
+    consolidation::OutputFile out(target);
+    out.restrictToOwner();
+    out.write(key->toHex().toUpper() + '\n');
+    out.commit();
+}
+
+QString checkField(const QByteArray &key, const QString &number, const QString &randomCode)
+{
+    if (key.size() != 16)
+        throw NaloError(err::InvalidArgument, QStringLiteral("電子發票金鑰不是 16 位元組"));
+    const QByteArray plain = (number + randomCode).toLatin1();
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    QByteArray out(plain.size() + 16, '\0');
+    int written = 0;
+    int last = 0;
+    const auto bytes = [](const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.constData()); };
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, bytes(key), bytes(kIv)) != 1
+        || EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char *>(out.data()), &written, bytes(plain),
+                             int(plain.size()))
+               != 1
+        || EVP_EncryptFinal_ex(context.get(), reinterpret_cast<unsigned char *>(out.data()) + written, &last) != 1)
+        throw NaloError(err::InvalidArgument, QStringLiteral("無法計算電子發票的檢驗碼 (OpenSSL)"));
+    out.resize(written + last);
+    return QString::fromLatin1(out.toBase64());
+}
+
+} // namespace nalo::einvoice

@@ -1,0 +1,85 @@
+#include "Issue.h"
+
+#include "EinvoiceRules.h"
+#include "InvoicePrint.h"
+#include "NumberRanges.h"
+#include "Today.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace nalo::einvoice {
+
+std::optional<BuyerProblem> buyerProblem(const Buyer &buyer)
+{
+    if (!buyer.ban.isEmpty() && !validBan(buyer.ban))
+        return BuyerProblem{QStringLiteral("  統一編號 %1 不對,請再檢查一次 ").arg(buyer.ban), BuyerField::Ban};
+    if (!buyer.carrier.isEmpty() && carrierType(buyer.carrier).isEmpty())
+        return BuyerProblem{QStringLiteral("  載具號碼不對:手機條碼是「/」加七碼,自然人憑證是兩個大寫字母加十四碼數字 "),
+                            BuyerField::Carrier};
+    if (!buyer.donation.isEmpty() && !validDonationCode(buyer.donation))
+        return BuyerProblem{QStringLiteral("  愛心碼是三到七碼數字 "), BuyerField::Donation};
+    if (!buyer.carrier.isEmpty() && !buyer.donation.isEmpty())
+        return BuyerProblem{QStringLiteral("  發票存入載具或捐贈,只能選一種 "), BuyerField::Donation};
+    if (!buyer.ban.isEmpty() && !buyer.donation.isEmpty())
+        return BuyerProblem{QStringLiteral("  打統一編號的發票不能捐贈 "), BuyerField::Donation};
+    if (!buyer.ban.isEmpty() && !buyer.carrier.isEmpty())
+        return BuyerProblem{QStringLiteral("  打統一編號的發票會印出證明聯,不存入載具 "), BuyerField::Carrier};
+    return std::nullopt;
+}
+
+QString randomCode()
+{
+    // QRandomGenerator::system() reads the operating system's cryptographic source (getrandom).
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(10000), 4, 10, QLatin1Char('0'));
+}
+
+qint64 untaxedAmount(double total)
+{
+    return counter::netAmount(total);
+}
+
+qint64 taxOf(double total)
+{
+    return counter::taxAmount(total);
+}
+
+std::optional<IssuedInvoice> issueInvoice(Connection &connection, const IssueInput &input)
+{
+    IssuedInvoice invoice;
+    invoice.period = periodOf(input.date);
+    const std::optional<QString> number = takeNumber(connection, invoice.period);
+    if (!number)
+        return std::nullopt;
+    invoice.number = *number;
+    invoice.randomCode = randomCode();
+    invoice.date = input.date;
+    invoice.time = QTime(input.time.hour(), input.time.minute(), input.time.second());
+    invoice.sellerBan = input.sellerBan;
+    invoice.sellerName = input.sellerName;
+    invoice.buyerBan = input.buyer.ban;
+    invoice.carrierType = carrierType(input.buyer.carrier);
+    invoice.carrierId = invoice.carrierType.isEmpty() ? QString() : input.buyer.carrier;
+    invoice.donationCode = input.buyer.donation;
+    invoice.printed = invoice.carrierId.isEmpty() && invoice.donationCode.isEmpty();
+    invoice.totalAmount = std::llround(input.total);
+    invoice.salesAmount = untaxedAmount(input.total);
+    invoice.taxAmount = taxOf(input.total);
+    const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
+    connection.execute(
+        QStringLiteral("INSERT INTO 電子發票 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+        {invoice.number, invoice.period, invoice.randomCode, today::shortText(invoice.date),
+         invoice.time.toString(QStringLiteral("HH:mm:ss")), text(invoice.sellerBan), text(invoice.sellerName),
+         text(invoice.buyerBan), text(invoice.carrierType), text(invoice.carrierId), text(invoice.donationCode),
+         invoice.printed ? QStringLiteral("Y") : QStringLiteral("N"), invoice.salesAmount, invoice.taxAmount,
+         invoice.totalAmount});
+    return invoice;
+}
+
+void countCopy(Connection &connection, const QString &number)
+{
+    connection.execute(QStringLiteral("UPDATE 電子發票 SET 補印次數 = 補印次數 + 1 WHERE 發票號碼 = ?"), {number});
+}
+
+} // namespace nalo::einvoice

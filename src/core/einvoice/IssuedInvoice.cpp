@@ -1,0 +1,60 @@
+#include "IssuedInvoice.h"
+
+#include "EinvoiceRules.h"
+#include "SaleLines.h"
+
+#include <QSqlQuery>
+
+namespace nalo::einvoice {
+
+std::optional<IssuedInvoice> readIssuedInvoice(Connection &connection, const QString &number)
+{
+    std::optional<IssuedInvoice> found;
+    connection.forEach(
+        QStringLiteral("SELECT 發票號碼, 期別, 隨機碼, 開立日期, 開立時間, 賣方統一編號, 賣方名稱, 買方統一編號, 載具類別, "
+                       "載具號碼, 愛心碼, 列印註記, 銷售額, 稅額, 總計, 補印次數 FROM 電子發票 WHERE 發票號碼 = ?"),
+        {number}, [&](const QSqlQuery &q) {
+            IssuedInvoice invoice;
+            invoice.number = q.value(0).toString();
+            invoice.period = q.value(1).toString();
+            invoice.randomCode = q.value(2).toString();
+            invoice.date = QDate::fromString(q.value(3).toString(), QStringLiteral("yyyy/MM/dd"));
+            invoice.time = QTime::fromString(q.value(4).toString(), QStringLiteral("HH:mm:ss"));
+            invoice.sellerBan = q.value(5).toString();
+            invoice.sellerName = q.value(6).toString();
+            invoice.buyerBan = q.value(7).toString();
+            invoice.carrierType = q.value(8).toString();
+            invoice.carrierId = q.value(9).toString();
+            invoice.donationCode = q.value(10).toString();
+            invoice.printed = q.value(11).toString() == QLatin1String("Y");
+            invoice.salesAmount = q.value(12).toLongLong();
+            invoice.taxAmount = q.value(13).toLongLong();
+            invoice.totalAmount = q.value(14).toLongLong();
+            invoice.copies = q.value(15).toInt();
+            found = invoice;
+        });
+    if (!found)
+        return std::nullopt;
+    int live = 0;
+    connection.forEach(QStringLiteral("SELECT 料號, 商品名稱, 價格, 數量, 沖銷欄 FROM 銷售主檔 WHERE 發票號碼 = ? AND "
+                                      "發票種類 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"),
+                       {number, kKindCode}, [&](const QSqlQuery &q) {
+                           found->items << InvoiceItem{q.value(0).toString(), q.value(1).toString(),
+                                                       counter::storedNumber(q.value(2)), q.value(3).toInt()};
+                           if (q.value(4).toString() != QLatin1String("Y"))
+                               ++live;
+                       });
+    found->voided = !found->items.isEmpty() && live == 0;
+    return found;
+}
+
+QStringList issuedNumbers(Connection &connection, const QString &fromDay, const QString &toDay)
+{
+    QStringList numbers;
+    connection.forEach(
+        QStringLiteral("SELECT 發票號碼 FROM 電子發票 WHERE 開立日期 BETWEEN ? AND ? ORDER BY 發票號碼"),
+        {fromDay, toDay}, [&](const QSqlQuery &q) { numbers << q.value(0).toString(); });
+    return numbers;
+}
+
+} // namespace nalo::einvoice

@@ -1,0 +1,131 @@
+#include "NumberRanges.h"
+
+#include "EinvoiceRules.h"
+#include "NaloError.h"
+#include "Schema.h"
+#include "Today.h"
+
+#include <QSqlQuery>
+
+namespace nalo::einvoice {
+
+namespace {
+
+bool eightDigits(const QString &text)
+{
+    if (text.size() != 8)
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> rangeProblem(Connection &connection, const QString &period, const QString &track,
+                                    const QString &from, const QString &to)
+{
+    if (!validPeriod(period))
+        return QStringLiteral("期別「%1」不對：期別是民國年三碼加雙月兩碼，例如 115年11-12月 是 11512。").arg(period);
+    if (!validTrack(track))
+        return QStringLiteral("字軌「%1」不對：字軌是兩個大寫英文字母。").arg(track);
+    if (!eightDigits(from) || !eightDigits(to))
+        return QStringLiteral("號碼「%1」到「%2」不對：起號與迄號都是八碼數字。").arg(from, to);
+    const qint64 first = from.toLongLong();
+    const qint64 last = to.toLongLong();
+    if (first > last)
+        return QStringLiteral("起號 %1 大於迄號 %2。").arg(from, to);
+    if (first % kBooklet != 0 || (last + 1) % kBooklet != 0)
+        return QStringLiteral("號碼 %1 到 %2 不是整本：每本 50 號，起號的末兩碼是 00 或 50，迄號的末兩碼是 49 或 99。")
+            .arg(from, to);
+    if (!schema::hasEinvoiceTables(connection))
+        return std::nullopt;
+    std::optional<QString> problem;
+    connection.forEach(QStringLiteral("SELECT 起號, 迄號 FROM 電子發票字軌 WHERE 期別 = ? AND 字軌 = ? AND 起號 <= ? AND "
+                                      "迄號 >= ? ORDER BY rowid LIMIT 1"),
+                       {period, track, last, first}, [&](const QSqlQuery &q) {
+                           problem = QStringLiteral("號碼 %1%2 到 %1%3 與已登錄的 %1%4 到 %1%5 重疊。")
+                                         .arg(track, from, to, invoiceNumber(QString(), q.value(0).toLongLong()),
+                                              invoiceNumber(QString(), q.value(1).toLongLong()));
+                       });
+    return problem;
+}
+
+NumberRange addRange(Connection &connection, const QString &period, const QString &track, const QString &from,
+                     const QString &to)
+{
+    if (std::optional<QString> problem = rangeProblem(connection, period, track, from, to))
+        throw NaloError(err::InvalidArgument, *problem);
+    schema::ensureEinvoiceTables(connection);
+    NumberRange range{period, track, from.toLongLong(), to.toLongLong(), from.toLongLong()};
+    connection.inTransaction([&] {
+        // Checked again inside the write transaction: another program may have recorded one meanwhile.
+        if (std::optional<QString> problem = rangeProblem(connection, period, track, from, to))
+            throw NaloError(err::InvalidArgument, *problem);
+        connection.execute(QStringLiteral("INSERT INTO 電子發票字軌 VALUES (?, ?, ?, ?, ?, ?)"),
+                           {period, track, range.from, range.to, range.next, today::shortText()});
+    });
+    return range;
+}
+
+QList<NumberRange> ranges(Connection &connection)
+{
+    QList<NumberRange> found;
+    if (!schema::hasEinvoiceTables(connection))
+        return found;
+    connection.forEach(QStringLiteral("SELECT 期別, 字軌, 起號, 迄號, 下一號 FROM 電子發票字軌 ORDER BY 期別, rowid"), {},
+                       [&](const QSqlQuery &q) {
+                           found << NumberRange{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
+                                                q.value(3).toLongLong(), q.value(4).toLongLong()};
+                       });
+    return found;
+}
+
+bool anyRange(Connection &connection)
+{
+    return schema::hasEinvoiceTables(connection)
+           && connection.value(QStringLiteral("SELECT 1 FROM 電子發票字軌 LIMIT 1")).isValid();
+}
+
+static const QString kNextOfPeriod = QStringLiteral(
+    "SELECT rowid, 字軌, 下一號 FROM 電子發票字軌 WHERE 期別 = ? AND 下一號 <= 迄號 ORDER BY rowid LIMIT 1");
+
+std::optional<QString> peekNumber(Connection &connection, const QString &period)
+{
+    std::optional<QString> number;
+    if (!schema::hasEinvoiceTables(connection))
+        return number;
+    connection.forEach(kNextOfPeriod, {period}, [&](const QSqlQuery &q) {
+        number = invoiceNumber(q.value(1).toString(), q.value(2).toLongLong());
+    });
+    return number;
+}
+
+qint64 numbersLeft(Connection &connection, const QString &period)
+{
+    if (!schema::hasEinvoiceTables(connection))
+        return 0;
+    return connection.value(QStringLiteral("SELECT sum(迄號 - 下一號 + 1) FROM 電子發票字軌 WHERE 期別 = ?"), {period})
+        .toLongLong();
+}
+
+std::optional<QString> takeNumber(Connection &connection, const QString &period)
+{
+    qint64 rowid = -1;
+    std::optional<QString> number;
+    connection.forEach(kNextOfPeriod, {period}, [&](const QSqlQuery &q) {
+        rowid = q.value(0).toLongLong();
+        number = invoiceNumber(q.value(1).toString(), q.value(2).toLongLong());
+    });
+    if (number)
+        connection.execute(QStringLiteral("UPDATE 電子發票字軌 SET 下一號 = 下一號 + 1 WHERE rowid = ?"), {rowid});
+    return number;
+}
+
+QString noNumberLeftText(const QString &period)
+{
+    return QStringLiteral("  電子發票 %1 的號碼已經用完,請向總公司申請新的號碼 ").arg(periodName(period));
+}
+
+} // namespace nalo::einvoice

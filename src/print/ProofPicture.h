@@ -1,0 +1,35 @@
+#pragma once
+
+#include "IssuedInvoice.h"
+#include "ProofContent.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// The e-invoice proof as a picture at the receipt printer's resolution, and the printer's bytes.
+// Needs a QGuiApplication (the offscreen platform serves) for the fonts.
+namespace nalo::print {
+
+// 58 mm paper at 203 dpi: 384 dots across, 8 dots a millimetre.
+constexpr int kPaperDots = 384;
+constexpr int kDotsPerMm = 8;
+
+// The proof: texts, Code 39 and the two QR codes side by side. Black on white, kPaperDots wide.
+QImage proofImage(const einvoice::ProofContent &proof);
+// The item list (交易明細) on a slip of its own.
+QImage detailsImage(const einvoice::ProofContent &proof);
+
+// A picture as rows of bits for the printer: dark dots are 1.
+QByteArray bitRows(const QImage &image);
+
+// What the receipt printer gets for an invoice: the proof (marked 補印 on a copy), then the item list
+// when the buyer is a business or withDetails, each cut off, and the drawer kick after an original.
+// An invoice on a carrier or donated prints no proof: only the drawer kick, for an original.
+QByteArray receiptBytes(const einvoice::IssuedInvoice &invoice, const QByteArray &key, bool copy, bool withDetails);
+
+// Send bytes to the receipt printer target (a device, a file or "cups:QUEUE"), as the invoice printer
+// is reached. Throws NaloError(err::PathFileAccess) when it cannot.
+void sendToPrinter(const QByteArray &bytes, const QString &target);
+
+} // namespace nalo::print
