@@ -98,8 +98,8 @@ int main(int argc, char *argv[])
 
     const double program = median(programMeans);
     const double shell = median(shellMeans);
-    report(QStringLiteral("find part: %1 us per look-up, sqlite3 shell %2 us, ratio %3 (target: at most 2; medians of %4 "
-                          "rounds)")
+    report(QStringLiteral("find part: %1 us per look-up, sqlite3 shell %2 us, ratio %3 (target: at most 2; medians of "
+                          "%4 rounds)")
                .arg(fixed(program, 1), fixed(shell, 1), fixed(program / shell, 2))
                .arg(rounds));
     return 0;

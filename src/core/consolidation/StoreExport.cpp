@@ -179,7 +179,7 @@ QByteArray exportRecord(const QVariantList &values)
 }
 
 ExportResult exportDay(Connection &store, const StoreInfo &profile, const QDate &day, const QString &folder,
-                        Progress &progress)
+                       Progress &progress)
 {
     const QString name = exportFileName(profile, day);
     // The profile's codes make up the name: they must not lead the file into another folder.

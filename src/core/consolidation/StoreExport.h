@@ -47,7 +47,7 @@ struct ExportResult {
 // after a failure (NaloError, the path in its detail) an earlier file of that name is as it was.
 // Progress in rows.
 ExportResult exportDay(Connection &store, const StoreInfo &profile, const QDate &day, const QString &folder,
-                        Progress &progress);
+                       Progress &progress);
 
 // "     確定要匯出檔案？        "
 Message exportQuestion();

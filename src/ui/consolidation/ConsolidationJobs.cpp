@@ -32,7 +32,7 @@ BusyView pictureWithProgress(QWidget *window, QLabel *picture, const QList<QTime
     return BusyView{window, picture, bar, timers};
 }
 
-void runExportData(const BusyView &view, Dialogs &dialogs)
+void runExportDay(const BusyView &view, Dialogs &dialogs)
 {
     if (dialogs.message(consolidation::exportQuestion()) != Answer::Yes)
         return;

@@ -16,6 +16,6 @@ BusyView pictureWithProgress(QWidget *window, QLabel *picture, const QList<QTime
 // "門市匯出報表" on the sales screen: the question, then the export of the store's sales under view (so
 // the day's totals do not refresh in the middle of it), then the completion message, or the general
 // report with the path in its details.
-void runExportData(const BusyView &view, Dialogs &dialogs);
+void runExportDay(const BusyView &view, Dialogs &dialogs);
 
 } // namespace nalo::ui

@@ -71,7 +71,8 @@ void HeadOfficeWindow::showRows(const QString &statement, const QVariantList &bi
     m_rows->setQuery(std::move(query));
 }
 
-std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const ui::BusyView &openerBusy, Dialogs &dialogs)
+std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const ui::BusyView &openerBusy,
+                                                        Dialogs &dialogs)
 {
     const bool load = dialogs.message(loadQuestion()) == Answer::Yes;
     const QString folder = QDir::currentPath();

@@ -35,7 +35,8 @@ public:
     // The opening: the load question, the load (or, declined, the summary rebuilt) under the opener's
     // picture, the report of the files loaded and refused; then the window, or null when it cannot
     // open (reported).
-    static std::unique_ptr<HeadOfficeWindow> open(QWidget &opener, const nalo::ui::BusyView &openerBusy, nalo::Dialogs &dialogs);
+    static std::unique_ptr<HeadOfficeWindow> open(QWidget &opener, const nalo::ui::BusyView &openerBusy,
+                                                  nalo::Dialogs &dialogs);
     // The menu entry at the head office: open() and the window modally.
     static void openFor(QWidget &opener, const nalo::ui::BusyView &openerBusy, nalo::Dialogs &dialogs);
 
@@ -43,8 +44,8 @@ public:
     std::array<QPushButton *, 2> Command1{}; // 0 "確 定", 1 "離開"
     QLineEdit *Text1 = nullptr;              // the load's information text
     QDateEdit *DateField = nullptr;          // the day converted, today at the start
-    QTableView *DataGrid1 = nullptr;
-    QLabel *Picture1 = nullptr;
+    QTableView *DataGrid1 = nullptr;         // the combined table (Adodc1)
+    QLabel *Picture1 = nullptr;              // the picture, with its bar, while "確 定" converts
     QSqlQueryModel *Adodc1() const { return m_rows; }
     const nalo::ui::BusyView &busyView() const { return m_busy; }
 

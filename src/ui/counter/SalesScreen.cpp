@@ -178,7 +178,7 @@ void SalesScreen::setUpMenus()
     // The export and the merge's load run with Picture1 and its progress bar on this screen, which
     // takes no input and whose timers wait meanwhile.
     const BusyView busy = pictureWithProgress(this, ui.Picture1, {&Timer1, &Timer2, &Timer4});
-    connect(ui.actionExportData, &QAction::triggered, this, [this, busy] { runExportData(busy, m_dialogs); });
+    connect(ui.actionExportData, &QAction::triggered, this, [this, busy] { runExportDay(busy, m_dialogs); });
     // The merge runs only at the head office.
     connect(ui.actionImportStores, &QAction::triggered, this, [this, busy] {
         if (!isHeadOffice())

@@ -43,10 +43,20 @@ public:
     // for its grid, its totals and every operation it starts, and loads the store profile; throws
     // nalo::NaloError when the store cannot be opened.
     explicit SalesScreen(nalo::Dialogs &dialogs, std::unique_ptr<nalo::Connection> connection = nullptr,
-                       QWidget *parent = nullptr);
+                         QWidget *parent = nullptr);
     ~SalesScreen() override;
 
-    // The indexed control sets of the screen.
+    // The controls keep the form's names, which the rules and the tests refer to:
+    //   Text1     the entry fields by nalo::counter::Field: 0 invoice serial, 1 order number, 2 buyer's tax
+    //             number, 3 card number, 4 part number, 5 quantity, 6 price (the deposit in deposit mode),
+    //             7 invoice letters
+    //   Command1  0 "列印發票" ("確  定" while a hand-written invoice waits), 1 "結  束",
+    //             2 "清除所有表單資料", 3 "移除 一筆", 4 "重印上一筆", 5 "增加 一筆"
+    //   Option1   0 收銀機發票, 1 手二, 4 手三 (the invoice kind); 2 信用卡, 3 現金 (the payment)
+    //   Check1    0 訂金 (deposit), 1 沖應收 (settlement)
+    //   Label4    the totals panel's nine figures (TotalsPanel)
+    //   Text2 "總金額", the running total; Label5 the product's name; Label6 its cost; Command2
+    //   "發票號碼設定"; Command3 the grid's list edit; Command4 the totals' "更新"; DataGrid1 the sale's lines.
     std::array<QLineEdit *, 8> Text1{};
     std::array<QPushButton *, 6> Command1{};
     std::array<QRadioButton *, 5> Option1{};

@@ -27,6 +27,8 @@ public:
     // Read the figures on the window's connection; Timer4 starts.
     void attach(nalo::Connection &connection, nalo::Dialogs &dialogs);
 
+    // The figures: 0 刷卡金額, 1 總銷售額, 2 現金結餘, 3 現銷金額, 4 成交訂單, 5 有效發票, 6 刷卡單,
+    // 7 訂單金額, 8 作廢發票.
     std::array<QLabel *, 9> Label4{};
     QPushButton *Command4 = nullptr; // "更新"
     QTimer Timer4;

@@ -32,12 +32,12 @@ public:
     // focus from the sales screen. The window goes when closed, or with the sales screen.
     static BarcodeQueryWindow *showBeside(SalesScreen &main, nalo::Dialogs &dialogs);
 
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *lblMessage = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
+    QLabel *Label1 = nullptr;        // "新條碼", the caption of Text1
+    QLineEdit *Text1 = nullptr;      // the new barcode typed
+    QLabel *Label2 = nullptr;        // "舊條碼", the caption of lblMessage
+    QLabel *lblMessage = nullptr;    // the answer: the old barcode, or why there is none
+    QPushButton *Command1 = nullptr; // "查詢"
+    QPushButton *Command2 = nullptr; // "離開"
 
     // The click on Command1 (or Enter).
     void query();

@@ -44,7 +44,7 @@ public:
     QLineEdit *Text3 = nullptr; // part number
     QLineEdit *Text4 = nullptr; // product name
     QLabel *Label2 = nullptr;   // labels sent
-    QLabel *Label4 = nullptr;
+    QLabel *Label4 = nullptr;   // "更新資料庫", the caption of Picture2
     QLabel *Picture2 = nullptr; // the refresh button
     QLabel *Picture3 = nullptr; // "請稍候" while the master loads
     QProgressBar *Progress3 = nullptr;

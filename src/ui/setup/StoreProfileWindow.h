@@ -33,6 +33,8 @@ public:
     // last "確 定", else a new one; a store that cannot be opened gets the general report.
     static void open(QWidget *owner, nalo::Dialogs &dialogs);
 
+    // The profile's fields by nalo::setup::ProfileField, under their captions: 0 公司名稱, 1 電話, 2 傳真,
+    // 3 公司地址, 4 門市經理, 5 門市代號, 6 零找金餘額, 7 攤位代號, 8 統一編號.
     std::array<QLineEdit *, nalo::setup::kProfileFieldCount> Text1{};
     QPushButton *Command1 = nullptr; // "確 定"
     QPushButton *Command2 = nullptr; // "設定攤位代號"
