@@ -89,10 +89,7 @@ int runRefreshMaster(const QStringList &arguments)
         if (result.outcome == products::RefreshOutcome::NoFile) {
             out() << products::noMasterFileWarning().prompt.trimmed() << u'\n';
         } else {
-            out() << QStringLiteral("讀取 %1 行，載入 %2 筆，略過 %3 行\n")
-                         .arg(result.lines.read)
-                         .arg(result.lines.used)
-                         .arg(result.lines.passedOver())
+            out() << products::refreshCountsText(result.lines) << u'\n'
                   << QStringLiteral("%1 已改名為 %2\n").arg(products::kMasterFile, products::kLoadedMasterFile);
         }
         out().flush();

@@ -335,9 +335,16 @@ ConversionResult convertDay(Connection &merge, Connection &store, const Conversi
     return result;
 }
 
-Message conversionDoneMessage()
+QString outputFilesText(const QString &folder, const QDate &day)
 {
-    return {QStringLiteral("         檔案轉換完成          "), QStringLiteral("工作完成")};
+    return QDir::toNativeSeparators(QDir(folder).absoluteFilePath(today::digits(day))) +
+           QStringLiteral("inv.txt、inv.mrg");
+}
+
+Message conversionDoneMessage(const QString &folder)
+{
+    return {QStringLiteral("         檔案轉換完成          \n檔案在 %1").arg(QDir::toNativeSeparators(QDir(folder).absolutePath())),
+            QStringLiteral("工作完成")};
 }
 
 Message conversionProblemsMessage(const ConversionResult &result)

@@ -59,8 +59,12 @@ QString transferPath(const QString &folder, const QDate &day);
 // statement and its parameters (invoice number, date text).
 QString voucherItemsStatement();
 
-// "         檔案轉換完成          "
-Message conversionDoneMessage();
+// Where the day's files go, as the merge window shows it after a load: the folder, yyyymmdd and
+// "inv.txt、inv.mrg" ("/home/kassa/vbsamp/20261225inv.txt、inv.mrg").
+QString outputFilesText(const QString &folder, const QDate &day);
+
+// "         檔案轉換完成          " and the folder the files are in.
+Message conversionDoneMessage(const QString &folder);
 // The problems that kept the transfer file from being written.
 Message conversionProblemsMessage(const ConversionResult &result);
 

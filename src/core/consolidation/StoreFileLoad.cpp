@@ -369,9 +369,4 @@ Message loadReport(const LoadResult &result)
     return {lines.join(u'\n'), QStringLiteral("載入結果"), trouble ? BoxIcon::Exclamation : BoxIcon::Information};
 }
 
-QString loadInfoText(const QDate &day)
-{
-    return QStringLiteral("c:\\temp\\") + today::digits(day) + QStringLiteral("inv.xxx");
-}
-
 } // namespace nalo::consolidation

@@ -74,7 +74,5 @@ Message loadQuestion();
 // The files loaded with their line counts, the files refused with the reason.
 Message loadReport(const LoadResult &result);
 
-// What the text field of the merge window shows after a confirmed load: "c:\temp\" yyyymmdd "inv.xxx".
-QString loadInfoText(const QDate &day);
 
 } // namespace nalo::consolidation

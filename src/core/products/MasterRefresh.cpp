@@ -141,9 +141,14 @@ Message noMasterFileWarning()
             BoxButtons::Ok};
 }
 
-Message refreshDoneMessage()
+QString refreshCountsText(const RefreshCounts &counts)
 {
-    return {QStringLiteral("         檔案更新完成          "), QStringLiteral("工作完成"), BoxIcon::None, BoxButtons::Ok};
+    return QStringLiteral("讀取 %1 行，載入 %2 筆，略過 %3 行").arg(counts.read).arg(counts.used).arg(counts.passedOver());
+}
+
+Message refreshDoneMessage(const RefreshCounts &counts)
+{
+    return {QStringLiteral("         檔案更新完成          \n") + refreshCountsText(counts), QStringLiteral("工作完成"), BoxIcon::None, BoxButtons::Ok};
 }
 
 Message refreshFailureReport(const NaloError &error)

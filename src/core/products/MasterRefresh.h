@@ -45,7 +45,10 @@ qint64 restoreMaster(Connection &connection);
 // The boxes of the refresh on the label window.
 Message refreshQuestion();   // "   確定更新主檔？           "
 Message noMasterFileWarning(); // "           並沒有料號新檔案可供更新          "
-Message refreshDoneMessage(); // "         檔案更新完成          "
+// "         檔案更新完成          " and the counts of refreshCountsText.
+Message refreshDoneMessage(const RefreshCounts &counts);
+// "讀取 1200 行，載入 1198 筆，略過 2 行", as the window and naloctl report a load.
+QString refreshCountsText(const RefreshCounts &counts);
 // The refresh's own short report of a failure: "其他錯誤發生 Err Code " and the number, titled "Err".
 Message refreshFailureReport(const NaloError &error);
 

@@ -99,7 +99,7 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
             dialogs.message(einvoice::handOverReport(handOver));
         auto window = std::make_unique<HeadOfficeWindow>(dialogs, &opener);
         if (load)
-            window->Text1->setText(loadInfoText(today::date()));
+            window->Text1->setText(outputFilesText(DeviceMap::load().conversionFolder(), today::date()));
         return window;
     } catch (const NaloError &error) {
         dialogs.message(generalErrorReport(error));
@@ -129,7 +129,7 @@ void HeadOfficeWindow::convert()
         });
         if (!result.transferPath.isEmpty() && !result.lastInvoice.isEmpty())
             showRows(voucherItemsStatement(), {result.lastInvoice, today::shortText(request.day)});
-        m_dialogs.message(result.problems.isEmpty() ? conversionDoneMessage() : conversionProblemsMessage(result));
+        m_dialogs.message(result.problems.isEmpty() ? conversionDoneMessage(request.folder) : conversionProblemsMessage(result));
     } catch (const NaloError &error) {
         m_dialogs.message(generalErrorReport(error));
     }

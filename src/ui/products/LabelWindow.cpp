@@ -307,7 +307,7 @@ void LabelWindow::refreshMaster()
         tell(refreshFailureReport(error));
         return;
     }
-    tell(result.outcome == RefreshOutcome::NoFile ? noMasterFileWarning() : refreshDoneMessage());
+    tell(result.outcome == RefreshOutcome::NoFile ? noMasterFileWarning() : refreshDoneMessage(result.lines));
 }
 
 void LabelWindow::placeBusyPicture()

@@ -100,7 +100,7 @@ private slots:
             });
             look.start(10);
             w.form()->actionImportStores->trigger();
-            QCOMPARE(dialogs.prompts().last(), QString("         檔案轉換完成          "));
+            QVERIFY(dialogs.prompts().last().startsWith("         檔案轉換完成          \n檔案在 "));
         }
         QCOMPARE(naloctl(twin, kDay + QStringList{"merge"}).code, 0);
         QCOMPARE(naloctl(twin, kDay + QStringList{"convert"}).code, 0);

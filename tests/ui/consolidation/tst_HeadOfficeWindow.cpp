@@ -129,7 +129,8 @@ private slots:
         QVERIFY(!w.form()->Picture1->isVisible());
         QCOMPARE(title, QString("檔案匯出轉換表"));
         QCOMPARE(rows, 3);
-        QCOMPARE(info, QString("c:\\temp\\20030512inv.xxx"));
+        // Where the files of the day really go: the conversion folder of nalosale.ini.
+        QCOMPARE(info, QDir::toNativeSeparators(office.store.path("vbsamp/20030512")) + "inv.txt、inv.mrg");
         QVERIFY(ticked);
         QCOMPARE(day, kDay);
         QVERIFY(QFileInfo::exists(office.store.path("20030512A01nalosale2.bak")));
@@ -173,7 +174,8 @@ private slots:
 
         window->Command1[0]->click();
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.messages[0].prompt, QString("         檔案轉換完成          "));
+        const QString done = "         檔案轉換完成          \n檔案在 " + QDir::toNativeSeparators(office.store.path("vbsamp"));
+        QCOMPARE(dialogs.messages[0].prompt, done);
         QCOMPARE(dialogs.messages[0].title, QString("工作完成"));
         QVERIFY(!window->Picture1->isVisible());
         QVERIFY(big5::decode(office.file("vbsamp/20030512inv.txt")).contains("AB00000002"));
@@ -194,7 +196,7 @@ private slots:
         dialogs.clear();
         window->DateField->setDate(kDay.addDays(-2));
         window->Command1[0]->click();
-        QCOMPARE(dialogs.prompts(), QStringList{"         檔案轉換完成          "});
+        QCOMPARE(dialogs.prompts(), QStringList{done});
         QVERIFY(!QFileInfo::exists(office.store.path("vbsamp/20030510inv.mrg")));
     }
 

@@ -361,7 +361,7 @@ private slots:
         QTest::mouseRelease(c.w->Picture2, Qt::LeftButton);
         QCOMPARE(c.w->Picture2->frameShape(), QFrame::NoFrame);
         QTRY_COMPARE(c.dialogs.messages.size(), 2);
-        QCOMPARE(c.dialogs.messages[1].prompt, QString("         檔案更新完成          "));
+        QCOMPARE(c.dialogs.messages[1].prompt, QString("         檔案更新完成          \n讀取 1 行，載入 1 筆，略過 0 行"));
         QCOMPARE(c.dialogs.messages[1].title, QString("工作完成"));
         QCOMPARE(c.store.rows("料號主檔").size(), 1);
         QCOMPARE(c.store.rows("料號副檔"), before);
@@ -400,7 +400,7 @@ private slots:
         QVERIFY(counter.form()->actionUpdateMaster->isEnabled());
         counter.form()->actionUpdateMaster->trigger();
         QVERIFY(modal);
-        QCOMPARE(dialogs.prompts().last(), QString("         檔案更新完成          "));
+        QVERIFY(dialogs.prompts().last().startsWith("         檔案更新完成          \n讀取 "));
 
         test::showActive(counter);
         counter.Text1[4]->setFocus();
