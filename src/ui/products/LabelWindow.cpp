@@ -89,6 +89,7 @@ LabelWindow::LabelWindow(Dialogs &dialogs, SerialLine *line, QWidget *parent)
         if (!text.isEmpty())
             TypedPartNumber = text;
         Pnflag.clear();
+        m_wrongLengthTold = false;
     });
     for (int i = 0; i < int(Option1.size()); ++i)
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { onCompany(i); });
@@ -173,6 +174,9 @@ void LabelWindow::showPartName()
     m_lookingUp = true;
     const auto done = qScopeGuard([this] { m_lookingUp = false; });
     if (!hasLookupLength(Text3->text())) {
+        // The name shown belongs to another number: it must not be printed under this one.
+        Text4->clear();
+        m_wrongLengthTold = true;
         tell(counter::wrongPartNumberMessage());
         focusText3();
         return;
@@ -220,10 +224,14 @@ void LabelWindow::print()
         focusText3();
         return;
     }
+    // Only a number that was looked up and found is printed, under its own name.
     if (Pnflag != QLatin1String("Y")) {
-        showPartName();
-        if (Pnflag == QLatin1String("N")) {
-            Text3->clear();
+        // A wrong length told on leaving the field is not told twice.
+        if (!(m_wrongLengthTold && !hasLookupLength(Text3->text())))
+            showPartName();
+        if (Pnflag != QLatin1String("Y")) {
+            if (Pnflag == QLatin1String("N"))
+                Text3->clear();
             focusText3();
             return;
         }

@@ -97,4 +97,5 @@ private:
     nalo::Connection m_connection;
     bool m_sending = false;
     bool m_lookingUp = false;
+    bool m_wrongLengthTold = false; // the number in Text3 was refused for its length and not changed since
 };

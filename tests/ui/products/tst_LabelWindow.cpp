@@ -207,6 +207,30 @@ private slots:
         QVERIFY(c.line.opens.isEmpty() && c.line.written.isEmpty());
     }
 
+    void aNumberThatWasNotLookedUpPrintsNothing()
+    {
+        Counter c;
+        c.type("4712345678901");
+        QCOMPARE(c.w->Text4->text(), QString("無線滑鼠"));
+
+        // Twelve digits, and 列印 with Enter (the field is not left) or a click (it is).
+        for (const bool click : {false, true}) {
+            c.w->Text3->clear();
+            c.w->Text3->setFocus(Qt::MouseFocusReason);
+            c.dialogs.clear();
+            QTest::keyClicks(c.w->Text3, "471234567890");
+            c.w->Text2->setText("1");
+            if (click)
+                QTest::mouseClick(c.w->cmdPRINT, Qt::LeftButton);
+            else
+                QTest::keyClick(c.w->Text3, Qt::Key_Return);
+            QCOMPARE(c.dialogs.prompts(), QStringList{"         料號錯誤,請先修正料號         \n料號應該是 13 碼或 5 碼"});
+            QVERIFY2(c.w->Text4->text().isEmpty(), qPrintable(c.w->Text4->text()));
+            QVERIFY(c.line.opens.isEmpty() && c.line.written.isEmpty());
+            QCOMPARE(c.w->Text3->text(), QString("471234567890")); // left to be corrected
+        }
+    }
+
     void whatARunNeedsIsCheckedBeforeAnythingIsSent_data()
     {
         QTest::addColumn<QString>("part");
