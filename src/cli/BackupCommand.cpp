@@ -16,8 +16,7 @@ int runBackup(const QStringList &arguments)
         QStringLiteral(
             "把目前資料夾的門市資料庫 nalo.mdb（總公司另有 nalomerge.mdb）備份到資料夾（預設是門市資料夾裡的\n"
             "backup，沒有就建立），檔名帶日期與時間，例如 nalo-20240315-213000.mdb。程式正在使用時也可以\n"
-            "備份：備份是某一刻完整的資料庫。要還原時，先結束程式，刪除 nalo.mdb-wal 與 nalo.mdb-shm（若有），\n"
-            "再把備份檔複製成 nalo.mdb。"),
+            "備份：備份是某一刻完整的資料庫。以 naloctl restore 備份檔 還原。"),
         {}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))

@@ -172,6 +172,7 @@ const QList<Command> &commands()
         {QStringLiteral("void"), QStringLiteral("登錄一個作廢發票號碼"), runVoid},
         {QStringLiteral("backup"), QStringLiteral("備份門市資料庫（程式使用中也可以），預設備份到門市資料夾的 backup"),
          runBackup},
+        {QStringLiteral("restore"), QStringLiteral("以備份取代門市資料庫（程式須先結束；原來的檔案保留為帶日期的檔名）"), runRestore},
         {QStringLiteral("export"), QStringLiteral("門市：把銷售資料匯出成當天的門市匯出檔"), runExport},
         {QStringLiteral("merge"), QStringLiteral("總公司：載入門市匯出檔到總合銷售檔"), runMerge},
         {QStringLiteral("convert"), QStringLiteral("總公司：寫出當天的發票明細表與轉MRG檔（[--list] [--mrg]）"), runConvert},

@@ -35,6 +35,7 @@ int runLabels(const QStringList &arguments);
 int runProfile(const QStringList &arguments);
 int runVoid(const QStringList &arguments);
 int runBackup(const QStringList &arguments);
+int runRestore(const QStringList &arguments);
 int runExport(const QStringList &arguments);
 int runMerge(const QStringList &arguments);
 int runConvert(const QStringList &arguments);

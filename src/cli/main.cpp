@@ -1,8 +1,14 @@
 #include "About.h"
 #include "Big5.h"
 #include "Cli.h"
+#include "Connection.h"
+#include "StoreFolderLock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
 
 using namespace nalo::cli;
 
@@ -59,6 +65,17 @@ int main(int argc, char *argv[])
     const QString name = rest.takeFirst();
     for (const Command &command : commands())
         if (command.name == name) {
+            // A job in a store folder holds its lock, so a restore cannot replace the database under it;
+            // doctor only looks, and init, demo and restore see to the folder themselves.
+            std::unique_ptr<nalo::StoreFolderLock> lock;
+            const QStringList unlocked = {QStringLiteral("init"), QStringLiteral("demo"), QStringLiteral("restore"),
+                                          QStringLiteral("doctor")};
+            if (!unlocked.contains(name) && QFileInfo::exists(nalo::kStoreFile)) {
+                lock = nalo::StoreFolderLock::take(QDir::currentPath(), nalo::StoreFolderLock::Shared);
+                if (!lock && QFileInfo::exists(nalo::StoreFolderLock::kFile)
+                    && nalo::StoreFolderLock::inUse(QDir::currentPath()))
+                    return fail(QStringLiteral("門市資料夾 %1 正在還原，請稍後再試").arg(QDir::currentPath()));
+            }
             // --today before the command counts as well as after it.
             if (parser.isSet(QStringLiteral("today")))
                 rest.prepend(QStringLiteral("--today=") + parser.value(QStringLiteral("today")));

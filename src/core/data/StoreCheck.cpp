@@ -282,6 +282,11 @@ std::optional<QString> mergeFileProblem()
     return writeProblem(path);
 }
 
+std::optional<QString> databaseFileProblem(const QString &path, bool merge)
+{
+    return readProblem(QFileInfo(path).absoluteFilePath(), merge ? mergeKind() : storeKind());
+}
+
 bool isHeadOffice()
 {
     return QFileInfo(QDir::current().absoluteFilePath(kMergeFile)).isFile();

@@ -35,6 +35,10 @@ StoreInfo loadStoreInfo(Connection &connection);
 // file is there (a head office).
 std::optional<QString> mergeFileProblem();
 
+// What keeps the database file at path from being one of ours, read-only: not a file, not SQLite, not
+// our application id or tables (those of nalomerge.mdb when merge, else of nalo.mdb). nullopt when it is.
+std::optional<QString> databaseFileProblem(const QString &path, bool merge);
+
 // Whether this machine is the head office (nalomerge.mdb in the working folder).
 bool isHeadOffice();
 

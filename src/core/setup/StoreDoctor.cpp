@@ -9,6 +9,7 @@
 #include "QtSerialLine.h"
 #include "StoreBackup.h"
 #include "StoreCheck.h"
+#include "StoreFolderLock.h"
 #include "StoreProfile.h"
 
 #include <QDir>
@@ -276,6 +277,10 @@ QList<Finding> examineStore(const DoctorOptions &options)
             findings << failed(profileSubject, e.detail(), QStringLiteral("以 naloctl profile 補上門市資料"));
         }
     }
+    if (StoreFolderLock::inUse(QDir::currentPath()))
+        findings << Finding{Finding::Notice, QStringLiteral("門市資料夾"),
+                            QStringLiteral("銷售程式或 naloctl 的工作正開著門市資料庫"),
+                            QStringLiteral("要還原備份（naloctl restore）時請先結束它們")};
     if (isHeadOffice()) {
         const QString subject = QStringLiteral("合併資料庫 ") + kMergeFile;
         if (const std::optional<QString> problem = mergeFileProblem())

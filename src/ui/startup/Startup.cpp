@@ -9,8 +9,10 @@
 #include "StartupCalculator.h"
 #include "StoreCheck.h"
 #include "StoreFolder.h"
+#include "StoreFolderLock.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -53,6 +55,10 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
     };
     if (const std::optional<QString> problem = enterStoreFolder(arguments))
         return refuseToStart(*problem);
+    // Held while the program runs: naloctl restore and doctor see that the store is open.
+    const std::unique_ptr<StoreFolderLock> lock = StoreFolderLock::take(QDir::currentPath(), StoreFolderLock::Shared);
+    if (!lock && StoreFolderLock::inUse(QDir::currentPath()))
+        return refuseToStart(QStringLiteral("門市資料夾 %1 正在還原門市資料庫，請稍後再啟動程式。").arg(QDir::currentPath()));
     std::unique_ptr<Connection> connection;
     if (const std::optional<QString> problem = openStore(connection))
         return refuseToStart(*problem);
