@@ -176,6 +176,9 @@ const QList<Command> &commands()
         {QStringLiteral("export"), QStringLiteral("門市：把銷售資料匯出成當天的門市匯出檔"), runExport},
         {QStringLiteral("merge"), QStringLiteral("總公司：載入門市匯出檔到總合銷售檔"), runMerge},
         {QStringLiteral("convert"), QStringLiteral("總公司：寫出當天的發票明細表與轉MRG檔（[--list] [--mrg]）"), runConvert},
+        {QStringLiteral("history"),
+         QStringLiteral("總公司：銷售歷史資料庫（PostgreSQL）的 init（建立資料表）、load（存入門市匯出檔）、report（報表）"),
+         runHistory},
         {QStringLiteral("doctor"), QStringLiteral("檢查目前資料夾的門市可否開始營業：資料庫、印表機、序列埠、資料夾、字型"),
          runDoctor},
     };

@@ -40,6 +40,7 @@ int runExport(const QStringList &arguments);
 int runMerge(const QStringList &arguments);
 int runConvert(const QStringList &arguments);
 int runDoctor(const QStringList &arguments);
+int runHistory(const QStringList &arguments);
 
 QTextStream &out();
 QTextStream &err();

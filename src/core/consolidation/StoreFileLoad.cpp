@@ -8,6 +8,7 @@
 #include "NaloError.h"
 #include "Numbers.h"
 #include "StoreExport.h"
+#include "StoreLineCutter.h"
 #include "Today.h"
 
 #include <QDir>
@@ -23,137 +24,11 @@ namespace nalo::consolidation {
 
 namespace {
 
-constexpr int kShortestLine = kHeadBytes + kTailBytes; // 92
-constexpr int kColumns = 17;
 const QString kInsert = QStringLiteral("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-
-// Where fields 3 to 17 lie in the last 79 bytes of a line.
-struct TailField {
-    int offset;
-    int width;
-};
-constexpr std::array<TailField, 15> kTail = {{{0, 8}, {8, 4}, {12, 8}, {20, 10}, {30, 1}, {31, 1}, {32, 1}, {33, 16},
-                                              {49, 8}, {57, 10}, {67, 1}, {68, 1}, {69, 8}, {77, 1}, {78, 1}}};
-constexpr int kPriceColumn = 2;
-constexpr int kQuantityColumn = 3;
-constexpr int kOrderTotalColumn = 14;
-
-[[noreturn]] void refuse(const QString &why)
-{
-    throw NaloError(err::InvalidArgument, why);
-}
-
-// A number column's value: a whole number, or one with a fraction.
-struct Amount {
-    bool whole = true;
-    qint64 integer = 0;
-    double real = 0;
-    QVariant variant() const { return whole ? QVariant(integer) : QVariant(real); }
-};
-
-// The text of a number column as the column stores it: a sign, digits and one point; nullopt otherwise.
-std::optional<Amount> storedAmount(QByteArrayView text)
-{
-    text = trimBlanks(text);
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    int digits = 0;
-    int points = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            ++digits;
-        else if (text[i] == '.' && points++ == 0)
-            continue;
-        else
-            return std::nullopt;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    Amount amount;
-    amount.real = QByteArray(text.data(), text.size()).toDouble();
-    amount.whole = amount.real == std::trunc(amount.real) && std::fabs(amount.real) < 1e15;
-    amount.integer = qint64(amount.real);
-    return amount;
-}
-
-// One line cut into the seventeen columns: the texts as UTF-8 (views into the line where it is ASCII,
-// which is the same in Big5), the numbers as numbers.
-class LineCutter {
-public:
-    void cut(const QByteArray &line)
-    {
-        m_line = line;
-        if (line.size() < kShortestLine)
-            refuse(QStringLiteral("只有 %1 個位元組，至少要 %2 個").arg(line.size()).arg(kShortestLine));
-        if (const std::optional<QString> problem = input::controlCharacterProblem(line))
-            refuse(*problem);
-        const qsizetype tailStart = line.size() - kTailBytes;
-        m_text[0] = piece(0, 0, kHeadBytes);
-        m_text[1] = trimBlanks(piece(1, kHeadBytes, tailStart - kHeadBytes));
-        for (int field = 0; field < int(kTail.size()); ++field)
-            m_text[field + 2] = piece(field + 2, tailStart + kTail[field].offset, kTail[field].width);
-        price = amountOf(kPriceColumn, QStringLiteral("價格"));
-        orderTotal = amountOf(kOrderTotalColumn, QStringLiteral("訂單總價"));
-        // Four characters always fit 16 bits.
-        quantity = toInt16(numericValue(QString::fromUtf8(m_text[kQuantityColumn])));
-    }
-
-    QByteArrayView text(int column) const { return m_text[column]; }
-    Amount price;
-    Amount orderTotal;
-    int quantity = 0;
-
-private:
-    QByteArrayView piece(int column, qsizetype from, qsizetype length)
-    {
-        const QByteArrayView bytes = QByteArrayView(m_line).sliced(from, length);
-        if (big5::isAscii(bytes))
-            return bytes;
-        try {
-            m_owned[column] = m_decoder.decode(bytes.toByteArray()).toUtf8();
-        } catch (const NaloError &) {
-            try {
-                m_decoder.decode(m_line);
-            } catch (const NaloError &) {
-                refuse(QStringLiteral("含有不是 Big5 的位元組"));
-            }
-            refuse(QStringLiteral("第 %1 到 %2 位元組的欄位切開了一個中文字").arg(from + 1).arg(from + length));
-        }
-        return m_owned[column];
-    }
-
-    Amount amountOf(int column, const QString &name) const
-    {
-        const std::optional<Amount> amount = storedAmount(m_text[column]);
-        if (!amount)
-            refuse(QStringLiteral("%1不是數字「%2」").arg(name, QString::fromUtf8(m_text[column])));
-        return *amount;
-    }
-
-    QByteArray m_line;
-    std::array<QByteArrayView, kColumns> m_text;
-    std::array<QByteArray, kColumns> m_owned;
-    big5::Decoder m_decoder;
-};
 
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Every line of the file that is not empty, with its number, to line; returns the lines handed on.
-template <typename Line> int forEachLine(const QString &path, Line line)
-{
-    LineReader reader(path);
-    int lines = 0;
-    while (const std::optional<QByteArray> bytes = reader.next()) {
-        if (bytes->isEmpty())
-            continue;
-        line(*bytes, reader.lineNumber());
-        ++lines;
-    }
-    return lines;
 }
 
 } // namespace
@@ -182,10 +57,10 @@ QString loadedName(const QString &name)
 
 QVariantList parseStoreLine(const QByteArray &line)
 {
-    LineCutter cutter;
+    StoreLineCutter cutter;
     cutter.cut(line);
     QVariantList values;
-    for (int column = 0; column < kColumns; ++column) {
+    for (int column = 0; column < kStoreLineColumns; ++column) {
         if (column == kPriceColumn)
             values << cutter.price.variant();
         else if (column == kOrderTotalColumn)
@@ -235,9 +110,8 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
     total *= 2;
     progress.report(0, total);
 
-    // Checked before the transaction, so the store files are read while nothing is locked. A file
-    // that cannot be loaded gives its place to the next one.
-    LineCutter cutter;
+    // Checked before the transaction, so the store files are read while nothing is locked.
+    StoreLineCutter cutter;
     for (const auto &[name, lines] : files) {
         if (readable.size() == kFilesPerLoad) {
             done += 2 * lines; // waits for a later load
@@ -245,7 +119,7 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
         }
         qint64 badLine = 0;
         try {
-            const int count = forEachLine(dir.filePath(name), [&](const QByteArray &line, qint64 number) {
+            const int count = forEachStoreLine(dir.filePath(name), [&](const QByteArray &line, qint64 number) {
                 badLine = number;
                 cutter.cut(line);
                 if (number % 4096 == 0)
@@ -270,7 +144,7 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
         merge.execute(QStringLiteral("DELETE FROM 總合銷售檔"));
         BulkStatement insert(merge, kInsert);
         for (const Readable &file : readable) {
-            const int count = forEachLine(dir.filePath(file.name), [&](const QByteArray &line, qint64 number) {
+            const int count = forEachStoreLine(dir.filePath(file.name), [&](const QByteArray &line, qint64 number) {
                 try {
                     cutter.cut(line);
                 } catch (const NaloError &error) {
@@ -280,8 +154,8 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
                                                         .arg(number)
                                                         .arg(error.detail()));
                 }
-                for (int column = 0; column < kColumns; ++column) {
-                    const Amount *amount = column == kPriceColumn        ? &cutter.price
+                for (int column = 0; column < kStoreLineColumns; ++column) {
+                    const StoredAmount *amount = column == kPriceColumn        ? &cutter.price
                                            : column == kOrderTotalColumn ? &cutter.orderTotal
                                                                          : nullptr;
                     if (amount && amount->whole)

@@ -55,6 +55,7 @@ DeviceMap DeviceMap::load(const QString &file)
     map.m_einvoice = path(QStringLiteral("folders/einvoice"), base.absoluteFilePath(QStringLiteral("einvoice")));
     map.m_turnkey = path(QStringLiteral("folders/turnkey"), QString());
     map.m_migSchema = path(QStringLiteral("folders/mig-schema"), QString());
+    map.m_history = text(QStringLiteral("history/database")).trimmed();
     return map;
 }
 

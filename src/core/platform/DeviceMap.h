@@ -30,6 +30,8 @@ public:
     QString einvoiceFolder() const { return m_einvoice; }
     QString turnkeyFolder() const { return m_turnkey; }
     QString migSchemaFolder() const { return m_migSchema; }
+    // history/database: the head office's sales history, a PostgreSQL connection string; empty when unset.
+    QString historyDatabase() const { return m_history; }
 
     // Write a nalosale.ini (naloctl demo). Throws NaloError(err::PathFileAccess) when it cannot.
     static void write(const QString &file, const QString &lpt1, const QString &com1, const QString &com2,
@@ -46,6 +48,7 @@ private:
     QString m_einvoice;
     QString m_turnkey;
     QString m_migSchema;
+    QString m_history;
 };
 
 } // namespace nalo

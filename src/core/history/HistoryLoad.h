@@ -1,0 +1,44 @@
+#pragma once
+
+#include "PgConnection.h"
+#include "Progress.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Store files into the head office's sales history: one batch per file, replaced whole when the file
+// comes again, passed over when its bytes are those of the batch already there.
+namespace nalo::history {
+
+enum class BatchOutcome {
+    Added,     // a file not in the history before
+    Replaced,  // the batch of that file held other bytes: its rows were replaced
+    Unchanged, // the same bytes as the batch there: nothing done
+    Refused,   // the file was not loaded (reason, line)
+};
+
+struct BatchResult {
+    QString name;      // the file's name, as given
+    BatchOutcome outcome = BatchOutcome::Refused;
+    int rows = 0;      // rows of the file
+    int line = 0;      // the line refused; 0 when the file as a whole was
+    QString reason;
+};
+
+// The batch a file name belongs to: a store file's name, its ".bak" (a loaded file) taken as ".txt".
+// Empty when the name is not that of a store file.
+QString batchName(const QString &fileName);
+
+// Load one store file into the history: read and checked whole (the program's own reader: bytes cut,
+// then decoded from Big5 by its table; the sale date a date), then in one transaction its batch's old
+// rows deleted and the new ones copied in (COPY FROM STDIN). A file that cannot be read, or with a line
+// that cannot, is Refused and nothing of it is loaded. Throws NaloError(err::Database) when the server
+// fails or goes away: nothing of the file is then loaded either.
+BatchResult loadBatch(PgConnection &db, const QString &path);
+
+// loadBatch for many files in up to sessions sessions of their own, in parallel. One result per path,
+// in the order given; a file that met a server failure is Refused with it. Progress in files done.
+QList<BatchResult> loadBatches(const QString &connection, const QStringList &paths, int sessions, Progress &progress);
+
+} // namespace nalo::history

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "PgResult.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+typedef struct pg_conn PGconn;
+
+namespace nalo::history {
+
+// Refuse a connection string that carries a password (key "password", or a user:password@ of a URI):
+// passwords come from ~/.pgpass, PGPASSFILE or the service file, never from nalosale.ini or a command
+// line. Throws NaloError(err::InvalidArgument) without repeating the string, which may hold a secret.
+void checkConnectionString(const QString &connection);
+
+// One session with the sales history's PostgreSQL server, through libpq, texts in UTF-8. Used on the
+// thread that made it. Failures are NaloError(err::Database) with the server's reason; when the
+// server went away the message says so, so the caller can tell the user the work is to be done again.
+class PgConnection {
+public:
+    // connection: a libpq connection string or URI, checked with checkConnectionString first.
+    explicit PgConnection(const QString &connection);
+    ~PgConnection();
+    PgConnection(const PgConnection &) = delete;
+    PgConnection &operator=(const PgConnection &) = delete;
+
+    // One statement with text parameters ($1, $2, ...; a null QString is NULL); its rows.
+    PgResult exec(const QString &sql, const QStringList &parameters = {});
+
+    // Run work inside one transaction: committed when it returns, rolled back when it throws.
+    void inTransaction(const std::function<void()> &work);
+
+    // COPY ... FROM STDIN: begin, send data in pieces of the text format, end (the rows are checked by
+    // the server at the end). A failure part way ends the COPY with an error, so nothing of it stays.
+    void copyIn(const QString &sql, const std::function<void(const std::function<void(const QByteArray &)> &)> &rows);
+
+private:
+    [[noreturn]] void fail(const QString &what);
+
+    PGconn *m_conn = nullptr;
+};
+
+} // namespace nalo::history
