@@ -27,8 +27,10 @@ QString csvField(const QString &text)
 ReportTable historyReport(PgConnection &db, const ReportRequest &request)
 {
     requireHistory(db);
+    // An unset filter is an empty text, not NULL (a null QString is sent as NULL).
+    const auto filter = [](const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("") : text.trimmed(); };
     const QStringList parameters = {request.from.toString(Qt::ISODate), request.to.toString(Qt::ISODate),
-                                    request.store.trimmed(), request.stall.trimmed()};
+                                    filter(request.store), filter(request.stall)};
     // The day and stall reports read the batches' daily sums; the product report reads the sales rows.
     const QString summaryWhere = QStringLiteral(
         "WHERE s.交易日期 BETWEEN $1 AND $2 AND ($3 = '' OR btrim(b.門市代號) = $3) AND ($4 = '' OR btrim(s.攤位代號) = $4)");

@@ -1,0 +1,128 @@
+// naloctl history report on a real PostgreSQL server: the live sales of a period by day, stall and
+// product, the store and stall filters, the CSV form, and the dates checked before the server is asked.
+
+#include "DeviceMap.h"
+#include "NaloctlRun.h"
+#include "PgCluster.h"
+
+#include <QtTest>
+
+using namespace nalo;
+using nalo::test::naloctl;
+using nalo::test::PgCluster;
+using nalo::test::Run;
+
+namespace {
+
+QByteArray storeLine(const QByteArray &part, const QByteArray &name, const QByteArray &price, const QByteArray &quantity,
+                     const QByteArray &invoice, const QByteArray &date, const QByteArray &stall,
+                     const QByteArray &written = "N")
+{
+    return part.leftJustified(13, ' ') + name.leftJustified(20, ' ') + price.leftJustified(8, ' ')
+           + quantity.leftJustified(4, ' ') + QByteArray(8, ' ') + invoice.leftJustified(10, ' ') + "EMN"
+           + QByteArray(16, ' ') + QByteArray(8, ' ') + date + "N" + written + "0       " + "N" + stall + "\r\n";
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+const QByteArray kMouse = QByteArray::fromHex("b7c6b9ab"); // 滑鼠
+
+} // namespace
+
+class tst_HistoryReport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PgCluster> m_pg;
+    QTemporaryDir m_office;
+
+    Run report(const QStringList &arguments)
+    {
+        return naloctl(m_office.path(), QStringList{"history", "report"} + arguments);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_pg = std::make_unique<PgCluster>();
+        QVERIFY2(m_pg->problem().isEmpty(), qPrintable(m_pg->problem()));
+        QVERIFY2(m_pg->createDatabase(), qPrintable(m_pg->problem()));
+        writeFile(m_office.filePath(DeviceMap::kFile), "[history]\ndatabase=" + m_pg->connectionString().toUtf8() + "\n");
+        QCOMPARE(naloctl(m_office.path(), {"history", "init"}).code, 0);
+        // Store A01 stall 2 on two days (a voided line among them), A01 stall 3 and B07 stall 2 on one.
+        writeFile(m_office.filePath("20240305A01nalosale2.txt"),
+                  storeLine("P1", kMouse, "100", "2", "AB00000001", "2024/03/04", "2")
+                      + storeLine("P2", "KB", "50", "1", "AB00000001", "2024/03/04", "2")
+                      + storeLine("P2", "KB", "50", "3", "AB00000002", "2024/03/05", "2")
+                      + storeLine("P1", kMouse, "100", "9", "AB00000003", "2024/03/05", "2", "Y"));
+        writeFile(m_office.filePath("20240305A01nalosale3.txt"), storeLine("P1", kMouse, "90", "1", "AC00000001", "2024/03/05", "3"));
+        writeFile(m_office.filePath("20240305B07nalosale2.txt"), storeLine("P1", kMouse, "100", "1", "BD00000001", "2024/03/05", "2"));
+        const Run load = naloctl(m_office.path(), {"history", "load", "20240305A01nalosale2.txt", "20240305A01nalosale3.txt",
+                                                   "20240305B07nalosale2.txt"});
+        QVERIFY2(load.code == 0, qPrintable(load.err));
+    }
+
+    void periodsGroupedAndFiltered_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("by day") << QStringList{"--by", "day"}
+                                << "日期        筆數  發票數  數量  營業額\n"
+                                   "2024/03/04     2       1     3     250\n"
+                                   "2024/03/05     3       3     5     340\n";
+        QTest::newRow("by stall") << QStringList{"--by", "stall"}
+                                  << "門市代號  攤位代號  筆數  發票數  數量  營業額\n"
+                                     "A01       2            3       2     6     400\n"
+                                     "A01       3            1       1     1      90\n"
+                                     "B07       2            1       1     1     100\n";
+        QTest::newRow("by product") << QStringList{"--by", "product"}
+                                    << "料號  商品名稱  筆數  數量  營業額\n"
+                                       "P1    滑鼠         3     4     390\n"
+                                       "P2    KB           2     4     200\n";
+        QTest::newRow("one store") << QStringList{"--by", "stall", "--store", "A01"}
+                                   << "門市代號  攤位代號  筆數  發票數  數量  營業額\n"
+                                      "A01       2            3       2     6     400\n"
+                                      "A01       3            1       1     1      90\n";
+        QTest::newRow("one stall, one day, CSV") << QStringList{"--stall", "2", "--from", "2024-03-05", "--csv"}
+                                                 << "日期,筆數,發票數,數量,營業額\r\n2024/03/05,2,2,4,250\r\n";
+    }
+
+    void periodsGroupedAndFiltered()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, expected);
+        // The first --from wins where a row gives its own.
+        const Run run = report((options.contains("--from") ? QStringList{} : QStringList{"--from", "2024-03-01"})
+                               + QStringList{"--to", "2024-03-31"} + options);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(run.out, expected);
+    }
+
+    void badDatesAreRefusedBeforeTheServerIsAsked_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no from") << QStringList{"--to", "2024-03-31"} << "少了 --from yyyy-mm-dd";
+        QTest::newRow("not a date") << QStringList{"--from", "2024-02-30", "--to", "2024-03-31"}
+                                    << "--from 的日期「2024-02-30」不對";
+        QTest::newRow("backwards") << QStringList{"--from", "2024-03-31", "--to", "2024-03-01"} << "--to 不可早於 --from";
+        QTest::newRow("grouping") << QStringList{"--from", "2024-03-01", "--to", "2024-03-31", "--by", "week"}
+                                  << "--by 要是 day、stall 或 product";
+    }
+
+    void badDatesAreRefusedBeforeTheServerIsAsked()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        const Run run = report(options);
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_HistoryReport)
+#include "tst_HistoryReport.moc"
