@@ -7,7 +7,11 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "Connection.h"
+#include "InvoiceConversion.h"
 #include "Progress.h"
+
+#include <QDate>
 
 #include <optional>
 
@@ -81,6 +85,28 @@ private:
     bool m_terminal = false;
     int m_shownPercent = -1;
 };
+
+// The head office's sales history: the connection string of nalosale.ini, checked (nullopt when it is
+// usable, else why not); and the period of a job that reads the history (--history --from --to).
+std::optional<QString> historySetting(QString &connection);
+struct HistoryPeriod {
+    QDate from;
+    QDate to;
+    QString problem; // set when the options are wrong
+};
+struct HistoryPeriodOptions {
+    HistoryPeriodOptions();
+    QCommandLineOption history;
+    QCommandLineOption from;
+    QCommandLineOption to;
+    // nullopt without --history, unless always.
+    std::optional<HistoryPeriod> parse(const QCommandLineParser &parser, bool always = false) const;
+};
+
+// Print what a conversion wrote, and its problems; the exit code.
+int reportConversion(const consolidation::ConversionResult &result);
+// naloctl convert --history: every day of the period that has sales, from the history.
+int convertFromHistory(Connection &store, const consolidation::ConversionRequest &request, const HistoryPeriod &period);
 
 // Apply the day of --today, or check NALO_TODAY; an error message when the day is not a date.
 std::optional<QString> applyToday(const QCommandLineParser &parser);

@@ -1,6 +1,7 @@
 #include "Cli.h"
 #include "Connection.h"
 #include "DeviceMap.h"
+#include "HistoryLoad.h"
 #include "InvoiceConversion.h"
 #include "NaloError.h"
 #include "StoreCheck.h"
@@ -70,7 +71,8 @@ int runMerge(const QStringList &arguments)
     const CommandLine line{QStringLiteral("merge"), QString(),
                            QStringLiteral("總公司：清空門市合併銷售檔（總合銷售檔），載入目前資料夾的門市匯出檔（檔名依序，最多 10 個），\n"
                                           "載入的檔案改名為 .bak，並重建產品銷售表。有一行讀不出的檔案整個不載入，保留原檔名；\n"
-                                          "有這樣的檔案時結束代碼是 1。\n"
+                                          "有這樣的檔案時結束代碼是 1。nalosale.ini 設定了 [history] 時，每個載入的檔案也在改名前\n"
+                                          "存入銷售歷史資料庫，存不進去的檔案保留原檔名，結束代碼是 1。\n"
                                           "載入的門市檔旁的電子發票訊息（例如 20240305A01nalosale2.einvoice 資料夾）交付到\n"
                                           "nalosale.ini 的上傳程式資料夾（folders/turnkey）下的 UpCast/B2SSTORAGE/<訊息別>/SRC，每個只交付一次；\n"
                                           "不合規則的訊息列出檔名與原因，不交付，結束代碼是 1。"),
@@ -86,7 +88,8 @@ int runMerge(const QStringList &arguments)
         const DeviceMap map = DeviceMap::load();
         Connection merge(kMergeFile);
         TerminalProgress progress(QStringLiteral("載入"));
-        result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress);
+        result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress,
+                                               history::historyStep(map));
         progress.finish();
         handOver = einvoice::handOverLoaded(merge, QDir::currentPath(), result, map);
     } catch (const NaloError &e) {
@@ -99,6 +102,11 @@ int runMerge(const QStringList &arguments)
             trouble = true;
             err() << QStringLiteral("naloctl：%1 已載入，但無法改名為 %2：%3；下次載入會再載入一次\n")
                          .arg(loaded.name, consolidation::loadedName(loaded.name), loaded.renameProblem);
+        }
+        if (!loaded.historyProblem.isEmpty()) {
+            trouble = true;
+            err() << QStringLiteral("naloctl：%1 已載入，但沒有存入銷售歷史，檔名不變：%2；下次載入會再載入一次\n")
+                         .arg(loaded.name, loaded.historyProblem);
         }
     }
     for (const consolidation::RefusedFile &refused : result.refused)
@@ -120,21 +128,25 @@ int runConvert(const QStringList &arguments)
 {
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("只寫發票明細表 yyyymmddinv.txt"));
     const QCommandLineOption mrg(QStringLiteral("mrg"), QStringLiteral("只寫轉MRG檔 yyyymmddinv.mrg"));
+    const HistoryPeriodOptions period;
     const CommandLine line{QStringLiteral("convert"), QString(),
                            QStringLiteral("總公司：把總合銷售檔中當天（--today）的發票寫成發票明細表與會計轉帳檔（轉MRG檔），\n"
                                           "寫到 nalosale.ini 的轉檔資料夾（folders/conversion）。沒有 --list 或 --mrg 時兩個都寫。\n"
-                                          "料號主檔找不到的料號或太長的欄位會全部列出，轉MRG檔就不寫，結束代碼是 1。"),
-                           {list, mrg}};
+                                          "料號主檔找不到的料號或太長的欄位會全部列出，轉MRG檔就不寫，結束代碼是 1。\n"
+                                          "加 --history --from --to：從銷售歷史資料庫轉期間內有銷售的每一天，每天一組檔案。"),
+                           {list, mrg, period.history, period.from, period.to}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parseJob(parser, line, arguments))
         return *done;
     if (const std::optional<int> refused = refuseAtAStore(line.name))
         return *refused;
+    const std::optional<HistoryPeriod> fromHistory = period.parse(parser);
+    if (fromHistory && !fromHistory->problem.isEmpty())
+        return fail(fromHistory->problem, kUsage);
     if (const std::optional<QString> problem = storeReadProblem())
         return fail(*problem);
     consolidation::ConversionResult result;
     try {
-        Connection merge(kMergeFile);
         Connection store;
         consolidation::ConversionRequest request;
         request.day = today::date();
@@ -143,12 +155,20 @@ int runConvert(const QStringList &arguments)
         const bool one = parser.isSet(list) || parser.isSet(mrg);
         request.list = !one || parser.isSet(list);
         request.transfer = !one || parser.isSet(mrg);
+        if (fromHistory)
+            return convertFromHistory(store, request, *fromHistory);
+        Connection merge(kMergeFile);
         TerminalProgress progress(QStringLiteral("轉檔"));
         result = consolidation::convertDay(merge, store, request, progress);
         progress.finish();
     } catch (const NaloError &e) {
         return fail(QStringLiteral("轉檔失敗（錯誤 %1）：%2").arg(e.number()).arg(e.detail()));
     }
+    return reportConversion(result);
+}
+
+int reportConversion(const consolidation::ConversionResult &result)
+{
     if (!result.listPath.isEmpty())
         out() << QStringLiteral("已寫出發票明細表 %1：%2 張發票\n")
                      .arg(QDir::toNativeSeparators(result.listPath))

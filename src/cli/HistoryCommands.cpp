@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "DeviceMap.h"
+#include "HistoryConversion.h"
 #include "HistoryLoad.h"
 #include "HistoryReport.h"
 #include "HistorySchema.h"
@@ -12,11 +13,6 @@
 // The head office's sales history on PostgreSQL: naloctl history init | load | report.
 namespace nalo::cli {
 
-namespace {
-
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-
-// The connection string of nalosale.ini, checked; an error message when there is none.
 std::optional<QString> historySetting(QString &connection)
 {
     try {
@@ -30,19 +26,62 @@ std::optional<QString> historySetting(QString &connection)
     return std::nullopt;
 }
 
-std::optional<QDate> dateOption(const QCommandLineParser &parser, const QString &name, QString &problem)
+HistoryPeriodOptions::HistoryPeriodOptions()
+    : history(QStringLiteral("history"), QStringLiteral("從銷售歷史資料庫（nalosale.ini 的 [history]）")),
+      from(QStringLiteral("from"), QStringLiteral("期間的第一天"), QStringLiteral("yyyy-mm-dd")),
+      to(QStringLiteral("to"), QStringLiteral("期間的最後一天"), QStringLiteral("yyyy-mm-dd"))
 {
-    if (!parser.isSet(name)) {
-        problem = QStringLiteral("少了 --%1 yyyy-mm-dd").arg(name);
-        return std::nullopt;
-    }
-    const QDate day = QDate::fromString(parser.value(name), kDateFormat);
-    if (!day.isValid()) {
-        problem = QStringLiteral("--%1 的日期「%2」不對，請寫成 yyyy-mm-dd，例如 2024-03-05").arg(name, parser.value(name));
-        return std::nullopt;
-    }
-    return day;
 }
+
+std::optional<HistoryPeriod> HistoryPeriodOptions::parse(const QCommandLineParser &parser, bool always) const
+{
+    if (!always && !parser.isSet(history))
+        return std::nullopt;
+    HistoryPeriod period;
+    const auto day = [&](const QCommandLineOption &option) {
+        const QString name = option.names().first();
+        if (!parser.isSet(option)) {
+            period.problem = QStringLiteral("少了 --%1 yyyy-mm-dd").arg(name);
+            return QDate();
+        }
+        const QDate value = QDate::fromString(parser.value(option), QStringLiteral("yyyy-MM-dd"));
+        if (!value.isValid())
+            period.problem = QStringLiteral("--%1 的日期「%2」不對，請寫成 yyyy-mm-dd，例如 2024-03-05").arg(name, parser.value(option));
+        return value;
+    };
+    period.from = day(from);
+    if (period.problem.isEmpty())
+        period.to = day(to);
+    if (period.problem.isEmpty() && period.to < period.from)
+        period.problem = QStringLiteral("--to 不可早於 --from");
+    return period;
+}
+
+int convertFromHistory(Connection &store, const consolidation::ConversionRequest &request, const HistoryPeriod &period)
+{
+    QString connection;
+    if (const std::optional<QString> problem = historySetting(connection))
+        return fail(*problem);
+    QList<history::DayConversion> days;
+    try {
+        history::PgConnection db(connection);
+        TerminalProgress progress(QStringLiteral("轉檔"));
+        days = history::convertHistory(db, store, request, period.from, period.to, progress);
+        progress.finish();
+    } catch (const NaloError &e) {
+        return fail(QStringLiteral("從銷售歷史轉檔失敗（錯誤 %1）：%2").arg(e.number()).arg(e.detail()));
+    }
+    int code = kDone;
+    for (const history::DayConversion &day : days)
+        code = std::max(code, reportConversion(day.result));
+    out() << QStringLiteral("%1 到 %2 有銷售的 %3 天已轉檔\n")
+                 .arg(period.from.toString(Qt::ISODate), period.to.toString(Qt::ISODate))
+                 .arg(days.size());
+    out().flush();
+    return code;
+}
+
+namespace {
 
 int runHistoryInit(const QStringList &arguments)
 {
@@ -134,8 +173,7 @@ int runHistoryLoad(const QStringList &arguments)
 
 int runHistoryReport(const QStringList &arguments)
 {
-    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("第一天"), QStringLiteral("yyyy-mm-dd"));
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("最後一天"), QStringLiteral("yyyy-mm-dd"));
+    const HistoryPeriodOptions period;
     const QCommandLineOption store(QStringLiteral("store"), QStringLiteral("只看這個門市代號"), QStringLiteral("代號"));
     const QCommandLineOption stall(QStringLiteral("stall"), QStringLiteral("只看這個攤位代號"), QStringLiteral("N"));
     const QCommandLineOption by(QStringLiteral("by"), QStringLiteral("依日期、攤位或料號分列（預設 day）"),
@@ -143,22 +181,19 @@ int runHistoryReport(const QStringList &arguments)
     const QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("以 CSV 輸出，給試算表用"));
     const CommandLine line{QStringLiteral("history report"), QString(),
                            QStringLiteral("從銷售歷史資料庫列出一段期間的營業額、筆數、發票數與數量。"),
-                           {from, to, store, stall, by, csv}};
+                           {period.from, period.to, store, stall, by, csv}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))
         return *done;
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("history report 不接受參數「%1」").arg(parser.positionalArguments().join(u' ')), kUsage);
+    // The report always reads the history.
+    const HistoryPeriod dates = *period.parse(parser, true);
+    if (!dates.problem.isEmpty())
+        return fail(dates.problem + QStringLiteral("\n請看 naloctl history report --help"), kUsage);
     history::ReportRequest request;
-    QString problem;
-    const std::optional<QDate> first = dateOption(parser, QStringLiteral("from"), problem);
-    const std::optional<QDate> last = first ? dateOption(parser, QStringLiteral("to"), problem) : std::nullopt;
-    if (!first || !last)
-        return fail(problem + QStringLiteral("\n請看 naloctl history report --help"), kUsage);
-    if (*last < *first)
-        return fail(QStringLiteral("--to 不可早於 --from"), kUsage);
-    request.from = *first;
-    request.to = *last;
+    request.from = dates.from;
+    request.to = dates.to;
     request.store = parser.value(store);
     request.stall = parser.value(stall);
     const QString grouping = parser.value(by);

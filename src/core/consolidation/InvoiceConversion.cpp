@@ -2,6 +2,7 @@
 
 #include "Big5.h"
 #include "InvoicePrint.h"
+#include "MergeTableRows.h"
 #include "NaloError.h"
 #include "Numbers.h"
 #include "OutputFile.h"
@@ -34,13 +35,6 @@ QByteArray line(const QString &text)
     return big5::encode(text) + "\r\n";
 }
 
-// Rows of the day as the progress counts them, for one pass.
-qint64 rowsOfDay(Connection &merge, const QString &dateText)
-{
-    return merge.value(QStringLiteral("select count(*) from 總合銷售檔 where 沖銷欄 ='N' and 交易日期 = ?"), {dateText})
-        .toLongLong();
-}
-
 struct Pass {
     Progress &progress;
     qint64 done = 0;
@@ -52,7 +46,7 @@ struct Pass {
     }
 };
 
-void writeList(Connection &merge, const QString &dateText, const QString &path, Pass &pass, ConversionResult &result)
+void writeList(ConversionRows &rows, const QDate &day, const QString &path, Pass &pass, ConversionResult &result)
 {
     OutputFile file(path);
     QByteArray bytes = line(kListHeading) + line(QString());
@@ -62,33 +56,28 @@ void writeList(Connection &merge, const QString &dateText, const QString &path, 
     const auto subtotalLine = [&] {
         bytes += line(QStringLiteral("合計:") + blanks(54 - signedText(subtotal).size()) + printed(subtotal));
     };
-    merge.forEach(QStringLiteral("select 發票種類,發票號碼,sum(數量*價格) as 發票價格,交易日期,攤位代號,count(*) from 總合銷售檔 "
-                                 "where 沖銷欄 ='N' and 交易日期 = ?  group by 交易日期,攤位代號,發票種類,發票號碼 "
-                                 "order by 交易日期,攤位代號,發票種類,發票號碼"),
-                  {dateText}, [&](const QSqlQuery &row) {
-                      pass.advance(row.value(5).toLongLong());
-                      const double price = row.value(2).toDouble();
-                      if (price == 0)
-                          return;
-                      const QString kind = invoiceKindName(row.value(0).toString());
-                      const QString stall = row.value(4).toString();
-                      if (subtotal != 0 && (kind != previousKind || stall != previousStall)) {
-                          subtotalLine();
-                          subtotal = 0;
-                      }
-                      subtotal += price;
-                      bytes += line(QStringLiteral("  ") + row.value(3).toString() + QStringLiteral("   ") + kind
-                                    + QStringLiteral("  ") + row.value(1).toString()
-                                    + blanks(18 - signedText(price).size()) + printed(price) + blanks(5)
-                                    + printed(numericValue(stall)));
-                      ++result.listedInvoices;
-                      previousKind = kind;
-                      previousStall = stall;
-                      if (bytes.size() >= 1 << 16) {
-                          file.write(bytes);
-                          bytes.clear();
-                      }
-                  });
+    rows.forEachInvoice(day, [&](const ConversionRows::Invoice &row) {
+        pass.advance(row.rows);
+        const double price = row.price;
+        if (price == 0)
+            return;
+        const QString kind = invoiceKindName(row.kind);
+        const QString &stall = row.stall;
+        if (subtotal != 0 && (kind != previousKind || stall != previousStall)) {
+            subtotalLine();
+            subtotal = 0;
+        }
+        subtotal += price;
+        bytes += line(QStringLiteral("  ") + row.date + QStringLiteral("   ") + kind + QStringLiteral("  ") + row.number
+                      + blanks(18 - signedText(price).size()) + printed(price) + blanks(5) + printed(numericValue(stall)));
+        ++result.listedInvoices;
+        previousKind = kind;
+        previousStall = stall;
+        if (bytes.size() >= 1 << 16) {
+            file.write(bytes);
+            bytes.clear();
+        }
+    });
     subtotalLine();
     file.write(bytes);
     file.commit();
@@ -135,14 +124,8 @@ private:
     QStringList m_fields;
 };
 
-struct Item {
-    QString part; // 料號 as stored
-    double price = 0;
-    double quantity = 0;
-};
-
-void writeTransfer(Connection &merge, Connection &store, const ConversionRequest &request, const QString &dateText,
-                   const QString &path, Pass &pass, ConversionResult &result)
+void writeTransfer(ConversionRows &rows, Connection &store, const ConversionRequest &request, const QString &path,
+                   Pass &pass, ConversionResult &result)
 {
     OutputFile file(path);
     QByteArray bytes;
@@ -157,98 +140,93 @@ void writeTransfer(Connection &merge, Connection &store, const ConversionRequest
     TransferLine(result.problems, QString())
         .padded(storeCode.trimmed(), 4, QStringLiteral("門市代號"));
 
-    merge.forEach(
-        QStringLiteral("select 發票種類,發票號碼,訂單號碼,sum(數量*價格) as 發票價格,交易日期,攤位代號,count(*) from 總合銷售檔 "
-                       "where 沖銷欄 ='N' and 交易日期 = ?  group by 交易日期,攤位代號,發票種類,發票號碼,訂單號碼 "
-                       "order by 交易日期,攤位代號,發票種類,發票號碼,訂單號碼"),
-        {dateText}, [&](const QSqlQuery &row) {
-            pass.advance(row.value(6).toLongLong());
-            if (!row.value(2).toString().trimmed().isEmpty())
-                return; // an invoice of a customer order is not transferred
-            const double price = row.value(3).toDouble();
-            const qint32 net = counter::netAmount(price);
-            const double tax = price - net;
-            if (net == 0)
-                return;
-            const QString stallText = plainNumber(numericValue(row.value(5).toString()) + 1);
-            if (stallText == previousStall) {
-                ++counter;
-            } else {
-                counter = 1;
-                previousStall = stallText;
-            }
-            const QString invoice = row.value(1).toString();
-            const QString where = QStringLiteral("發票 %1").arg(invoice.trimmed());
+    rows.forEachOrderInvoice(request.day, [&](const ConversionRows::Invoice &row) {
+        pass.advance(row.rows);
+        if (!row.order.trimmed().isEmpty())
+            return; // an invoice of a customer order is not transferred
+        const double price = row.price;
+        const qint32 net = counter::netAmount(price);
+        const double tax = price - net;
+        if (net == 0)
+            return;
+        const QString stallText = plainNumber(numericValue(row.stall) + 1);
+        if (stallText == previousStall) {
+            ++counter;
+        } else {
+            counter = 1;
+            previousStall = stallText;
+        }
+        const QString invoice = row.number;
+        const QString where = QStringLiteral("發票 %1").arg(invoice.trimmed());
 
-            TransferLine header(result.problems, where);
-            header.fixed(QStringLiteral("5"))
-                .fixed(rocDay)
-                .fixed(storeCode + voucherDay + stallText + sequenceText(counter))
+        TransferLine header(result.problems, where);
+        header.fixed(QStringLiteral("5"))
+            .fixed(rocDay)
+            .fixed(storeCode + voucherDay + stallText + sequenceText(counter))
+            .fixed(blanks(10))
+            .fixed(storeCode + QStringLiteral("333301A"))
+            .fixed(storeCode.trimmed().leftJustified(4, u' '))
+            .fixed(blanks(50))
+            .fixed(QStringLiteral("0"))
+            .fixed(QStringLiteral("O   "))
+            .fixed(blanks(2))
+            .fixed(QStringLiteral("電腦轉帳"))
+            .fixed(blanks(8))
+            .fixed(QStringLiteral("A  "))
+            .fixed(blanks(8))
+            .fixed(QStringLiteral("2"))
+            .fixed(rocDay)
+            .value(invoice, QStringLiteral("發票號碼"));
+        header.padded(plainNumber(net), 14, QStringLiteral("未稅金額"))
+            .value(transferKindCode(row.kind), QStringLiteral("發票種類"))
+            .fixed(QStringLiteral("0"))
+            .fixed(QStringLiteral("0"))
+            .padded(plainNumber(tax), 14, QStringLiteral("稅額"))
+            .fixed(blanks(12))
+            .fixed(blanks(20))
+            .fixed(QStringLiteral("0") + blanks(13))
+            .fixed(period);
+        bytes += line(QStringLiteral("@@"));
+        bytes += header.bytes();
+        ++result.vouchers;
+        result.lastInvoice = invoice;
+
+        QList<ConversionRows::Item> items;
+        for (const ConversionRows::Item &item : rows.items(invoice, request.day))
+            // An order-deposit line carries no product.
+            if (item.part.trimmed() != QStringLiteral("N"))
+                items << item;
+        // Every item takes its own line amount; the last written takes what is left of the net, so the
+        // item lines add up to the voucher.
+        double untaxed = 0;
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            const ConversionRows::Item &item = items[k];
+            const double amount = k + 1 == items.size() ? net - untaxed : counter::netAmount(item.price * item.quantity);
+            untaxed += amount;
+            const QVariant product =
+                store.value(QStringLiteral("SELECT 產品編號 FROM 料號主檔 WHERE 料號 = ?"), {item.part});
+            const QString part = item.part.trimmed();
+            if (!product.isValid())
+                result.problems << where + QStringLiteral("：料號 %1 不在料號主檔").arg(part);
+            else if (product.toString().trimmed().isEmpty())
+                result.problems << where + QStringLiteral("：料號 %1 在料號主檔沒有產品編號").arg(part);
+            TransferLine itemLine(result.problems, where);
+            itemLine.padded(product.toString().trimmed(), 20, QStringLiteral("料號 %1 的產品編號").arg(part))
                 .fixed(blanks(10))
-                .fixed(storeCode + QStringLiteral("333301A"))
-                .fixed(storeCode.trimmed().leftJustified(4, u' '))
-                .fixed(blanks(50))
-                .fixed(QStringLiteral("0"))
-                .fixed(QStringLiteral("O   "))
-                .fixed(blanks(2))
-                .fixed(QStringLiteral("電腦轉帳"))
-                .fixed(blanks(8))
-                .fixed(QStringLiteral("A  "))
-                .fixed(blanks(8))
-                .fixed(QStringLiteral("2"))
-                .fixed(rocDay)
-                .value(invoice, QStringLiteral("發票號碼"));
-            header.padded(plainNumber(net), 14, QStringLiteral("未稅金額"))
-                .value(transferKindCode(row.value(0).toString()), QStringLiteral("發票種類"))
-                .fixed(QStringLiteral("0"))
-                .fixed(QStringLiteral("0"))
-                .padded(plainNumber(tax), 14, QStringLiteral("稅額"))
-                .fixed(blanks(12))
-                .fixed(blanks(20))
                 .fixed(QStringLiteral("0") + blanks(13))
-                .fixed(period);
-            bytes += line(QStringLiteral("@@"));
-            bytes += header.bytes();
-            ++result.vouchers;
-            result.lastInvoice = invoice;
-
-            QList<Item> items;
-            merge.forEach(voucherItemsStatement(), {invoice, dateText}, [&](const QSqlQuery &item) {
-                // An order-deposit line carries no product.
-                if (item.value(0).toString().trimmed() != QStringLiteral("N"))
-                    items << Item{item.value(0).toString(), item.value(2).toDouble(), item.value(3).toDouble()};
-            });
-            // Every item takes its own line amount; the last written takes what is left of the net, so the
-            // item lines add up to the voucher.
-            double untaxed = 0;
-            for (qsizetype k = 0; k < items.size(); ++k) {
-                const Item &item = items[k];
-                const double amount = k + 1 == items.size() ? net - untaxed : counter::netAmount(item.price * item.quantity);
-                untaxed += amount;
-                const QVariant product =
-                    store.value(QStringLiteral("SELECT 產品編號 FROM 料號主檔 WHERE 料號 = ?"), {item.part});
-                const QString part = item.part.trimmed();
-                if (!product.isValid())
-                    result.problems << where + QStringLiteral("：料號 %1 不在料號主檔").arg(part);
-                else if (product.toString().trimmed().isEmpty())
-                    result.problems << where + QStringLiteral("：料號 %1 在料號主檔沒有產品編號").arg(part);
-                TransferLine itemLine(result.problems, where);
-                itemLine.padded(product.toString().trimmed(), 20, QStringLiteral("料號 %1 的產品編號").arg(part))
-                    .fixed(blanks(10))
-                    .fixed(QStringLiteral("0") + blanks(13))
-                    .padded(plainNumber(item.quantity), 14, QStringLiteral("料號 %1 的數量").arg(part))
-                    .padded(plainNumber(amount), 14, QStringLiteral("料號 %1 的未稅金額").arg(part))
-                    .fixed(blanks(12))
-                    .fixed(blanks(12))
-                    .fixed(blanks(12));
-                bytes += itemLine.bytes();
-                ++result.itemLines;
-            }
-            if (bytes.size() >= 1 << 16) {
-                file.write(bytes);
-                bytes.clear();
-            }
-        });
+                .padded(plainNumber(item.quantity), 14, QStringLiteral("料號 %1 的數量").arg(part))
+                .padded(plainNumber(amount), 14, QStringLiteral("料號 %1 的未稅金額").arg(part))
+                .fixed(blanks(12))
+                .fixed(blanks(12))
+                .fixed(blanks(12));
+            bytes += itemLine.bytes();
+            ++result.itemLines;
+        }
+        if (bytes.size() >= 1 << 16) {
+            file.write(bytes);
+            bytes.clear();
+        }
+    });
     if (!result.problems.isEmpty())
         return; // the file is dropped unwritten: the earlier one of that name stays
     file.write(bytes);
@@ -317,22 +295,27 @@ QString voucherItemsStatement()
     return QStringLiteral("select * from 總合銷售檔 where 發票號碼 = ? and 沖銷欄 <> 'Y' and +交易日期 = ? order by rowid");
 }
 
-ConversionResult convertDay(Connection &merge, Connection &store, const ConversionRequest &request, Progress &progress)
+ConversionResult convertDay(ConversionRows &rows, Connection &store, const ConversionRequest &request, Progress &progress)
 {
     ConversionResult result;
     if (!request.list && !request.transfer)
         return result;
     ensureFolder(request.folder);
-    const QString dateText = today::shortText(request.day);
     Pass pass{progress};
-    pass.total = rowsOfDay(merge, dateText) * ((request.list ? 1 : 0) + (request.transfer ? 1 : 0));
+    pass.total = rows.rowsOfDay(request.day) * ((request.list ? 1 : 0) + (request.transfer ? 1 : 0));
     progress.report(0, pass.total);
     if (request.list)
-        writeList(merge, dateText, invoiceListPath(request.folder, request.day), pass, result);
+        writeList(rows, request.day, invoiceListPath(request.folder, request.day), pass, result);
     if (request.transfer)
-        writeTransfer(merge, store, request, dateText, transferPath(request.folder, request.day), pass, result);
+        writeTransfer(rows, store, request, transferPath(request.folder, request.day), pass, result);
     progress.report(pass.total, pass.total);
     return result;
+}
+
+ConversionResult convertDay(Connection &merge, Connection &store, const ConversionRequest &request, Progress &progress)
+{
+    MergeTableRows rows(merge);
+    return convertDay(rows, store, request, progress);
 }
 
 QString outputFilesText(const QString &folder, const QDate &day)

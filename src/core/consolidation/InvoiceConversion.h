@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "ConversionRows.h"
 #include "Dialogs.h"
 #include "Progress.h"
 
@@ -50,6 +51,8 @@ struct ConversionResult {
 // is written whole or not at all. Progress in rows of the day. Throws NaloError on a database or file
 // failure (the path in its detail); a file written before the failure stays.
 ConversionResult convertDay(Connection &merge, Connection &store, const ConversionRequest &request, Progress &progress);
+// The same from another source of the day's rows (the sales history).
+ConversionResult convertDay(ConversionRows &rows, Connection &store, const ConversionRequest &request, Progress &progress);
 
 // The files of the day: folder + yyyymmdd + "inv.txt" / "inv.mrg".
 QString invoiceListPath(const QString &folder, const QDate &day);

@@ -85,7 +85,7 @@ void rebuildProductSummary(Connection &merge)
                                  "from 總合銷售檔 where 沖銷欄 ='N'  group by 料號,商品名稱 "));
 }
 
-LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &progress)
+LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &progress, const HistoryStep &intoHistory)
 {
     const QDir dir(folder);
     LoadResult result;
@@ -175,7 +175,7 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
                 throw NaloError(err::PathFileAccess, QStringLiteral("%1 在載入時被改變了").arg(file.name));
             done += count;
             result.rows += count;
-            result.loaded << LoadedFile{file.name, count, QString()};
+            result.loaded << LoadedFile{file.name, count, QString(), QString()};
         }
         rebuildProductSummary(merge);
     });
@@ -184,6 +184,14 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
     // Only rows that are committed mark their file as loaded.
     bool renamed = false;
     for (LoadedFile &loaded : result.loaded) {
+        if (intoHistory) {
+            try {
+                intoHistory(dir.filePath(loaded.name));
+            } catch (const NaloError &error) {
+                loaded.historyProblem = error.detail();
+                continue;
+            }
+        }
         const QByteArray from = QFile::encodeName(dir.filePath(loaded.name));
         const QByteArray to = QFile::encodeName(dir.filePath(loadedName(loaded.name)));
         // rename() replaces an older file of the new name in the same step.
@@ -201,7 +209,7 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
             durable::syncFolder(dir.absolutePath());
         } catch (const NaloError &error) {
             for (LoadedFile &loaded : result.loaded)
-                if (loaded.renameProblem.isEmpty())
+                if (loaded.renameProblem.isEmpty() && loaded.historyProblem.isEmpty())
                     loaded.renameProblem = error.detail();
         }
     }
@@ -239,6 +247,14 @@ Message loadReport(const LoadResult &result)
     if (!renames.isEmpty()) {
         trouble = true;
         lines << QStringLiteral("下列檔案已載入，但無法改名，下次載入會再載入一次：") << renames;
+    }
+    QStringList history;
+    for (const LoadedFile &loaded : result.loaded)
+        if (!loaded.historyProblem.isEmpty())
+            history << QStringLiteral("  %1：%2").arg(loaded.name, loaded.historyProblem);
+    if (!history.isEmpty()) {
+        trouble = true;
+        lines << QStringLiteral("下列檔案已載入，但沒有存入銷售歷史，檔名不變，下次載入會再載入一次：") << history;
     }
     return {lines.join(u'\n'), QStringLiteral("載入結果"), trouble ? BoxIcon::Exclamation : BoxIcon::Information};
 }

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 // The head office's load of the stores' daily export files into 總合銷售檔.
 namespace nalo::consolidation {
 
@@ -40,6 +42,7 @@ struct LoadedFile {
     QString name;
     int lines = 0;
     QString renameProblem; // empty when it carries its ".bak" name now
+    QString historyProblem; // why the sales history did not take the file, which then keeps its name
 };
 
 struct RefusedFile {
@@ -61,7 +64,12 @@ struct LoadResult {
 // throughout loads nothing, keeps its name and is reported at every load. When files wait but none
 // can be loaded, 總合銷售檔 keeps the previous load. Progress in lines of the files. Throws NaloError
 // on a database failure (nothing is then changed).
-LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &progress);
+//
+// With a sales history, intoHistory takes each loaded file (its path) after the commit and before the
+// rename; a NaloError it throws keeps the file's name, so the next load takes it again.
+using HistoryStep = std::function<void(const QString &path)>;
+LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &progress,
+                          const HistoryStep &intoHistory = {});
 
 // 產品銷售表 rebuilt from the live ("N") rows of 總合銷售檔 (also when the load was declined).
 void rebuildProductSummary(Connection &merge);

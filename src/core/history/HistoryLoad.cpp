@@ -223,6 +223,28 @@ BatchResult loadBatch(PgConnection &db, const QString &path)
     return result;
 }
 
+consolidation::HistoryStep historyStep(const DeviceMap &map)
+{
+    const QString connection = map.historyDatabase();
+    if (connection.isEmpty())
+        return {};
+    auto db = std::make_shared<std::unique_ptr<PgConnection>>();
+    return [connection, db](const QString &path) {
+        try {
+            if (!*db)
+                *db = std::make_unique<PgConnection>(connection);
+            const BatchResult result = loadBatch(**db, path);
+            if (result.outcome == BatchOutcome::Refused)
+                throw NaloError(err::InvalidArgument, result.line > 0 ? QStringLiteral("第 %1 行：%2").arg(result.line).arg(result.reason)
+                                                                      : result.reason);
+        } catch (const NaloError &error) {
+            if (error.number() == err::Database)
+                db->reset(); // the next file starts on a new session
+            throw;
+        }
+    };
+}
+
 QList<BatchResult> loadBatches(const QString &connection, const QStringList &paths, int sessions, Progress &progress)
 {
     QList<BatchResult> results(paths.size());

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "DeviceMap.h"
 #include "PgConnection.h"
 #include "Progress.h"
+#include "StoreFileLoad.h"
 
 #include <QList>
 #include <QString>
@@ -40,5 +42,10 @@ BatchResult loadBatch(PgConnection &db, const QString &path);
 // loadBatch for many files in up to sessions sessions of their own, in parallel. One result per path,
 // in the order given; a file that met a server failure is Refused with it. Progress in files done.
 QList<BatchResult> loadBatches(const QString &connection, const QStringList &paths, int sessions, Progress &progress);
+
+// The head office load's step into the history of the folder's nalosale.ini (map), or none when no
+// history is set. It opens its session at the first file; a file it cannot take (refused, or the
+// server failing) throws NaloError with why, so the load keeps the file's name.
+consolidation::HistoryStep historyStep(const DeviceMap &map);
 
 } // namespace nalo::history

@@ -4,6 +4,7 @@
 
 #include "ConsolidationJobs.h"
 #include "DeviceMap.h"
+#include "HistoryLoad.h"
 #include "InvoiceConversion.h"
 #include "NaloError.h"
 #include "SharedRecords.h"
@@ -83,7 +84,7 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
             const DeviceMap map = DeviceMap::load();
             loaded = ui::runInBackground<LoadResult>(openerBusy, [&](Progress &progress) {
                 Connection merge(kMergeFile);
-                LoadResult result = loadStoreFiles(merge, folder, progress);
+                LoadResult result = loadStoreFiles(merge, folder, progress, history::historyStep(map));
                 handOver = einvoice::handOverLoaded(merge, folder, result, map);
                 return result;
             });
