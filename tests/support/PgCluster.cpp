@@ -88,7 +88,7 @@ bool PgCluster::start()
     QString options = QStringLiteral("-c listen_addresses= -c unix_socket_directories=%1 -c max_connections=60")
                           .arg(m_dir.path());
     if (!m_durable)
-        options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
+        options += QStringLiteral(" -c fsync=off"); // each commit still reaches the OS: a killed server keeps it
     m_running = runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_data, QStringLiteral("-l"),
                                                    m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
                                                    QStringLiteral("-o"), options, QStringLiteral("start")});

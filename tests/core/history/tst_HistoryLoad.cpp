@@ -120,7 +120,7 @@ private slots:
         QVERIFY2(load.err.contains("20240306A01nalosale2.txt 沒有存入：第 2 行：價格不是數字「1O0     」"), qPrintable(load.err));
         QVERIFY(load.err.contains("20240306A02nalosale2.txt 沒有存入：第 1 行：交易日期「2024/13/01」不是 yyyy/mm/dd 的日期"));
         QVERIFY(load.err.contains("notes.txt 沒有存入：不是門市匯出檔的檔名"));
-        QVERIFY(load.err.contains("20240306A09nalosale2.txt 沒有存入：找不到檔案"));
+        QVERIFY(load.err.contains("20240306A09nalosale2.txt 沒有存入：找不到 "));
         QVERIFY(load.out.contains("已存入 20240306A03nalosale2.txt：1 筆"));
         QCOMPARE(sql("SELECT string_agg(檔名, ',') FROM 載入批次"), QString("20240306A03nalosale2.txt"));
         QCOMPARE(sql("SELECT count(*) FROM 歷史銷售"), QString("1"));

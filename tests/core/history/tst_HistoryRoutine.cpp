@@ -93,7 +93,7 @@ private slots:
             InFolder in(shop);
             sell({2024, 3, 4}, "00000001", counter::InvoiceKind::CashRegister, {{p[0], 2, 525}, {p[1], 1, 105}});
             sell({2024, 3, 5}, "00000002", counter::InvoiceKind::ThreePart, {{p[1], 1, 1050}});
-            sell({2024, 3, 5}, "00000003", counter::InvoiceKind::CashRegister, {{p[2], 3, 99}, {p[3], 1, 1}, {p[0], -1, 525}});
+            sell({2024, 3, 5}, "00000003", counter::InvoiceKind::CashRegister, {{p[2], 3, 99}, {p[3], 1, 10}});
         }
         QCOMPARE(naloctl(shop, {"--today", "2024-03-05", "export"}).code, 0);
         QVERIFY(QFile::copy(QDir(shop).filePath("export/20240305A01nalosale2.txt"), QDir(office).filePath("20240305A01nalosale2.txt")));
@@ -102,6 +102,7 @@ private slots:
             QVERIFY(other.open(QIODevice::WriteOnly));
             other.write(storeLine(p[4].料號.trimmed(), "10.5", "3", "CD00000001", "E", "", "2024/03/05")
                         + storeLine(p[5].料號.trimmed(), "200", "1", "CD00000001", "E", "", "2024/03/05")
+                        + storeLine(p[4].料號.trimmed(), "10.5", "-1", "CD00000001", "E", "", "2024/03/05")
                         + storeLine(p[5].料號.trimmed(), "999", "1", "CD00000001", "E", "", "2024/03/05", "Y")
                         + storeLine(p[4].料號.trimmed(), "300", "1", "CD00000002", "H", "O1", "2024/03/05")
                         + storeLine(p[4].料號.trimmed(), "80", "1", "CD00000003", "T", "", "2024/03/04"));
