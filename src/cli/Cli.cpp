@@ -179,6 +179,8 @@ const QList<Command> &commands()
         {QStringLiteral("history"),
          QStringLiteral("總公司：銷售歷史資料庫（PostgreSQL）的 init（建立資料表）、load（存入門市匯出檔）、report（報表）"),
          runHistory},
+        {QStringLiteral("einvoice"),
+         QStringLiteral("電子發票：numbers 號碼的登錄與用量、key 安裝金鑰、proof 寫出或印出證明聯"), runEinvoice},
         {QStringLiteral("doctor"), QStringLiteral("檢查目前資料夾的門市可否開始營業：資料庫、印表機、序列埠、資料夾、字型"),
          runDoctor},
     };

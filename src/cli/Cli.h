@@ -45,6 +45,7 @@ int runMerge(const QStringList &arguments);
 int runConvert(const QStringList &arguments);
 int runDoctor(const QStringList &arguments);
 int runHistory(const QStringList &arguments);
+int runEinvoice(const QStringList &arguments);
 
 QTextStream &out();
 QTextStream &err();

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
+#include <cstring>
 #include <memory>
 
 using namespace nalo::cli;
@@ -31,11 +33,31 @@ QString usage()
     return text;
 }
 
+// The e-invoice proof is drawn with the program's fonts: that command needs Qt Gui, on the offscreen
+// platform (no display); the other commands start without it.
+bool drawsPictures(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--today") == 0 || std::strcmp(argv[i], "-today") == 0)
+            ++i; // its value
+        else if (argv[i][0] != '-')
+            return std::strcmp(argv[i], "einvoice") == 0;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (drawsPictures(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("naloctl"));
     QCoreApplication::setApplicationVersion(nalo::utilities::programVersion());
 

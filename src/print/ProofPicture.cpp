@@ -2,6 +2,7 @@
 
 #include "Code39.h"
 #include "Escpos.h"
+#include "Issue.h"
 #include "LptChannel.h"
 #include "NaloError.h"
 
@@ -163,6 +164,17 @@ QByteArray receiptBytes(const einvoice::IssuedInvoice &invoice, const QByteArray
     if (!copy)
         bytes += escpos::drawerKick();
     return bytes;
+}
+
+void printEinvoice(Connection &connection, const QString &number, bool copy, bool withDetails, const QString &target,
+                   const QString &keyFile)
+{
+    const std::optional<einvoice::IssuedInvoice> invoice = einvoice::readIssuedInvoice(connection, number);
+    if (!invoice)
+        throw NaloError(err::NoCurrentRow, QStringLiteral("沒有號碼 %1 的電子發票").arg(number));
+    sendToPrinter(receiptBytes(*invoice, einvoice::loadKey(keyFile), copy, withDetails), target);
+    if (copy)
+        einvoice::countCopy(connection, number);
 }
 
 void sendToPrinter(const QByteArray &bytes, const QString &target)

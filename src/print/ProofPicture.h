@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckField.h"
+#include "Connection.h"
 #include "IssuedInvoice.h"
 #include "ProofContent.h"
 
@@ -27,6 +29,12 @@ QByteArray bitRows(const QImage &image);
 // when the buyer is a business or withDetails, each cut off, and the drawer kick after an original.
 // An invoice on a carrier or donated prints no proof: only the drawer kick, for an original.
 QByteArray receiptBytes(const einvoice::IssuedInvoice &invoice, const QByteArray &key, bool copy, bool withDetails);
+
+// Print a stored invoice on the receipt printer: the original (copy false, at checkout) or a copy marked
+// 補印, which is counted. Reads the key file. Throws NaloError(err::NoCurrentRow) when no e-invoice has
+// the number, and as sendToPrinter and loadKey do.
+void printEinvoice(Connection &connection, const QString &number, bool copy, bool withDetails, const QString &target,
+                   const QString &keyFile = einvoice::kKeyFile);
 
 // Send bytes to the receipt printer target (a device, a file or "cups:QUEUE"), as the invoice printer
 // is reached. Throws NaloError(err::PathFileAccess) when it cannot.

@@ -1,6 +1,9 @@
 #include "Checkout.h"
 
 #include "Connection.h"
+#include "EinvoiceRules.h"
+#include "Issue.h"
+#include "NumberRanges.h"
 #include "InvoiceNumber.h"
 #include "NaloError.h"
 #include "Numbers.h"
@@ -41,8 +44,17 @@ std::optional<Refusal> checkInvoiceNumberGiven(const CounterScreen &screen)
 std::optional<Refusal> checkCheckout(const CounterScreen &screen)
 {
     const bool orderMode = screen.mode != OrderMode::None;
-    if (std::optional<Refusal> number = checkInvoiceNumberGiven(screen))
+    if (screen.kind == InvoiceKind::Electronic) {
+        if (const std::optional<einvoice::BuyerProblem> buyer =
+                einvoice::buyerProblem({screen.taxNumber, screen.carrier, screen.donation})) {
+            const int focus = buyer->field == einvoice::BuyerField::Ban       ? TaxNumber
+                              : buyer->field == einvoice::BuyerField::Carrier ? Carrier
+                                                                              : Donation;
+            return refusal(buyer->text, QStringLiteral("資料錯誤"), focus);
+        }
+    } else if (std::optional<Refusal> number = checkInvoiceNumberGiven(screen)) {
         return number;
+    }
     if (orderMode && screen.orderNumber.isEmpty())
         return refusal(QStringLiteral("  請輸入訂購單號碼 "), QStringLiteral("錯誤"), OrderNumber);
     if (screen.payment == Payment::Card && screen.cardNumber.isEmpty())
@@ -64,6 +76,11 @@ Message checkoutQuestion()
 {
     return Message{QStringLiteral("   要繼續執行,請按確定           "), QStringLiteral("繼續?"), BoxIcon::Question,
                    BoxButtons::YesNo};
+}
+
+Message noNumberLeftMessage(const QString &period)
+{
+    return Message{einvoice::noNumberLeftText(period), QStringLiteral("電子發票號碼用完"), BoxIcon::Stop, BoxButtons::Ok};
 }
 
 Message noSuchOrderMessage()
@@ -111,11 +128,26 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
     saleRow.發票種類 = invoiceKindCode(screen.kind);
     saleRow.訂金 = deposit || settlement ? yes : no;
 
+    const bool electronic = screen.kind == InvoiceKind::Electronic;
+    const QDate day = today::date();
+    const QTime time = QTime::currentTime();
+    double total = 0;
+
     CheckoutResult result;
     // The checks, the sale's rows, the reprint copy and the emptied sale are one event: all or nothing.
     connection.inTransaction([&] {
-        // One number, one sale: after a printout that failed the number has not moved on.
-        if (invoiceNumberUsed(connection, saleRow.發票號碼)) {
+        if (electronic) {
+            // The number is taken here, so a sale that is not stored leaves it unused.
+            const QString period = einvoice::periodOf(day);
+            const std::optional<QString> number = einvoice::takeNumber(connection, period);
+            if (!number) {
+                result.outcome = CheckoutOutcome::NoNumberLeft;
+                result.refusal = noNumberLeftMessage(period);
+                return;
+            }
+            saleRow.發票號碼 = *number;
+        } else if (invoiceNumberUsed(connection, saleRow.發票號碼)) {
+            // One number, one sale: after a printout that failed the number has not moved on.
             result.outcome = CheckoutOutcome::NumberUsed;
             return;
         }
@@ -136,6 +168,7 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
             saleRow.價格 = numericValue(screen.priceText);
             saleRow.數量 = 1;
             insertSale(connection, saleRow, no, numericValue(screen.totalText), no, store.攤位代號);
+            total = saleRow.價格;
         } else {
             const QList<SaleLine> lines = storedLines(connection);
             if (lines.isEmpty()) {
@@ -163,7 +196,13 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
                 saleRow.價格 = line.價格;
                 saleRow.數量 = toInt16(line.數量); // a quantity beyond 16 bits fails the whole sale
                 insertSale(connection, saleRow, no, 0, settlement ? yes : no, store.攤位代號);
+                total += saleRow.價格 * saleRow.數量;
             }
+        }
+        if (electronic) {
+            einvoice::IssueInput issue{{screen.taxNumber, screen.carrier, screen.donation}, store.統一編號, store.店別,
+                                       day, time, total};
+            result.einvoiceNumber = einvoice::recordIssue(connection, saleRow.發票號碼, issue).number;
         }
         // Lines keyed before "訂金" was ticked go too: a deposit sells nothing.
         connection.execute(QStringLiteral("DELETE FROM 臨時銷售檔"));

@@ -23,7 +23,8 @@ Refusal refusal(const QString &prompt, const QString &title, int focus);
 // and eight digits long; nullopt when it is there.
 std::optional<Refusal> checkInvoiceNumberGiven(const CounterScreen &screen);
 
-// The eight checks of checkout, in order; nullopt when the sale may go on to the question.
+// The eight checks of checkout, in order; nullopt when the sale may go on to the question. An e-invoice
+// sale has no typed number to check; its buyer's fields are checked instead.
 std::optional<Refusal> checkCheckout(const CounterScreen &screen);
 
 // "   要繼續執行,請按確定           "
@@ -35,14 +36,17 @@ enum class CheckoutOutcome {
     NoSuchOrder, // settlement of an order with no live row: nothing written, noSuchOrderMessage()
     NumberUsed,  // a stored sale already carries the invoice number: nothing written, numberUsedMessage()
     LineRefused, // a line the entry row or the daily export would refuse: nothing written, refusal
+    NoNumberLeft, // an e-invoice sale whose period has no number left: nothing written, refusal
 };
 
 struct CheckoutResult {
     CheckoutOutcome outcome = CheckoutOutcome::Stored;
     // The deposit of the order settled (價格 of its first live row); set only on a settlement.
     std::optional<qint32> orderDeposit;
-    // Set on LineRefused: the box that names the line.
+    // Set on LineRefused and NoNumberLeft: the box that names the line or the period.
     std::optional<Message> refusal;
+    // The number an e-invoice sale took (stored with its random code in 電子發票).
+    QString einvoiceNumber;
 };
 
 // Insert one row of 銷售主檔 positionally: the twelve values of the shared record and the five the writer
@@ -51,9 +55,13 @@ void insertSale(Connection &connection, const SaleRow &row, const QString &write
                 const QString &settles, const QString &stall);
 
 // Store the sale on the screen as of today: fills saleRow (the shared record) as it goes, and writes
-// the rows of 銷售主檔, the reprint copy and the emptying of 臨時銷售檔 in one transaction. The card
+// the rows of 銷售主檔, the reprint copy and the emptying of 臨時銷售檔 in one transaction. An e-invoice
+// sale takes the next number of today's period and its random code in the same transaction. The card
 // number is stored masked. Throws NaloError on a database failure (nothing is then written).
 CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow);
+
+// The stop box of an e-invoice sale whose period (today's) has no number left.
+Message noNumberLeftMessage(const QString &period);
 
 // "        沒有這筆訂單,或訂單已沖銷        "
 Message noSuchOrderMessage();

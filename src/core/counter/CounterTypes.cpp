@@ -1,5 +1,7 @@
 #include "CounterTypes.h"
 
+#include "EinvoiceRules.h"
+
 namespace nalo::counter {
 
 QString invoiceKindCode(InvoiceKind kind)
@@ -7,6 +9,7 @@ QString invoiceKindCode(InvoiceKind kind)
     switch (kind) {
     case InvoiceKind::TwoPart: return QStringLiteral("H");
     case InvoiceKind::ThreePart: return QStringLiteral("T");
+    case InvoiceKind::Electronic: return einvoice::kKindCode;
     case InvoiceKind::CashRegister: break;
     }
     return QStringLiteral("E");

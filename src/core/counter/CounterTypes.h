@@ -14,11 +14,14 @@ enum Field {
     Quantity = 5,
     Price = 6,         // the deposit amount in deposit mode
     InvoicePrefix = 7, // letter part of the invoice number (read-only)
+    Carrier = 8,       // the e-invoice buyer's carrier barcode
+    Donation = 9,      // the e-invoice buyer's donation code (愛心碼)
     NoField = -1,      // a refusal that leaves the focus where it is
 };
 
 enum class Payment { Cash, Card };
-enum class InvoiceKind { CashRegister, TwoPart, ThreePart };
+// Electronic: the e-invoice, numbered by the program from the stall's ranges.
+enum class InvoiceKind { CashRegister, TwoPart, ThreePart, Electronic };
 enum class OrderMode { None, Deposit, Settlement };
 
 // What checkout, the printout and the reprint read off the sales screen.
@@ -30,6 +33,8 @@ struct CounterScreen {
     QString cardNumber;  // Text1(3), as typed
     QString priceText;   // Text1(6): the deposit in deposit mode
     QString totalText;   // Text2: the order total in deposit mode
+    QString carrier;     // e-invoice: the buyer's carrier barcode
+    QString donation;    // e-invoice: 愛心碼
     Payment payment = Payment::Cash;
     InvoiceKind kind = InvoiceKind::CashRegister;
     OrderMode mode = OrderMode::None;
@@ -38,7 +43,7 @@ struct CounterScreen {
 };
 
 // Codes stored in 銷售主檔.
-QString invoiceKindCode(InvoiceKind kind); // "E", "H", "T"
+QString invoiceKindCode(InvoiceKind kind); // "E", "H", "T", "D"
 QString paymentCode(Payment payment);      // "M", "C"
 
 } // namespace nalo::counter

@@ -47,12 +47,17 @@ qint64 taxOf(double total)
 
 std::optional<IssuedInvoice> issueInvoice(Connection &connection, const IssueInput &input)
 {
-    IssuedInvoice invoice;
-    invoice.period = periodOf(input.date);
-    const std::optional<QString> number = takeNumber(connection, invoice.period);
+    const std::optional<QString> number = takeNumber(connection, periodOf(input.date));
     if (!number)
         return std::nullopt;
-    invoice.number = *number;
+    return recordIssue(connection, *number, input);
+}
+
+IssuedInvoice recordIssue(Connection &connection, const QString &number, const IssueInput &input)
+{
+    IssuedInvoice invoice;
+    invoice.period = periodOf(input.date);
+    invoice.number = number;
     invoice.randomCode = randomCode();
     invoice.date = input.date;
     invoice.time = QTime(input.time.hour(), input.time.minute(), input.time.second());

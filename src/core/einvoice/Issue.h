@@ -50,6 +50,9 @@ struct IssueInput {
 // number left. Throws NaloError on a database failure.
 std::optional<IssuedInvoice> issueInvoice(Connection &connection, const IssueInput &input);
 
+// Write the row of 電子發票 for a number already taken (takeNumber) in the same transaction.
+IssuedInvoice recordIssue(Connection &connection, const QString &number, const IssueInput &input);
+
 // Count one more copy marked 補印.
 void countCopy(Connection &connection, const QString &number);
 

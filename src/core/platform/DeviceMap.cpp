@@ -42,6 +42,7 @@ DeviceMap DeviceMap::load(const QString &file)
     };
     DeviceMap map;
     map.m_lpt1 = path(QStringLiteral("devices/LPT1"), QStringLiteral("/dev/usb/lp0"), true);
+    map.m_receipt = path(QStringLiteral("devices/RECEIPT"), QStringLiteral("/dev/usb/lp1"), true);
     // A serial port mapped to nothing is not there; an empty LPT1 or folder takes the default, as before.
     const auto port = [&](const QString &key, const QString &fallback) {
         return ini.contains(key) && text(key).trimmed().isEmpty() ? QString() : path(key, fallback);
@@ -76,10 +77,12 @@ QString DeviceMap::com(int port) const
 }
 
 void DeviceMap::write(const QString &file, const QString &lpt1, const QString &com1, const QString &com2,
-                      const QString &exportFolder, const QString &conversionFolder)
+                      const QString &exportFolder, const QString &conversionFolder, const QString &receipt)
 {
     QSettings ini(file, QSettings::IniFormat);
     ini.setValue(QStringLiteral("devices/LPT1"), lpt1);
+    if (!receipt.isEmpty())
+        ini.setValue(QStringLiteral("devices/RECEIPT"), receipt);
     ini.setValue(QStringLiteral("devices/COM1"), com1);
     ini.setValue(QStringLiteral("devices/COM2"), com2);
     ini.setValue(QStringLiteral("folders/export"), exportFolder);

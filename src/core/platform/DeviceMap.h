@@ -21,6 +21,7 @@ public:
     // 1 or 2: devices/COM1, devices/COM2. A key set to nothing ("COM2=") means the machine has no such
     // port: hasCom() is false and com() throws NaloError(err::PathFileAccess) saying so.
     bool hasCom(int port) const { return !com(port, std::nothrow).isEmpty(); }
+    QString receipt() const { return m_receipt; }             // devices/RECEIPT: the e-invoice receipt printer
     QString com(int port) const;
     QString exportFolder() const { return m_export; }         // folders/export
     QString conversionFolder() const { return m_conversion; } // folders/conversion
@@ -34,8 +35,9 @@ public:
     QString historyDatabase() const { return m_history; }
 
     // Write a nalosale.ini (naloctl demo). Throws NaloError(err::PathFileAccess) when it cannot.
+    // An empty receipt printer is left out (the default serves).
     static void write(const QString &file, const QString &lpt1, const QString &com1, const QString &com2,
-                      const QString &exportFolder, const QString &conversionFolder);
+                      const QString &exportFolder, const QString &conversionFolder, const QString &receipt = QString());
 
 private:
     QString com(int port, std::nothrow_t) const;
@@ -43,6 +45,7 @@ private:
     QString m_lpt1;
     QString m_com1;
     QString m_com2;
+    QString m_receipt;
     QString m_export;
     QString m_conversion;
     QString m_einvoice;

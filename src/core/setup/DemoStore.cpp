@@ -1,11 +1,17 @@
 #include "DemoStore.h"
 
 #include "Big5.h"
+#include "CheckField.h"
+#include "Checkout.h"
 #include "Connection.h"
 #include "DemoCatalogue.h"
 #include "DeviceMap.h"
+#include "EinvoiceRules.h"
 #include "NaloError.h"
+#include "NumberRanges.h"
 #include "Numbers.h"
+#include "OutputFile.h"
+#include "SaleLines.h"
 #include "Schema.h"
 #include "Today.h"
 
@@ -111,6 +117,37 @@ void removeAll(const QStringList &paths)
 {
     for (const QString &path : paths)
         QFile::remove(path);
+}
+
+// E-invoices on: the published test key (a real store installs its own with naloctl einvoice key), a
+// range of today's period, and four sales through the real checkout, one for each choice of the buyer.
+void issueDemoInvoices(Connection &connection, const QList<DemoStore::Product> &products, const QString &keyFile)
+{
+    consolidation::OutputFile key(keyFile);
+    key.restrictToOwner();
+    key.write(QByteArrayLiteral("FE05F029154F6AA67A78B338ED2F6601\n"));
+    key.commit();
+    einvoice::addRange(connection, einvoice::periodOf(today::date()), QStringLiteral("AB"), QStringLiteral("12345600"),
+                       QStringLiteral("12345699"));
+    struct Buyer {
+        QString ban, carrier, donation;
+    };
+    const QList<Buyer> buyers = {{}, {QString(), QStringLiteral("/3ABC+7A"), QString()},
+                                 {QString(), QString(), QStringLiteral("168")}, {QStringLiteral("04595257"), {}, {}}};
+    SaleRow saleRow;
+    for (qsizetype i = 0; i < buyers.size(); ++i) {
+        for (qsizetype j = 0; j <= i; ++j) {
+            const DemoStore::Product &p = products[i * 7 + j];
+            counter::addLine(connection, counter::makeLine(p.料號.trimmed(), p.商品名稱.trimmed(), QString::number(j + 1),
+                                                           plainNumber(p.建議售價)));
+        }
+        counter::CounterScreen screen;
+        screen.kind = counter::InvoiceKind::Electronic;
+        screen.taxNumber = buyers[i].ban;
+        screen.carrier = buyers[i].carrier;
+        screen.donation = buyers[i].donation;
+        counter::storeSale(connection, screen, DemoStore::profile(), saleRow);
+    }
 }
 
 } // namespace
@@ -252,11 +289,12 @@ DemoStore::Summary DemoStore::create(const QString &folder)
     const QString store = dir.absoluteFilePath(kStoreFile);
     const QString master = dir.absoluteFilePath(QStringLiteral("pnmaster.txt"));
     const QString ini = dir.absoluteFilePath(DeviceMap::kFile);
-    for (const QString &path : {store, master, ini})
+    const QString key = dir.absoluteFilePath(einvoice::kKeyFile);
+    for (const QString &path : {store, master, ini, key})
         if (QFileInfo::exists(path))
             throw NaloError(err::PathFileAccess, QStringLiteral("%1 已經存在，不會覆寫").arg(path));
 
-    const QStringList made = {store, store + QStringLiteral("-wal"), store + QStringLiteral("-shm"), master, ini};
+    const QStringList made = {store, store + QStringLiteral("-wal"), store + QStringLiteral("-shm"), master, ini, key};
     try {
         schema::createStoreFile(store, profile(), manager());
         {
@@ -286,7 +324,11 @@ DemoStore::Summary DemoStore::create(const QString &folder)
                                 QStringLiteral("無法建立資料夾 %1").arg(dir.absoluteFilePath(sub)));
         // Paths relative to the folder, so the demo store still works after it is moved or copied.
         DeviceMap::write(ini, QStringLiteral("lpt1.txt"), QStringLiteral("com1.txt"), QStringLiteral("com2.txt"),
-                         QStringLiteral("export"), QStringLiteral("conversion"));
+                         QStringLiteral("export"), QStringLiteral("conversion"), QStringLiteral("receipt.bin"));
+        {
+            Connection connection(store);
+            issueDemoInvoices(connection, rows, key);
+        }
     } catch (...) {
         removeAll(made);
         throw;

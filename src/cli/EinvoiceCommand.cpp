@@ -1,0 +1,143 @@
+#include "CheckField.h"
+#include "Cli.h"
+#include "DeviceMap.h"
+#include "EinvoiceRules.h"
+#include "Issue.h"
+#include "IssuedInvoice.h"
+#include "NaloError.h"
+#include "NumberRanges.h"
+#include "ProofContent.h"
+#include "ProofPicture.h"
+#include "StoreCheck.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
+
+namespace nalo::cli {
+
+namespace {
+
+const QString kHelpHint = QStringLiteral("\n請看 naloctl einvoice --help");
+
+int listRanges(Connection &connection)
+{
+    const QList<einvoice::NumberRange> all = einvoice::ranges(connection);
+    if (all.isEmpty()) {
+        out() << QStringLiteral("還沒有登錄電子發票號碼；以 naloctl einvoice numbers add 期別 字軌 起號 迄號 登錄\n");
+        out().flush();
+        return kDone;
+    }
+    out() << QStringLiteral("期別   期間           字軌號碼                 已用   剩餘  下一號\n");
+    for (const einvoice::NumberRange &r : all) {
+        const QString next = r.left() > 0 ? einvoice::invoiceNumber(r.track, r.next) : QStringLiteral("用完");
+        out() << QStringLiteral("%1  %2  %3-%4  %5  %6  %7\n")
+                     .arg(r.period, einvoice::periodName(r.period), einvoice::invoiceNumber(r.track, r.from),
+                          einvoice::invoiceNumber(QString(), r.to))
+                     .arg(r.used(), 5)
+                     .arg(r.left(), 5)
+                     .arg(next);
+    }
+    out().flush();
+    return kDone;
+}
+
+int numbers(Connection &connection, const QStringList &rest)
+{
+    if (rest.isEmpty())
+        return listRanges(connection);
+    if (rest[0] != QLatin1String("add") || rest.size() != 5)
+        return fail(QStringLiteral("用法：naloctl einvoice numbers [add 期別 字軌 起號 迄號]，例如 "
+                                   "naloctl einvoice numbers add 11512 AB 12345600 12345649")
+                        + kHelpHint,
+                    kUsage);
+    const einvoice::NumberRange r = einvoice::addRange(connection, rest[1], rest[2].toUpper(), rest[3], rest[4]);
+    out() << QStringLiteral("已登錄 %1 %2 的號碼 %3 到 %4，共 %5 號\n")
+                 .arg(r.period, einvoice::periodName(r.period), einvoice::invoiceNumber(r.track, r.from),
+                      einvoice::invoiceNumber(r.track, r.to))
+                 .arg(r.left());
+    out().flush();
+    return kDone;
+}
+
+int proof(Connection &connection, const QString &number, const QString &png, bool print)
+{
+    const std::optional<einvoice::IssuedInvoice> invoice = einvoice::readIssuedInvoice(connection, number);
+    if (!invoice)
+        return fail(QStringLiteral("沒有號碼 %1 的電子發票").arg(number));
+    if (!invoice->printed)
+        out() << QStringLiteral("注意：這張發票%1，顧客沒有拿證明聯；以下是補印的證明聯\n")
+                     .arg(invoice->donated() ? QStringLiteral("已捐贈") : QStringLiteral("存入載具"));
+    const QByteArray key = einvoice::loadKey();
+    einvoice::IssuedInvoice copy = *invoice;
+    copy.printed = true; // asked for: the proof is drawn even when none went to the customer
+    if (!png.isEmpty()) {
+        const QImage picture = print::proofImage(einvoice::proofContent(copy, key, true));
+        QImageWriter writer(png, "png");
+        if (!writer.write(picture))
+            return fail(QStringLiteral("無法寫入 %1：%2").arg(QFileInfo(png).absoluteFilePath(), writer.errorString()));
+        out() << QStringLiteral("已寫出 %1 的證明聯（補印）到 %2\n").arg(einvoice::hyphenated(number), png);
+    }
+    if (print) {
+        const QString target = DeviceMap::load().receipt();
+        print::sendToPrinter(print::receiptBytes(copy, key, true, false), target);
+        einvoice::countCopy(connection, number);
+        out() << QStringLiteral("已把 %1 的證明聯（補印）送到收據印表機 %2\n").arg(einvoice::hyphenated(number), target);
+    }
+    out().flush();
+    return kDone;
+}
+
+} // namespace
+
+int runEinvoice(const QStringList &arguments)
+{
+    const QCommandLineOption pngOption(QStringLiteral("png"), QStringLiteral("proof：把證明聯（補印）寫成 PNG 圖檔"),
+                                       QStringLiteral("檔案"));
+    const QCommandLineOption printOption(QStringLiteral("print"), QStringLiteral("proof：把證明聯（補印）送到收據印表機"));
+    const CommandLine line{
+        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof ..."),
+        QStringLiteral("電子發票的設定：\n"
+                       "  numbers                              列出登錄的號碼與已用、剩餘的號碼\n"
+                       "  numbers add 期別 字軌 起號 迄號      登錄總公司分配的號碼，例如 numbers add 11512 AB 12345600 12345649\n"
+                       "  key 檔案                             安裝財政部平台的 QR Code 金鑰（32 個十六進位數字）到 einvoice.key\n"
+                       "  proof 發票號碼 --png 檔案 | --print  寫出或印出一張發票的證明聯（補印）"),
+        {pngOption, printOption}};
+    QCommandLineParser parser;
+    if (const std::optional<int> done = parse(parser, line, arguments))
+        return *done;
+    QStringList rest = parser.positionalArguments();
+    if (rest.isEmpty())
+        return fail(QStringLiteral("einvoice 要一個子命令：numbers、key 或 proof") + kHelpHint, kUsage);
+    const QString what = rest.takeFirst();
+    if (what == QLatin1String("key")) {
+        if (rest.size() != 1)
+            return fail(QStringLiteral("用法：naloctl einvoice key 金鑰檔") + kHelpHint, kUsage);
+        try {
+            einvoice::installKey(rest[0]);
+        } catch (const NaloError &error) {
+            return fail(QStringLiteral("金鑰沒有安裝：%1").arg(error.detail()));
+        }
+        out() << QStringLiteral("已安裝電子發票金鑰到 %1（只有這個使用者可以讀取）\n")
+                     .arg(QFileInfo(einvoice::kKeyFile).absoluteFilePath());
+        out().flush();
+        return kDone;
+    }
+    if (what != QLatin1String("numbers") && what != QLatin1String("proof"))
+        return fail(QStringLiteral("einvoice 沒有「%1」這個子命令").arg(what) + kHelpHint, kUsage);
+    if (what == QLatin1String("proof")
+        && (rest.size() != 1 || (!parser.isSet(pngOption) && !parser.isSet(printOption))))
+        return fail(QStringLiteral("用法：naloctl einvoice proof 發票號碼 --png 檔案 或 --print") + kHelpHint, kUsage);
+
+    std::unique_ptr<Connection> connection;
+    if (const std::optional<QString> problem = openStore(connection))
+        return fail(*problem);
+    try {
+        if (what == QLatin1String("numbers"))
+            return numbers(*connection, rest);
+        return proof(*connection, rest[0].toUpper().remove(u'-'), parser.value(pngOption), parser.isSet(printOption));
+    } catch (const NaloError &error) {
+        return fail(error.detail());
+    }
+}
+
+} // namespace nalo::cli
