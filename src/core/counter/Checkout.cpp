@@ -5,6 +5,7 @@
 #include "Issue.h"
 #include "NumberRanges.h"
 #include "InvoiceNumber.h"
+#include "MigOutbox.h"
 #include "NaloError.h"
 #include "Numbers.h"
 #include "SaleLines.h"
@@ -134,19 +135,24 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
     double total = 0;
 
     CheckoutResult result;
+    // The e-invoice's number is taken after every check that ends the sale without storing it, and in the
+    // transaction that stores it, so a sale that is not stored leaves its number unused.
+    const auto takeNumber = [&] {
+        if (!electronic)
+            return true;
+        const QString period = einvoice::periodOf(day);
+        const std::optional<QString> number = einvoice::takeNumber(connection, period);
+        if (!number) {
+            result.outcome = CheckoutOutcome::NoNumberLeft;
+            result.refusal = noNumberLeftMessage(period);
+            return false;
+        }
+        saleRow.發票號碼 = *number;
+        return true;
+    };
     // The checks, the sale's rows, the reprint copy and the emptied sale are one event: all or nothing.
     connection.inTransaction([&] {
-        if (electronic) {
-            // The number is taken here, so a sale that is not stored leaves it unused.
-            const QString period = einvoice::periodOf(day);
-            const std::optional<QString> number = einvoice::takeNumber(connection, period);
-            if (!number) {
-                result.outcome = CheckoutOutcome::NoNumberLeft;
-                result.refusal = noNumberLeftMessage(period);
-                return;
-            }
-            saleRow.發票號碼 = *number;
-        } else if (invoiceNumberUsed(connection, saleRow.發票號碼)) {
+        if (!electronic && invoiceNumberUsed(connection, saleRow.發票號碼)) {
             // One number, one sale: after a printout that failed the number has not moved on.
             result.outcome = CheckoutOutcome::NumberUsed;
             return;
@@ -163,6 +169,8 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
             result.orderDeposit = toInt32(storedNumber(first));
         }
         if (deposit) {
+            if (!takeNumber())
+                return;
             saleRow.料號 = QStringLiteral("N");
             saleRow.商品名稱 = QStringLiteral("訂單");
             saleRow.價格 = numericValue(screen.priceText);
@@ -182,6 +190,8 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
                 result.outcome = CheckoutOutcome::LineRefused;
                 return;
             }
+            if (!takeNumber())
+                return;
             if (screen.kind == InvoiceKind::CashRegister) {
                 // The copy holds the values as the sale stores them, so the printout shows what was sold.
                 connection.execute(QStringLiteral("DELETE FROM 重印檔"));
@@ -203,6 +213,13 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
             einvoice::IssueInput issue{{screen.taxNumber, screen.carrier, screen.donation}, store.統一編號, store.店別,
                                        day, time, total};
             result.einvoiceNumber = einvoice::recordIssue(connection, saleRow.發票號碼, issue).number;
+            // Its message to the tax platform is recorded with it; the file is written from what is stored.
+            einvoice::MigRecord message;
+            message.kind = einvoice::MigKind::F0401;
+            message.number = message.invoice = result.einvoiceNumber;
+            message.day = saleRow.交易日期;
+            message.time = time.toString(QStringLiteral("HH:mm:ss"));
+            einvoice::recordMessage(connection, message);
         }
         // Lines keyed before "訂金" was ticked go too: a deposit sells nothing.
         connection.execute(QStringLiteral("DELETE FROM 臨時銷售檔"));
