@@ -1,11 +1,13 @@
 #include "SaleGrid.h"
 
+#include "KeyBurstDropper.h"
 #include "NaloError.h"
 #include "Numbers.h"
 #include "SaleLines.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -23,23 +25,64 @@ Message gridWarning()
     return {QStringLiteral("        要修正資料請先點\"表單修改鍵\"      "), QStringLiteral("錯誤"), BoxIcon::Stop};
 }
 
-// Writes a cell only as its column stores it: a refused text keeps the old value and is told about
-// once the editor has closed.
+// A key that would change a cell: a character, or one of the keys that open a cell's editor.
+bool editsCell(const QKeyEvent *key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete: return true;
+    default: break;
+    }
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+// Writes a cell only in list-edit mode and only as its column stores it: a refused text keeps the old
+// value and is told about once the editor has closed.
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(QObject *parent, std::function<void(const Message &)> refuse,
-                 std::function<counter::InvoiceKind()> kind)
-        : QStyledItemDelegate(parent), m_refuse(std::move(refuse)), m_kind(std::move(kind))
+                 std::function<counter::InvoiceKind()> kind, std::function<bool()> listEditOn)
+        : QStyledItemDelegate(parent), m_refuse(std::move(refuse)), m_kind(std::move(kind)),
+          m_listEditOn(std::move(listEditOn))
     {
     }
 
     // A plain text editor for every column, whatever type the cell holds: the column's rule, not the
-    // editor, decides what is stored.
+    // editor, decides what is stored. None outside list-edit mode.
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
+        if (!m_listEditOn())
+            return nullptr;
         auto *line = new QLineEdit(parent);
         line->setFrame(false);
         return line;
+    }
+
+    // Tab and Shift+Tab leave the grid, an edit in progress included (it is written first): the grid's
+    // cells are reached with the arrow keys.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                QWidget *grid = editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr;
+                emit commitData(editor);
+                emit closeEditor(editor, NoHint);
+                if (grid) {
+                    QKeyEvent leave(QEvent::KeyPress, key, static_cast<QKeyEvent *>(event)->modifiers());
+                    QCoreApplication::sendEvent(grid, &leave);
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -64,6 +107,7 @@ public:
 private:
     std::function<void(const Message &)> m_refuse;
     std::function<counter::InvoiceKind()> m_kind;
+    std::function<bool()> m_listEditOn;
 };
 
 } // namespace
@@ -77,6 +121,10 @@ SaleGrid::SaleGrid(QWidget *parent) : QWidget(parent)
     DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DataGrid1->verticalHeader()->setDefaultSectionSize(24);
     DataGrid1->setAccessibleName(QStringLiteral("銷售明細"));
+    // Tab leaves the grid; the arrow keys move between its cells.
+    DataGrid1->setTabKeyNavigation(false);
+    DataGrid1->installEventFilter(this);
+    m_dropper = new KeyBurstDropper(this);
 
     Command3 = new QPushButton(kListEditOff, this);
     Command3->setObjectName(QStringLiteral("Command3"));
@@ -95,7 +143,8 @@ void SaleGrid::attach(Connection &connection, Dialogs &dialogs, std::function<co
     m_dialogs = &dialogs;
     m_lines = new RowidTableModel(this, connection.database(), QStringLiteral("臨時銷售檔"));
     DataGrid1->setModel(m_lines);
-    DataGrid1->setItemDelegate(new CellDelegate(this, [this](const Message &m) { showLater(m); }, std::move(invoiceKind)));
+    DataGrid1->setItemDelegate(new CellDelegate(
+        this, [this](const Message &m) { showLater(m); }, std::move(invoiceKind), [this] { return listEditOn(); }));
     // Queued: the warning opens after the grid's write has returned, never inside it.
     connect(m_lines, &RowidTableModel::rowWritten, this, &SaleGrid::onRowWritten, Qt::QueuedConnection);
     refresh();
@@ -107,12 +156,25 @@ void SaleGrid::showLater(const Message &message)
     QTimer::singleShot(0, this, [this, message] { m_dialogs->message(message); });
 }
 
+bool SaleGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // Outside list-edit mode a key that would change a line (the cashier typing, or a barcode scanned
+    // into the grid) changes nothing: it brings the warning once, and the rest of a scan is dropped.
+    if (watched == DataGrid1 && event->type() == QEvent::KeyPress && !listEditOn() &&
+        editsCell(static_cast<QKeyEvent *>(event))) {
+        if (!m_dropper->isDropping()) {
+            m_dropper->start();
+            m_dialogs->message(gridWarning());
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SaleGrid::onRowWritten()
 {
-    if (!listEditOn()) {
-        m_dialogs->message(gridWarning());
+    if (!listEditOn())
         return;
-    }
     // A corrected quantity or price: the line's 小計 follows, so the printout adds up what is stored.
     try {
         counter::recomputeSubtotals(*m_connection);
@@ -171,6 +233,14 @@ void SaleGrid::refresh()
         DataGrid1->setCurrentIndex(m_lines->index(row, column));
     else if (m_lines->rowCount() > 0)
         DataGrid1->setCurrentIndex(m_lines->index(0, column));
+}
+
+void SaleGrid::showNewLine(qint64 rowid)
+{
+    refresh();
+    const int row = m_lines->rowOf(rowid);
+    if (row >= 0)
+        DataGrid1->setCurrentIndex(m_lines->index(row, std::max(DataGrid1->currentIndex().column(), 0)));
 }
 
 void SaleGrid::removeCurrentLine()

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class KeyBurstDropper;
 class QPushButton;
 class QTableView;
 
@@ -37,6 +38,10 @@ public:
     bool listEditOn() const;
     void toggleListEdit();
 
+    // Re-read the lines and make the line just added (its rowid) the current one, the one that
+    // "移除 一筆" deletes.
+    void showNewLine(qint64 rowid);
+
     // "移除 一筆": delete the current line and move to the next one (the previous after the last);
     // throws NaloError(err::NoCurrentRow) when the sale has no line.
     void removeCurrentLine();
@@ -46,6 +51,9 @@ public:
 signals:
     void listEditChanged(bool on);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onRowWritten();
     void showLater(const nalo::Message &message);
@@ -53,4 +61,5 @@ private:
     nalo::Connection *m_connection = nullptr;
     nalo::Dialogs *m_dialogs = nullptr;
     nalo::RowidTableModel *m_lines = nullptr;
+    KeyBurstDropper *m_dropper = nullptr;
 };

@@ -139,12 +139,19 @@ void SalesScreen::setUpControls()
     connect(Command2, &QPushButton::clicked, this, &SalesScreen::setInvoiceNumber);
     connect(lines(), &SaleGrid::listEditChanged, this, &SalesScreen::onListEditChanged);
 
-    // The grid and its button follow "列印發票" in the tab order, "更新" comes before "結  束".
-    setTabOrder(Command1[0], DataGrid1);
-    setTabOrder(DataGrid1, Command3);
-    setTabOrder(Command3, Command1[3]);
-    setTabOrder(Option1[4], Command4);
-    setTabOrder(Command4, Command1[1]);
+    // The Tab order follows the work, the whole chain set here (whatever else builds one): the entry
+    // row, payment and order boxes, the invoice kind, the order, card and tax fields, the total (typed
+    // for a deposit only), checkout, the other buttons, and the grid last. The invoice number fields
+    // are set by their button, not typed: Tab passes them by.
+    QWidget *const chain[] = {Text1[PartNumber], Text1[Quantity], Text1[Price], Command1[5], Option1[3], Option1[2],
+                              Check1[0], Check1[1], Option1[0], Option1[1], Option1[4], Text1[OrderNumber],
+                              Text1[CardNumber], Text1[TaxNumber], Text2, Command1[0], Command1[3], Command1[2],
+                              Command1[4], Command2, Command4, Command1[1], Command3, DataGrid1};
+    for (size_t i = 0; i + 1 < std::size(chain); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
+    for (QLineEdit *number : {Text1[InvoicePrefix], Text1[InvoiceSerial]})
+        number->setFocusPolicy(Qt::ClickFocus);
+    Text2->setFocusPolicy(Qt::ClickFocus);
 
     new CostHint(Label6, [this] { return ItemCost ? plainNumber(*ItemCost) : QString(); }, {Command2, Command1[1]},
                  {ui.centralwidget, ui.Frame1_0, ui.Frame1_1});
@@ -381,10 +388,10 @@ void SalesScreen::addLine()
         ask(*refusal);
         return;
     }
-    counter::addLine(*m_connection,
-                     makeLine(Text1[PartNumber]->text(), Label5->text(), Text1[Quantity]->text(), Text1[Price]->text()));
+    const qint64 added = counter::addLine(
+        *m_connection, makeLine(Text1[PartNumber]->text(), Label5->text(), Text1[Quantity]->text(), Text1[Price]->text()));
     lines()->restartTimer();
-    refreshGrid();
+    lines()->showNewLine(added);
     ItemCost = 0;
     Text1[PartNumber]->clear();
     Text1[Quantity]->setText(QStringLiteral("1"));
@@ -459,12 +466,14 @@ void SalesScreen::onCheck(int index, bool ticked)
             setLineEntryEnabled(false);
             setOrderNumberEnabled(true);
             Text2->setReadOnly(false);
+            Text2->setFocusPolicy(Qt::StrongFocus);
             Timer1.stop();
             if (Check1[1]->isChecked())
                 Check1[1]->setChecked(false);
         } else {
             Timer1.start();
             Text2->setReadOnly(true);
+            Text2->setFocusPolicy(Qt::ClickFocus);
             if (Check1[1]->isChecked())
                 return;
             setLineEntryEnabled(true);

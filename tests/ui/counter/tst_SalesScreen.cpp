@@ -2,6 +2,7 @@
 // the cost hint, the menus and the exit question.
 
 #include "ModalWindows.h"
+#include "KeyBurstDropper.h"
 #include "NaloError.h"
 #include "SalesScreen.h"
 #include "ScriptedDialogs.h"
@@ -123,21 +124,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.Adodc1()->rowCount(), 2, 2500);
     }
 
-    void aGridEditOutsideListEditModeBringsTheWarning()
+    void aScanIntoTheGridOutsideListEditModeWritesNothing()
     {
         test::TestStore store;
         store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
+        store.insert("臨時銷售檔", {"4712345678901", "鍵盤", 1, 1200, 1200});
+        const auto lines = store.texts("臨時銷售檔");
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
+        test::showActive(w);
 
-        QVERIFY(w.Adodc1()->setData(w.Adodc1()->index(0, 2), 5));
-        QVERIFY(dialogs.messages.isEmpty()); // not from inside the write
-        QTRY_COMPARE(dialogs.messages.size(), 1);
+        // A click on line 2, then what a barcode scanner sends.
+        const QModelIndex price = w.Adodc1()->index(1, 3);
+        QTest::mouseClick(w.DataGrid1->viewport(), Qt::LeftButton, {}, w.DataGrid1->visualRect(price).center());
+        QCOMPARE(QApplication::focusWidget(), w.DataGrid1);
+        QTest::keyClicks(w.DataGrid1, "4718110947967");
+        QTest::keyClick(w.DataGrid1, Qt::Key_Return);
+        QCoreApplication::processEvents();
+
+        // The warning, once; no editor; the rest of the scan reached nothing.
+        QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].prompt, QString("        要修正資料請先點\"表單修改鍵\"      "));
         QCOMPARE(dialogs.messages[0].title, QString("錯誤"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::Stop);
-        // The warning does not undo the change.
-        QCOMPARE(store.rows("臨時銷售檔")[0][2].toInt(), 5);
+        QCOMPARE(QApplication::focusWidget(), w.DataGrid1);
+        QCOMPARE(w.DataGrid1->currentIndex().row(), 1);
+        for (QLineEdit *field : w.Text1)
+            QVERIFY2(!field->text().contains("4718"), qPrintable(field->objectName()));
+        QCOMPARE(store.texts("臨時銷售檔"), lines);
+
+        // A key of the cashier's own, after a pause, is told about again; a double click opens nothing.
+        QTest::qWait(KeyBurstDropper::kPauseMs + 50);
+        QTest::keyClick(w.DataGrid1, Qt::Key_5);
+        QCOMPARE(dialogs.messages.size(), 2);
+        QTest::mouseDClick(w.DataGrid1->viewport(), Qt::LeftButton, {}, w.DataGrid1->visualRect(price).center());
+        QCOMPARE(QApplication::focusWidget(), w.DataGrid1);
+        QCOMPARE(store.texts("臨時銷售檔"), lines);
     }
 
     void aWarningLeftOpenOutlastsTheGridRefresh()
@@ -154,11 +176,12 @@ private slots:
             QTest::qWait(2200);
             refreshedWhileOpen = w.Adodc1()->rowCount();
         };
-        typeIntoCell(w, 0, 2, "5");
+        w.DataGrid1->setFocus();
+        QTest::keyClick(w.DataGrid1, Qt::Key_5);
         QTRY_COMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].prompt, QString("        要修正資料請先點\"表單修改鍵\"      "));
         QCOMPARE(refreshedWhileOpen, 1);
-        QCOMPARE(store.rows("臨時銷售檔")[0][2].toInt(), 5);
+        QCOMPARE(store.rows("臨時銷售檔")[0][2].toInt(), 2);
     }
 
     void gridCellsTakeOnlyWhatTheirColumnStores()

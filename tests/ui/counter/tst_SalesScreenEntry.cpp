@@ -258,7 +258,7 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty());
     }
 
-    void withoutAPickedLineTheFirstLineIsTheOneRemoved()
+    void withoutAPickedLineTheLineJustKeyedIsTheOneRemoved()
     {
         test::TestStore store;
         insertPart(store, "12345", "光學滑鼠", 100);
@@ -267,17 +267,19 @@ private slots:
         SalesScreen w(dialogs);
         showActive(w);
 
-        // Keyed and never touched in the grid: a sale with lines always has a current line.
+        // Keyed and never touched in the grid: the current line is the one keyed last, so a line keyed
+        // by mistake goes with "移除 一筆" at once.
         keyLine(w, "12345", "1", "150");
+        QCOMPARE(w.DataGrid1->currentIndex().row(), 0);
         keyLine(w, "54321", "1", "500");
         const QList<qint64> before = lineRowids();
         QCOMPARE(before.size(), 2);
-        QCOMPARE(w.DataGrid1->currentIndex().row(), 0);
+        QCOMPARE(w.DataGrid1->currentIndex().row(), 1);
         w.refreshGrid(); // a tick of Timer2 keeps it
-        QCOMPARE(w.DataGrid1->currentIndex().row(), 0);
+        QCOMPARE(w.DataGrid1->currentIndex().row(), 1);
 
         w.Command1[3]->click();
-        QCOMPARE(lineRowids(), QList<qint64>{before[1]});
+        QCOMPARE(lineRowids(), QList<qint64>{before[0]});
         QCOMPARE(w.DataGrid1->currentIndex().row(), 0);
         w.Command1[3]->click();
         QVERIFY(lineRowids().isEmpty());

@@ -1,0 +1,209 @@
+// The sales screen by keyboard alone, with the accessibility bridge on and off: the Tab order, Tab
+// leaving the grid (list-edit mode and an open cell included), a card sale and a three-part invoice
+// sale rung up without a mouse.
+
+#include "DeviceMap.h"
+#include "ModalWindows.h"
+#include "ScriptedDialogs.h"
+#include "TestStore.h"
+#include "Today.h"
+#include "SalesScreen.h"
+#include "ui_SalesScreen.h"
+
+#include <QAccessible>
+#include <QtTest>
+
+using namespace nalo;
+
+namespace {
+
+void insertPart(const test::TestStore &store, const QString &number, const QString &name, double cost)
+{
+    store.insert("料號主檔", {number.leftJustified(15), name, "S00001", "N", 10, 2, cost, cost * 2, "滑鼠",
+                              "2024/05/01", "P" + number});
+}
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+// The objects the focus visits from the part number field with Tab, until it comes back.
+QStringList tabChain(SalesScreen &w, Qt::Key key = Qt::Key_Tab)
+{
+    w.Text1[4]->setFocus(Qt::TabFocusReason);
+    QStringList chain;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(focused(), key);
+        if (focused() == w.Text1[4])
+            return chain;
+        chain << focused()->objectName();
+    }
+    return chain << "…the chain never comes back";
+}
+
+void press(Qt::Key key, int times = 1)
+{
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(focused(), key);
+}
+
+void typeAndEnter(const QString &text)
+{
+    QTest::keyClicks(focused(), text);
+    press(Qt::Key_Return);
+}
+
+} // namespace
+
+class tst_SalesScreenKeyboard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { today::set(QDate(2024, 3, 15)); }
+    void cleanupTestCase() { today::set(QDate()); }
+    void cleanup() { QAccessible::setActive(false); }
+
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("bridge");
+        QTest::newRow("accessibility off") << false;
+        QTest::newRow("accessibility on") << true;
+    }
+    void init()
+    {
+        QFETCH_GLOBAL(bool, bridge);
+        QAccessible::setActive(bridge);
+    }
+
+    void theTabOrderFollowsTheWorkAndLeavesTheGrid()
+    {
+        test::TestStore store;
+        store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
+        store.insert("臨時銷售檔", {"67890", "鍵盤", 1, 500, 500});
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        test::showActive(w);
+        w.Option1[2]->click(); // card: its number field joins the chain
+        w.Check1[1]->click();  // settlement: the order number too
+
+        // One stop for each group of choices (the arrows choose inside it).
+        const QStringList forward{"Text1_5",   "Text1_6",    "Command1_5", "Option1_3",  "Check1_0", "Check1_1",
+                                  "Option1_0", "Text1_1",    "Text1_3",    "Text1_2",    "Command1_0", "Command1_3",
+                                  "Command1_2", "Command1_4", "Command2",  "Command4",   "Command1_1", "Command3",
+                                  "DataGrid1"};
+        QCOMPARE(tabChain(w), forward);
+        QStringList backward = forward;
+        std::reverse(backward.begin(), backward.end());
+        QCOMPARE(tabChain(w, Qt::Key_Backtab), backward);
+        QVERIFY(dialogs.messages.isEmpty());
+
+        // In list-edit mode the arrows move between the cells, and Tab leaves the grid from an open
+        // cell too, writing what was typed.
+        w.Command3->click();
+        w.DataGrid1->setFocus(Qt::TabFocusReason);
+        w.DataGrid1->setCurrentIndex(w.Adodc1()->index(0, 2));
+        press(Qt::Key_Down);
+        press(Qt::Key_Right);
+        QCOMPARE(w.DataGrid1->currentIndex(), w.Adodc1()->index(1, 3));
+        press(Qt::Key_F2);
+        QVERIFY(w.DataGrid1->isAncestorOf(focused()));
+        QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused(), "450");
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), w.Text1[4]);
+        QTRY_COMPARE(store.rows("臨時銷售檔")[1][3].toInt(), 450);
+        w.DataGrid1->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Backtab);
+        QCOMPARE(focused(), w.Command3);
+    }
+
+    void aCardSaleByKeyboardAlone()
+    {
+        test::TestStore store;
+        insertPart(store, "4712345678901", "無線滑鼠", 300);
+        DeviceMap::write(store.path(DeviceMap::kFile), store.path("lpt1.prn"), "/dev/null", "/dev/null",
+                         store.path("export"), store.path("vbsamp"));
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        test::showActive(w);
+
+        // The day starts on "發票號碼設定".
+        dialogs.typed << "AB00001234";
+        press(Qt::Key_Return);
+        QCOMPARE(focused(), w.Text1[4]);
+        typeAndEnter("4712345678901");
+        typeAndEnter("2");
+        typeAndEnter("450");
+        QCOMPARE(focused(), w.Command1[5]);
+        press(Qt::Key_Return); // 增加 一筆
+        QCOMPARE(store.rows("臨時銷售檔").size(), 1);
+        QCOMPARE(focused(), w.Text1[4]);
+
+        press(Qt::Key_Tab, 4); // past the entry row to 現金
+        QCOMPARE(focused(), w.Option1[3]);
+        press(Qt::Key_Down); // 信用卡
+        QVERIFY(w.Option1[2]->isChecked());
+        press(Qt::Key_Tab, 4); // the order boxes and the kind, to the card number
+        QCOMPARE(focused(), w.Text1[3]);
+        typeAndEnter("4311222233334444");
+        QCOMPARE(focused(), w.Text1[2]);
+        press(Qt::Key_Return);
+        QCOMPARE(focused(), w.Command1[0]);
+        press(Qt::Key_Return); // 列印發票, and Yes to the question
+
+        QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
+        const QList<QVariantList> rows = store.rows("銷售主檔");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][5].toString(), QString("AB00001234"));
+        QCOMPARE(rows[0][7].toString(), QString("C"));
+        QCOMPARE(rows[0][9].toString(), QString("************4444"));
+        QVERIFY(QFileInfo(store.path("lpt1.prn")).size() > 0);
+        QCOMPARE(w.Text1[0]->text(), QString("00001235"));
+        QCOMPARE(focused(), w.Text1[4]);
+    }
+
+    void aThreePartSaleByKeyboardAlone()
+    {
+        test::TestStore store;
+        insertPart(store, "12345", "光學滑鼠", 100);
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        test::showActive(w);
+        w.Text1[4]->setFocus(Qt::TabFocusReason);
+
+        press(Qt::Key_Tab, 7); // to the invoice kind, 收銀機發票
+        QCOMPARE(focused(), w.Option1[0]);
+        press(Qt::Key_Down); // 手二
+        press(Qt::Key_Right); // 手三
+        QVERIFY(w.Option1[4]->isChecked());
+        QCOMPARE(w.Command1[0]->text(), QString("確  定"));
+        // Its hand-written number with "發票號碼設定", which hands the focus to the part number.
+        while (focused() != w.Command2)
+            press(Qt::Key_Tab);
+        dialogs.typed << "CD00005678";
+        press(Qt::Key_Return);
+        QCOMPARE(focused(), w.Text1[4]);
+        typeAndEnter("12345");
+        typeAndEnter("3");
+        typeAndEnter("150");
+        press(Qt::Key_Return);
+        QCOMPARE(store.rows("臨時銷售檔").size(), 1);
+        press(Qt::Key_Tab, 8); // past the entry row, payment, order boxes and kind, to the tax number
+        QCOMPARE(focused(), w.Text1[2]);
+        typeAndEnter("12345678");
+        QCOMPARE(focused(), w.Command1[0]);
+        press(Qt::Key_Return);
+
+        QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
+        const QList<QVariantList> rows = store.rows("銷售主檔");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][5].toString(), QString("CD00005678"));
+        QCOMPARE(rows[0][6].toString(), QString("T"));
+        QCOMPARE(rows[0][10].toString(), QString("12345678"));
+        QVERIFY(w.Option1[4]->isChecked());
+    }
+};
+
+QTEST_MAIN(tst_SalesScreenKeyboard)
+#include "tst_SalesScreenKeyboard.moc"
