@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "Dialogs.h"
 #include "InvoiceConversion.h"
 #include "PgConnection.h"
 #include "Progress.h"
@@ -21,5 +22,19 @@ struct DayConversion {
 // Throws NaloError on a database or file failure.
 QList<DayConversion> convertHistory(PgConnection &db, Connection &store, consolidation::ConversionRequest request,
                                     const QDate &from, const QDate &to, Progress &progress);
+
+// The head office window's period question when a history is set: "是" converts a period from the
+// history, "否" the day of the date field from 總合銷售檔, as before.
+Message historyPeriodQuestion();
+// The input boxes for the period's first and last day, and their title.
+QString periodFromPrompt();
+QString periodToPrompt();
+QString periodTitle();
+// A day typed as yyyy/mm/dd or yyyy-mm-dd; invalid otherwise.
+QDate typedDay(const QString &text);
+// "   日期不對，請寫成 yyyy/mm/dd   " for a day that is not one, or a last day before the first.
+Message periodRefusedMessage();
+// What a conversion of the period wrote: the days and their files, and each day's problems.
+Message historyConversionReport(const QDate &from, const QDate &to, const QList<DayConversion> &days);
 
 } // namespace nalo::history

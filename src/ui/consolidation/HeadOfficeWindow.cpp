@@ -4,6 +4,7 @@
 
 #include "ConsolidationJobs.h"
 #include "DeviceMap.h"
+#include "HistoryConversion.h"
 #include "HistoryLoad.h"
 #include "InvoiceConversion.h"
 #include "NaloError.h"
@@ -117,10 +118,15 @@ void HeadOfficeWindow::openFor(QWidget &opener, const ui::BusyView &openerBusy, 
 void HeadOfficeWindow::convert()
 {
     try {
+        const DeviceMap map = DeviceMap::load();
+        if (!map.historyDatabase().isEmpty() && m_dialogs.message(history::historyPeriodQuestion()) == Answer::Yes) {
+            convertPeriod(map);
+            return;
+        }
         ConversionRequest request;
         request.day = DateField->date();
         request.storeCode = shared().storeInfo.地區等級;
-        request.folder = DeviceMap::load().conversionFolder();
+        request.folder = map.conversionFolder();
         request.list = Check1[1]->isChecked();
         request.transfer = Check1[0]->isChecked();
         const ConversionResult result = ui::runInBackground<ConversionResult>(m_busy, [&](Progress &progress) {
@@ -134,4 +140,30 @@ void HeadOfficeWindow::convert()
     } catch (const NaloError &error) {
         m_dialogs.message(generalErrorReport(error));
     }
+}
+
+void HeadOfficeWindow::convertPeriod(const DeviceMap &map)
+{
+    const QString shown = today::shortText(DateField->date());
+    const QDate from = history::typedDay(m_dialogs.input(history::periodFromPrompt(), history::periodTitle(), shown));
+    const QDate to = from.isValid() ? history::typedDay(m_dialogs.input(history::periodToPrompt(), history::periodTitle(),
+                                                                        today::shortText(from)))
+                                    : QDate();
+    if (!from.isValid() || !to.isValid() || to < from) {
+        m_dialogs.message(history::periodRefusedMessage());
+        return;
+    }
+    ConversionRequest request;
+    request.storeCode = shared().storeInfo.地區等級;
+    request.folder = map.conversionFolder();
+    request.list = Check1[1]->isChecked();
+    request.transfer = Check1[0]->isChecked();
+    const QString connection = map.historyDatabase();
+    const QList<history::DayConversion> days =
+        ui::runInBackground<QList<history::DayConversion>>(m_busy, [&](Progress &progress) {
+            history::PgConnection db(connection);
+            Connection store(kStoreFile);
+            return history::convertHistory(db, store, request, from, to, progress);
+        });
+    m_dialogs.message(history::historyConversionReport(from, to, days));
 }

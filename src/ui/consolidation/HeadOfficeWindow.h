@@ -2,6 +2,7 @@
 
 #include "BackgroundJob.h"
 #include "Connection.h"
+#include "DeviceMap.h"
 #include "Dialogs.h"
 
 #include <QDialog>
@@ -50,10 +51,13 @@ public:
     const nalo::ui::BusyView &busyView() const { return m_busy; }
 
     // "確 定": the checked files for the day in the date field, then the completion message (or what
-    // kept the transfer file from being written).
+    // kept the transfer file from being written). With a sales history set it first asks whether to
+    // convert a period from the history instead: then the first and last day, and every day of it
+    // that has sales.
     void convert();
 
 private:
+    void convertPeriod(const nalo::DeviceMap &map);
     void showRows(const QString &statement, const QVariantList &binds = {});
 
     std::unique_ptr<Ui::HeadOfficeWindow> m_ui;

@@ -5,6 +5,9 @@
 #include "Big5.h"
 #include "DeviceMap.h"
 #include "HeadOfficeWindow.h"
+#include "HistoryConversion.h"
+#include "HistorySchema.h"
+#include "PgCluster.h"
 #include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "StoreExport.h"
@@ -216,6 +219,70 @@ private slots:
                  qPrintable(dialogs.messages[0].prompt));
         QVERIFY(!QFileInfo::exists(office.store.path("vbsamp/20030512inv.mrg")));
         QCOMPARE(window->Adodc1()->rowCount(), 1); // the grid still shows the whole table
+    }
+
+    void withAHistoryConvertAsksForAPeriod()
+    {
+        test::PgCluster pg;
+        QVERIFY2(pg.problem().isEmpty(), qPrintable(pg.problem()));
+        QVERIFY2(pg.createDatabase(), qPrintable(pg.problem()));
+        HeadOffice office;
+        {
+            QFile ini(office.store.path(DeviceMap::kFile));
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write("\n[history]\ndatabase=" + pg.connectionString().toUtf8() + "\n");
+            history::PgConnection db(pg.connectionString());
+            history::initHistory(db);
+        }
+        Opener opener;
+        writeStoreFile(office.store.path("20030512A01nalosale2.txt"), {{"111", 1050, "AB00000001"}, {"222", 210, "AB00000002"}});
+        writeStoreFile(office.store.path("20030511A01nalosale2.txt"), {{"111", 105, "AB00000009"}}, kDay.addDays(-1));
+        test::ScriptedDialogs dialogs;
+        const std::unique_ptr<HeadOfficeWindow> window = HeadOfficeWindow::open(opener.window, opener.busy, dialogs);
+        QVERIFY2(dialogs.messages.size() == 2 && dialogs.messages[1].icon == BoxIcon::Information,
+                 qPrintable(dialogs.prompts().join('\n')));
+        QCOMPARE(pg.psql("SELECT count(*) FROM 歷史銷售").trimmed(), QString("3"));
+
+        // "否": the day of the date field from the load, as without a history.
+        dialogs.clear();
+        dialogs.answers << Answer::No;
+        window->Command1[0]->click();
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages[0].prompt, history::historyPeriodQuestion().prompt);
+        QCOMPARE(dialogs.messages[0].buttons, BoxButtons::YesNo);
+        const QByteArray list = office.file("vbsamp/20030512inv.txt");
+        const QByteArray transfer = office.file("vbsamp/20030512inv.mrg");
+        QVERIFY(list.contains("AB00000002") && transfer.contains("AB00000002"));
+        QVERIFY(QFile::remove(office.store.path("vbsamp/20030512inv.txt")));
+        QVERIFY(QFile::remove(office.store.path("vbsamp/20030512inv.mrg")));
+
+        // "是": the first and last day (the date field's day offered), then every day with sales.
+        dialogs.clear();
+        dialogs.answers << Answer::Yes;
+        dialogs.typed << "2003/05/01" << "2003-05-31";
+        window->Command1[0]->click();
+        QCOMPARE(dialogs.inputs.size(), 2);
+        QCOMPARE(dialogs.inputs[0].prompt, history::periodFromPrompt());
+        QCOMPARE(dialogs.inputs[0].defaultText, QString("2003/05/12"));
+        QCOMPARE(dialogs.inputs[1].defaultText, QString("2003/05/01"));
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages[1].prompt, QString("2003/05/01 到 2003/05/31 有銷售的 2 天已轉換：\n"
+                                                     "  2003/05/11：發票明細表 1 張發票，轉MRG檔 1 張傳票\n"
+                                                     "  2003/05/12：發票明細表 2 張發票，轉MRG檔 2 張傳票"));
+        QCOMPARE(office.file("vbsamp/20030512inv.txt"), list);
+        QCOMPARE(office.file("vbsamp/20030512inv.mrg"), transfer);
+        QVERIFY(office.file("vbsamp/20030511inv.mrg").contains("AB00000009"));
+
+        // A day that is not one, or a period backwards, is refused before anything is written.
+        for (const QStringList &typed : {QStringList{"2003/02/30"}, QStringList{"2003/05/12", "2003/05/11"}}) {
+            dialogs.clear();
+            dialogs.answers << Answer::Yes;
+            for (const QString &text : typed)
+                dialogs.typed << text;
+            window->Command1[0]->click();
+            QCOMPARE(dialogs.messages.size(), 2);
+            QCOMPARE(dialogs.messages[1].prompt, history::periodRefusedMessage().prompt);
+        }
     }
 
     void everyControlHasAName()
