@@ -149,6 +149,33 @@ private slots:
             QVERIFY2(text.contains(".B " + QString(command).replace("-", "\\-") + "\n"), qPrintable(command));
         }
         QVERIFY(commands >= 3);
+
+        // What lintian asks of every package: the licence as a machine-readable copyright file, a
+        // changelog, a manual page for each program.
+        const QString doc = m_root + "/usr/share/doc/nalosale/";
+        const QString copyright = QString::fromUtf8(contents(doc + "copyright"));
+        QVERIFY(copyright.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+        QVERIFY2(copyright.contains("\nFiles: *\nCopyright: ") && copyright.contains("\nLicense: Expat\n MIT License\n .\n"),
+                 qPrintable(copyright));
+        for (const QString &line : QString::fromUtf8(contents(source + "/LICENSE")).split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(copyright.contains("\n " + line + "\n"), qPrintable(line));
+        QVERIFY(QString::fromUtf8(run("gzip", {"-dc", doc + "changelog.gz"}).out).startsWith("nalosale (" + qEnvironmentVariable("NALO_VERSION") + ")"));
+        QVERIFY(run("gzip", {"-dc", m_root + "/usr/share/man/man1/nalosale.1.gz"}).out.startsWith(".TH NALOSALE 1"));
+    }
+
+    // Bound at start-up with read-only relocations, and the libc calls fortified.
+    void theProgramsAreHardened()
+    {
+        bool fortified = false;
+        for (const char *program : {"/usr/bin/nalosale", "/usr/bin/naloctl"}) {
+            const Result dynamic = run("readelf", {"-d", m_root + program});
+            QVERIFY2(QRegularExpression("\\(FLAGS(_1)?\\)\\s+(Flags: )?.*\\bNOW\\b").match(QString::fromUtf8(dynamic.out)).hasMatch(),
+                     qPrintable(program + QString(": not linked with -z now")));
+            QVERIFY2(run("readelf", {"-l", m_root + program}).out.contains("GNU_RELRO"), program);
+            // A program that makes no call libc can fortify shows none.
+            fortified = fortified || run("readelf", {"--dyn-syms", "-W", m_root + program}).out.contains("_chk@");
+        }
+        QVERIFY2(fortified, "no fortified call in either program: built without _FORTIFY_SOURCE");
     }
 
     void theUnpackedProgramsRun()
