@@ -4,8 +4,9 @@
 // Baseline: the same indexed query run by the sqlite3 shell on the same file. One shell process runs
 // a script of many look-ups; a second runs a script of one look-up (start, open, schema read and exit
 // with nothing else); the difference divided by the extra look-ups is the shell's time per look-up.
-// findPart opens a connection of its own for every look-up, as every operation of the program does, so
-// the ratio includes that opening; the target is on the look-up itself: under a millisecond.
+// findPart runs on the one connection the sales screen keeps for its life, with its statement prepared
+// once on it, so the figure is the look-up itself (the target: at most twice the shell's). Rounds of ours
+// and of the shell are run in turn.
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "Connection.h"
@@ -98,9 +99,9 @@ int main(int argc, char *argv[])
 
     const double program = median(programMeans);
     const double shell = median(shellMeans);
-    report(QStringLiteral("find part: %1 us per look-up, sqlite3 shell %2 us, ratio %3 (target: at most 2; medians of "
-                          "%4 rounds)")
-               .arg(fixed(program, 1), fixed(shell, 1), fixed(program / shell, 2))
+    report(QStringLiteral("find part: %1 us per look-up, sqlite3 shell %2 us, %3 (target: at most 2; medians of %4 "
+                          "rounds)")
+               .arg(fixed(program, 1), fixed(shell, 1), ratioText(pairedRatios(programMeans, shellMeans)))
                .arg(rounds));
     return 0;
 }
