@@ -31,6 +31,10 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Thrown out of the load's transaction when files wait but none of them could be loaded: the previous
+// load stays.
+struct NothingLoaded {};
+
 } // namespace
 
 bool isStoreFileName(const QString &name)
@@ -89,96 +93,102 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
 {
     const QDir dir(folder);
     LoadResult result;
-    struct Readable {
+    // Each file is read once: checked and stored line by line, under a savepoint of its own, so a file
+    // with a bad line is taken back whole and gives its place to the next one. Progress in bytes.
+    struct Waiting {
         QString name;
-        int lines = 0;
+        qint64 bytes = 0;
     };
-    QList<Readable> readable;
+    QList<Waiting> files;
     qint64 total = 0;
-    qint64 done = 0;
-    QList<std::pair<QString, qint64>> files;
     const QStringList waiting = storeFilesWaiting(folder);
     for (const QString &name : waiting) {
         try {
-            files << std::pair{name, LineReader::countLines(dir.filePath(name))};
-            total += files.last().second;
+            const LineReader opens(dir.filePath(name)); // a file that cannot even be opened is reported first
+            files << Waiting{name, QFileInfo(dir.filePath(name)).size()};
+            total += files.last().bytes;
         } catch (const NaloError &error) {
             result.refused << RefusedFile{name, 0, error.detail()};
         }
     }
-    // Each file is gone through twice: checked whole, then stored.
-    total *= 2;
     progress.report(0, total);
 
-    // Checked before the transaction, so the store files are read while nothing is locked.
+    qint64 done = 0;
     StoreLineCutter cutter;
-    for (const auto &[name, lines] : files) {
-        if (readable.size() == kFilesPerLoad) {
-            done += 2 * lines; // waits for a later load
-            continue;
-        }
-        qint64 badLine = 0;
-        try {
-            const int count = forEachStoreLine(dir.filePath(name), [&](const QByteArray &line, qint64 number) {
-                badLine = number;
-                cutter.cut(line);
-                if (number % 4096 == 0)
-                    progress.report(done + number, total);
-            });
-            readable << Readable{name, count};
-            done += lines;
-        } catch (const NaloError &error) {
-            // A line that cannot be read, or the file itself (line 0).
-            result.refused << RefusedFile{name, error.number() == err::InvalidArgument ? int(badLine) : 0, error.detail()};
-            done += 2 * lines; // not stored either
-        }
-        progress.report(done, total);
-    }
-    // Broken files alone must not throw away the previous load.
-    if (readable.isEmpty() && !waiting.isEmpty()) {
+    QList<RefusedFile> badFiles;
+    try {
+        merge.inTransaction([&] {
+            merge.execute(QStringLiteral("DELETE FROM 總合銷售檔"));
+            BulkStatement insert(merge, kInsert);
+            for (const Waiting &file : files) {
+                if (result.loaded.size() == kFilesPerLoad) {
+                    done += file.bytes; // waits for a later load
+                    continue;
+                }
+                merge.execute(QStringLiteral("SAVEPOINT store_file"));
+                std::optional<RefusedFile> refused;
+                int count = 0;
+                try {
+                    LineReader reader(dir.filePath(file.name));
+                    for (;;) {
+                        // What the file and its lines get wrong refuses the file; a failure of the
+                        // database below ends the whole load.
+                        try {
+                            const std::optional<QByteArrayView> line = reader.next();
+                            if (!line)
+                                break;
+                            if (line->isEmpty())
+                                continue;
+                            cutter.cut(*line);
+                        } catch (const NaloError &error) {
+                            const int where = error.number() == err::InvalidArgument ? int(reader.lineNumber()) : 0;
+                            refused = RefusedFile{file.name, where, error.detail()};
+                            break;
+                        }
+                        for (int column = 0; column < kStoreLineColumns; ++column) {
+                            const StoredAmount *amount = column == kPriceColumn        ? &cutter.price
+                                                         : column == kOrderTotalColumn ? &cutter.orderTotal
+                                                                                       : nullptr;
+                            if (amount && amount->whole)
+                                insert.bind(column + 1, amount->integer);
+                            else if (amount)
+                                insert.bind(column + 1, amount->real);
+                            else if (column == kQuantityColumn)
+                                insert.bind(column + 1, qint64(cutter.quantity));
+                            else
+                                insert.bindUtf8InPlace(column + 1, cutter.text(column));
+                        }
+                        insert.run();
+                        if (++count % 4096 == 0)
+                            progress.report(done + std::min(reader.bytesRead(), file.bytes), total);
+                    }
+                } catch (const NaloError &error) {
+                    if (error.number() == err::Database)
+                        throw;
+                    refused = RefusedFile{file.name, 0, error.detail()}; // opened a moment ago, gone now
+                }
+                if (refused) {
+                    merge.execute(QStringLiteral("ROLLBACK TO store_file"));
+                    badFiles << *refused;
+                } else {
+                    result.rows += count;
+                    result.loaded << LoadedFile{file.name, count, QString(), QString()};
+                }
+                merge.execute(QStringLiteral("RELEASE store_file"));
+                done += file.bytes;
+                progress.report(done, total);
+            }
+            // Broken files alone must not throw away the previous load.
+            if (result.loaded.isEmpty() && !waiting.isEmpty())
+                throw NothingLoaded();
+            rebuildProductSummary(merge);
+        });
+    } catch (const NothingLoaded &) {
+        result.refused << badFiles;
         progress.report(total, total);
         return result;
     }
-
-    merge.inTransaction([&] {
-        merge.execute(QStringLiteral("DELETE FROM 總合銷售檔"));
-        BulkStatement insert(merge, kInsert);
-        for (const Readable &file : readable) {
-            const int count = forEachStoreLine(dir.filePath(file.name), [&](const QByteArray &line, qint64 number) {
-                try {
-                    cutter.cut(line);
-                } catch (const NaloError &error) {
-                    // Read whole a moment ago: the file was changed during the load.
-                    throw NaloError(error.number(), QStringLiteral("%1 在載入時被改變了（第 %2 行：%3）")
-                                                        .arg(file.name)
-                                                        .arg(number)
-                                                        .arg(error.detail()));
-                }
-                for (int column = 0; column < kStoreLineColumns; ++column) {
-                    const StoredAmount *amount = column == kPriceColumn        ? &cutter.price
-                                           : column == kOrderTotalColumn ? &cutter.orderTotal
-                                                                         : nullptr;
-                    if (amount && amount->whole)
-                        insert.bind(column + 1, amount->integer);
-                    else if (amount)
-                        insert.bind(column + 1, amount->real);
-                    else if (column == kQuantityColumn)
-                        insert.bind(column + 1, qint64(cutter.quantity));
-                    else
-                        insert.bindUtf8(column + 1, cutter.text(column));
-                }
-                insert.run();
-                if (number % 4096 == 0)
-                    progress.report(done + number, total);
-            });
-            if (count != file.lines)
-                throw NaloError(err::PathFileAccess, QStringLiteral("%1 在載入時被改變了").arg(file.name));
-            done += count;
-            result.rows += count;
-            result.loaded << LoadedFile{file.name, count, QString(), QString()};
-        }
-        rebuildProductSummary(merge);
-    });
+    result.refused << badFiles;
     progress.report(total, total);
 
     // Only rows that are committed mark their file as loaded.

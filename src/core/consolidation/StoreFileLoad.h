@@ -57,13 +57,14 @@ struct LoadResult {
     qint64 rows = 0;
 };
 
-// The confirmed load, on a connection to nalomerge.mdb: the waiting store files are read and checked
-// whole in name order until kFilesPerLoad of them can be loaded; the emptying of 總合銷售檔, the rows
-// of those files and the rebuilt product summary are one transaction; after it is committed each
-// loaded file takes its ".bak" name, on the disk before this returns. A file that is not readable
-// throughout loads nothing, keeps its name and is reported at every load. When files wait but none
-// can be loaded, 總合銷售檔 keeps the previous load. Progress in lines of the files. Throws NaloError
-// on a database failure (nothing is then changed).
+// The confirmed load, on a connection to nalomerge.mdb: the waiting store files are read once each, in
+// name order, until kFilesPerLoad of them have loaded; the emptying of 總合銷售檔, the rows of those
+// files and the rebuilt product summary are one transaction; after it is committed each loaded file
+// takes its ".bak" name, on the disk before this returns. A file that is not readable throughout loads
+// nothing (its rows are taken back), keeps its name and is reported at every load: first the files
+// that cannot be opened, then those with a bad line. When files wait but none can be loaded,
+// 總合銷售檔 keeps the previous load. Progress in bytes of the files. Throws NaloError on a database
+// failure (nothing is then changed).
 //
 // With a sales history, intoHistory takes each loaded file (its path) after the commit and before the
 // rename; a NaloError it throws keeps the file's name, so the next load takes it again.

@@ -5,6 +5,7 @@
 #include "Numbers.h"
 #include "StoreExport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nalo::consolidation {
@@ -47,13 +48,24 @@ std::optional<StoredAmount> storedAmount(QByteArrayView text)
     if (digits == 0)
         return std::nullopt;
     StoredAmount amount;
+    if (points == 0 && digits <= 15) {
+        // Whole and exact in a double: read without a conversion of the general kind.
+        const bool negative = text[0] == '-';
+        for (const char ch : text)
+            if (ch >= '0' && ch <= '9')
+                amount.integer = amount.integer * 10 + (ch - '0');
+        amount.real = negative ? -double(amount.integer) : double(amount.integer);
+        if (negative)
+            amount.integer = -amount.integer;
+        return amount;
+    }
     amount.real = QByteArray(text.data(), text.size()).toDouble();
     amount.whole = amount.real == std::trunc(amount.real) && std::fabs(amount.real) < 1e15;
     amount.integer = qint64(amount.real);
     return amount;
 }
 
-void StoreLineCutter::cut(const QByteArray &line)
+void StoreLineCutter::cut(QByteArrayView line)
 {
     m_line = line;
     if (line.size() < kShortestLine)
@@ -67,17 +79,24 @@ void StoreLineCutter::cut(const QByteArray &line)
         m_text[field + 2] = piece(field + 2, tailStart + kTail[field].offset, kTail[field].width);
     price = amountOf(kPriceColumn, QStringLiteral("價格"));
     orderTotal = amountOf(kOrderTotalColumn, QStringLiteral("訂單總價"));
-    // Four characters always fit 16 bits.
-    quantity = toInt16(numericValue(QString::fromUtf8(m_text[kQuantityColumn])));
+    // Four characters always fit 16 bits. Its ASCII widened in place, as it nearly always is.
+    const QByteArrayView quantityText = m_text[kQuantityColumn];
+    std::array<char16_t, kTail[1].width> wide;
+    if (big5::isAscii(quantityText) && quantityText.size() == qsizetype(wide.size())) {
+        std::copy(quantityText.begin(), quantityText.end(), wide.begin());
+        quantity = toInt16(numericValue(QStringView(wide.data(), wide.size())));
+    } else {
+        quantity = toInt16(numericValue(QString::fromUtf8(quantityText)));
+    }
 }
 
 QByteArrayView StoreLineCutter::piece(int column, qsizetype from, qsizetype length)
 {
-    const QByteArrayView bytes = QByteArrayView(m_line).sliced(from, length);
+    const QByteArrayView bytes = m_line.sliced(from, length);
     if (big5::isAscii(bytes))
         return bytes;
     try {
-        m_owned[column] = m_decoder.decode(bytes.toByteArray()).toUtf8();
+        m_decoder.decodeToUtf8(bytes, m_owned[column]);
     } catch (const NaloError &) {
         try {
             m_decoder.decode(m_line);

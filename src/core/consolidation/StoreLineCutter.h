@@ -39,8 +39,9 @@ class StoreLineCutter {
 public:
     // Throws NaloError(err::InvalidArgument) saying why the line cannot be read: shorter than 92 bytes,
     // a control character, bytes that are not Big5, a character cut by a field's end, a price or order total that is not a
-    // number. The views of text() hold until the next cut.
-    void cut(const QByteArray &line);
+    // number. The views of text() hold until the next cut, and while the line's bytes do: a text above
+    // ASCII is decoded into a buffer of the cutter's own, kept from line to line.
+    void cut(QByteArrayView line);
 
     QByteArrayView text(int column) const { return m_text[column]; }
     StoredAmount price;
@@ -51,19 +52,19 @@ private:
     QByteArrayView piece(int column, qsizetype from, qsizetype length);
     StoredAmount amountOf(int column, const QString &name) const;
 
-    QByteArray m_line;
+    QByteArrayView m_line;
     std::array<QByteArrayView, kStoreLineColumns> m_text;
     std::array<QByteArray, kStoreLineColumns> m_owned;
     big5::Decoder m_decoder;
 };
 
-// Every line of the store file at path that is not empty, with its number, to line; returns the lines
-// handed on. Throws NaloError when the file cannot be read.
+// Every line of the store file at path that is not empty, with its number, to line (its bytes hold
+// during the call); returns the lines handed on. Throws NaloError when the file cannot be read.
 template <typename Line> int forEachStoreLine(const QString &path, Line line)
 {
     LineReader reader(path);
     int lines = 0;
-    while (const std::optional<QByteArray> bytes = reader.next()) {
+    while (const std::optional<QByteArrayView> bytes = reader.next()) {
         if (bytes->isEmpty())
             continue;
         line(*bytes, reader.lineNumber());

@@ -58,6 +58,14 @@ void BulkStatement::bindUtf8(int parameter, QByteArrayView text)
         fail(m_sql);
 }
 
+void BulkStatement::bindUtf8InPlace(int parameter, QByteArrayView text)
+{
+    // An empty view may have no bytes at all; SQLite would bind a null for it.
+    if (sqlite3_bind_text(m_statement, parameter, text.data() ? text.data() : "", int(text.size()), SQLITE_STATIC) !=
+        SQLITE_OK)
+        fail(m_sql);
+}
+
 bool BulkStatement::step()
 {
     const int result = sqlite3_step(m_statement);

@@ -27,6 +27,9 @@ public:
     void bind(int parameter, double number);
     void bind(int parameter, qint64 number);
     void bindUtf8(int parameter, QByteArrayView text);
+    // The text bound where it lies, not copied (a load binds fourteen texts a row): its bytes must
+    // hold until run(), and every such parameter is bound afresh before the next run().
+    void bindUtf8InPlace(int parameter, QByteArrayView text);
     // Run it with the values bound, then make it ready for the next row; throws NaloError(err::Database).
     void run();
 

@@ -101,7 +101,7 @@ CutFile cutFile(const QString &path)
     QDate lastDate;
     int lineNumber = 0;
     try {
-        consolidation::forEachStoreLine(path, [&](const QByteArray &line, qint64 number) {
+        consolidation::forEachStoreLine(path, [&](QByteArrayView line, qint64 number) {
             lineNumber = int(number);
             cutter.cut(line);
             const QByteArrayView dateText = cutter.text(consolidation::kSaleDateColumn);

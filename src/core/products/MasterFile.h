@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // pnmaster.txt, the product master file from the head office: Big5 lines of fixed-width fields. The
 // fields before the name stand at fixed places from the start of the line, those after it are counted
@@ -24,15 +25,31 @@ struct MasterRow {
     QString 產品編號;
 };
 
+// The same product with its texts as views into the decoded line: a refresh cuts 200,000 lines and
+// copies none of their fields.
+struct MasterFields {
+    QStringView 料號;
+    QStringView 商品名稱;
+    QStringView 主供應商編號;
+    QStringView Top500;
+    double 庫存量 = 0;
+    double 安全量 = 0;
+    double 商品成本 = 0;
+    double 建議售價 = 0;
+    QStringView 商品類別;
+    QStringView 產品編號;
+};
+
 // The fields after the name need this many characters at the end of a line.
 constexpr int kMinimumLineLength = 96;
 
 // Whether a decoded line carries a product: its part-number field (characters 22 to 36), trimmed, is
 // 5 or 13 characters long and reads as a number above 0. Headings, separators and blank lines do not.
-bool isProductLine(const QString &line);
+bool isProductLine(QStringView line);
 
 // The product of a decoded line. Throws NaloError(err::InvalidArgument) when the line is shorter than
 // kMinimumLineLength characters.
 MasterRow cutMasterLine(const QString &line);
+MasterFields cutMasterFields(QStringView line);
 
 } // namespace nalo::products

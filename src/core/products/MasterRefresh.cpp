@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
+
+#include <array>
 
 #include <unistd.h>
 
@@ -67,16 +70,8 @@ RefreshResult refreshMaster(Connection &connection, Progress &progress)
     if (const std::optional<QString> problem = renameProblem())
         throw NaloError(err::PathFileAccess, QStringLiteral("料號主檔沒有更新：%1 載入後無法改名為 %2，因為%3")
                                                  .arg(kMasterFile, kLoadedMasterFile, *problem));
-    // The lines are counted first so the progress can tell how far the load is.
-    qint64 total = 0;
-    try {
-        total = LineReader::countLines(kMasterFile);
-    } catch (const NaloError &error) {
-        if (error.number() != err::FileNotFound)
-            throw;
-        // Gone since it was looked for: the load below reports it, inside the transaction.
-    }
-    const QString day = today::shortText();
+    // The file is read once; the progress tells how far in bytes.
+    const qint64 total = QFileInfo(kMasterFile).size();
     connection.inTransaction([&] {
         connection.execute(QStringLiteral("DELETE FROM 料號副檔"));
         connection.execute(QStringLiteral("INSERT INTO 料號副檔 SELECT * FROM 料號主檔"));
@@ -85,32 +80,46 @@ RefreshResult refreshMaster(Connection &connection, Progress &progress)
         LineReader reader(kMasterFile);
         big5::Decoder decoder;
         BulkStatement insert(connection, kInsertProduct);
+        // The texts of a row as UTF-8, each in a buffer kept from row to row and bound where it lies.
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        std::array<QByteArray, 6> texts;
+        const auto bindText = [&](int parameter, QByteArray &bytes, QStringView text) {
+            bytes.resize(utf8.requiredSpace(text.size()));
+            bytes.truncate(utf8.appendToBuffer(bytes.data(), text) - bytes.data());
+            insert.bindUtf8InPlace(parameter, bytes);
+        };
+        const QByteArray day = today::shortText().toUtf8();
         progress.report(0, total);
-        while (const std::optional<QByteArray> bytes = reader.next()) {
+        while (const std::optional<QByteArrayView> bytes = reader.next()) {
             try {
                 // Every line must be Big5 without control characters, used or not: a damaged file is not
                 // loaded in part.
                 if (const std::optional<QString> problem = input::controlCharacterProblem(*bytes))
                     throw NaloError(err::InvalidArgument, *problem);
-                const QString line = decoder.decode(*bytes);
+                const QStringView line = decoder.decodeView(*bytes);
                 if (isProductLine(line)) {
-                    const MasterRow r = cutMasterLine(line);
+                    const MasterFields f = cutMasterFields(line);
                     int parameter = 0;
-                    for (const QString *text : {&r.料號, &r.商品名稱, &r.主供應商編號, &r.Top500})
-                        insert.bind(++parameter, *text);
-                    for (const double number : {r.庫存量, r.安全量, r.商品成本, r.建議售價})
+                    for (const QStringView text : {f.料號, f.商品名稱, f.主供應商編號, f.Top500}) {
+                        bindText(parameter + 1, texts[parameter], text);
+                        ++parameter;
+                    }
+                    for (const double number : {f.庫存量, f.安全量, f.商品成本, f.建議售價})
                         insert.bind(++parameter, number);
-                    for (const QString *text : {&r.商品類別, &day, &r.產品編號})
-                        insert.bind(++parameter, *text);
+                    bindText(++parameter, texts[4], f.商品類別);
+                    insert.bindUtf8InPlace(++parameter, day);
+                    bindText(++parameter, texts[5], f.產品編號);
                     insert.run();
                     ++result.lines.used;
                 }
             } catch (const NaloError &error) {
                 throw lineError(error, reader.lineNumber());
             }
-            progress.report(reader.lineNumber(), std::max(total, reader.lineNumber()));
+            if (reader.lineNumber() % 1024 == 0)
+                progress.report(std::min(reader.bytesRead(), total), total);
         }
         result.lines.read = reader.lineNumber();
+        progress.report(total, total);
     });
     result.outcome = RefreshOutcome::Loaded;
     renameLoadedFile();

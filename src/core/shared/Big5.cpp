@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstring>
+
 namespace nalo::big5 {
 
 namespace {
@@ -36,14 +38,52 @@ bool isAsciiText(const QString &text)
             return false;
     return true;
 }
+constexpr quint64 kTopBits = 0x8080808080808080ULL;
+
+quint64 wordAt(const char *bytes)
+{
+    quint64 word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Where the first byte above ASCII stands, or the size when there is none. Eight bytes a step: a load
+// asks this of every field of a million lines.
+qsizetype firstAbove(QByteArrayView bytes)
+{
+    qsizetype i = 0;
+    while (i + 8 <= bytes.size() && !(wordAt(bytes.data() + i) & kTopBits))
+        i += 8;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// Where the last byte above ASCII at or after from stands, or from when there is none.
+qsizetype lastAbove(QByteArrayView bytes, qsizetype from)
+{
+    qsizetype end = bytes.size();
+    while (end - 8 >= from && !(wordAt(bytes.data() + end - 8) & kTopBits))
+        end -= 8;
+    while (end > from && static_cast<unsigned char>(bytes[end - 1]) < 0x80)
+        --end;
+    return end > from ? end - 1 : from;
+}
+
+// ASCII bytes as UTF-16 at out; returns the end. A plain loop the compiler turns into vector steps.
+QChar *widenAscii(QChar *out, QByteArrayView ascii)
+{
+    char16_t *wide = reinterpret_cast<char16_t *>(out);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(ascii.data());
+    for (qsizetype i = 0; i < ascii.size(); ++i)
+        wide[i] = bytes[i];
+    return out + ascii.size();
+}
 } // namespace
 
 bool isAscii(QByteArrayView bytes)
 {
-    for (const char byte : bytes)
-        if (static_cast<unsigned char>(byte) >= 0x80)
-            return false;
-    return true;
+    return firstAbove(bytes) == bytes.size();
 }
 
 bool available()
@@ -71,6 +111,7 @@ bool encodable(const QString &text)
 
 struct Decoder::Converter {
     QStringDecoder decoder{kCodec, QStringConverter::Flag::Stateless};
+    QStringEncoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
 
 Decoder::Decoder() : m_converter(std::make_unique<Converter>())
@@ -81,23 +122,51 @@ Decoder::Decoder() : m_converter(std::make_unique<Converter>())
 
 Decoder::~Decoder() = default;
 
-QString Decoder::decode(const QByteArray &bytes, const QString &where)
+QStringView Decoder::decodeView(QByteArrayView bytes, const QString &where)
 {
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
+    // Only the part from the first to the last byte above ASCII goes through the converter: the ASCII
+    // before it is whole characters, and so is the ASCII after the last such byte and the one byte that
+    // may be its trail byte. In a record that is the name, not the whole line.
+    const qsizetype first = firstAbove(bytes);
+    const qsizetype end = std::min(bytes.size(), lastAbove(bytes, first) + 2);
+
     QStringDecoder &decoder = m_converter->decoder;
     decoder.resetState();
-    QString text = decoder.decode(bytes);
+    m_utf16.resize(first + decoder.requiredSpace(end - first) + (bytes.size() - end));
+    QChar *out = m_utf16.data();
+    out = widenAscii(out, bytes.first(first));
+    out = decoder.appendToBuffer(out, bytes.sliced(first, end - first));
     if (decoder.hasError()) {
         // resetState() does not clear the error of an ICU converter: a fresh one for the next text.
         m_converter = std::make_unique<Converter>();
         const QString place = where.isEmpty() ? QString() : where + QStringLiteral(": ");
         throw NaloError(err::InvalidArgument, place + QStringLiteral("含有不是 Big5 的位元組"));
     }
-    return text;
+    out = widenAscii(out, bytes.sliced(end));
+    return QStringView(m_utf16.constData(), out - m_utf16.constData());
 }
 
-QString decode(const QByteArray &bytes, const QString &where)
+QString Decoder::decode(QByteArrayView bytes, const QString &where)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    return decodeView(bytes, where).toString();
+}
+
+void Decoder::decodeToUtf8(QByteArrayView bytes, QByteArray &utf8, const QString &where)
+{
+    if (isAscii(bytes)) {
+        utf8.resize(bytes.size());
+        std::memcpy(utf8.data(), bytes.data(), bytes.size());
+        return;
+    }
+    const QStringView text = decodeView(bytes, where);
+    QStringEncoder &encoder = m_converter->utf8;
+    utf8.resize(encoder.requiredSpace(text.size()));
+    utf8.truncate(encoder.appendToBuffer(utf8.data(), text) - utf8.data());
+}
+
+QString decode(QByteArrayView bytes, const QString &where)
 {
     thread_local Decoder decoder;
     return decoder.decode(bytes, where);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
@@ -23,20 +24,28 @@ bool encodable(const QString &text);
 
 // Big5 to Unicode. Throws NaloError(err::InvalidArgument) on an invalid or dangling byte; where names
 // the record in the message ("pnmaster.txt 第 12 行").
-QString decode(const QByteArray &bytes, const QString &where = QString());
+QString decode(QByteArrayView bytes, const QString &where = QString());
 
-// decode() for a file of many records: one converter for all of them. Not for use on two threads.
+// decode() for a file of many records: one converter for all of them, and buffers kept from record to
+// record. Not for use on two threads.
 class Decoder {
 public:
     Decoder();
     ~Decoder();
     Decoder(const Decoder &) = delete;
     Decoder &operator=(const Decoder &) = delete;
-    QString decode(const QByteArray &bytes, const QString &where = QString());
+    QString decode(QByteArrayView bytes, const QString &where = QString());
+    // The same text as UTF-8, into utf8 (replaced; its storage is reused, so a load that decodes a field
+    // a line allocates nothing for it).
+    void decodeToUtf8(QByteArrayView bytes, QByteArray &utf8, const QString &where = QString());
+    // The text in a buffer of the decoder's own, which holds until its next call.
+    QStringView decodeView(QByteArrayView bytes, const QString &where = QString());
 
 private:
+
     struct Converter;
     std::unique_ptr<Converter> m_converter;
+    QString m_utf16;
 };
 
 // Whether every byte is ASCII, which Big5 keeps as it is (so such bytes need no converting).

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace nalo {
 
 namespace {
@@ -16,7 +18,8 @@ constexpr qsizetype kChunk = 1 << 20;
 LineReader::LineReader(const QString &path) : m_file(path)
 {
     input::requireRegularFile(path);
-    if (!m_file.open(QIODevice::ReadOnly))
+    // Unbuffered: the chunks are large, a buffer of QFile's own would only copy them once more.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw NaloError(err::PathFileAccess,
                         QStringLiteral("無法讀取 %1：%2").arg(QFileInfo(path).absoluteFilePath(), m_file.errorString()));
 }
@@ -26,20 +29,43 @@ bool LineReader::fill()
     if (m_atEnd)
         return false;
     m_buffer.remove(0, m_position);
+    m_dropped += m_position;
     m_position = 0;
-    const QByteArray chunk = m_file.read(kChunk);
-    if (chunk.isEmpty()) {
-        if (m_file.error() != QFileDevice::NoError)
+    // Read straight into the buffer: no chunk of its own to copy from.
+    const qsizetype kept = m_buffer.size();
+    m_buffer.resize(kept + kChunk);
+    const qint64 got = m_file.read(m_buffer.data() + kept, kChunk);
+    m_buffer.resize(kept + std::max<qint64>(got, 0));
+    if (got <= 0) {
+        if (got < 0 || m_file.error() != QFileDevice::NoError)
             throw NaloError(err::PathFileAccess,
                             QStringLiteral("讀取 %1 失敗：%2").arg(m_file.fileName(), m_file.errorString()));
         m_atEnd = true;
         return false;
     }
-    m_buffer.append(chunk);
     return true;
 }
 
-std::optional<QByteArray> LineReader::next()
+qsizetype LineReader::lineEnd(qsizetype from) const
+{
+    // memchr goes through many bytes a step; a window of a few lines keeps a file that has only one
+    // kind of line end from being searched to the end of the buffer for the other at every line.
+    constexpr qsizetype kWindow = 512;
+    const char *data = m_buffer.constData();
+    const qsizetype size = m_buffer.size();
+    for (qsizetype start = from; start < size; start += kWindow) {
+        const qsizetype length = std::min(kWindow, size - start);
+        const auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', length));
+        const auto *cr = static_cast<const char *>(std::memchr(data + start, '\r', lf ? lf - (data + start) : length));
+        if (cr)
+            return cr - data;
+        if (lf)
+            return lf - data;
+    }
+    return size;
+}
+
+std::optional<QByteArrayView> LineReader::next()
 {
     qsizetype scanned = m_position;
     for (;;) {
@@ -49,10 +75,8 @@ std::optional<QByteArray> LineReader::next()
                 scanned = ++m_position;
         }
         const char *data = m_buffer.constData();
-        for (qsizetype i = scanned; i < m_buffer.size(); ++i) {
-            if (data[i] != '\r' && data[i] != '\n')
-                continue;
-            QByteArray line(data + m_position, i - m_position);
+        if (const qsizetype i = lineEnd(scanned); i < m_buffer.size()) {
+            const QByteArrayView line(data + m_position, i - m_position);
             if (data[i] == '\r')
                 m_skipLf = true;
             m_position = i + 1;
@@ -63,20 +87,12 @@ std::optional<QByteArray> LineReader::next()
         if (!fill()) {
             if (m_position >= m_buffer.size())
                 return std::nullopt;
-            QByteArray line = m_buffer.mid(m_position);
+            const QByteArrayView line = QByteArrayView(m_buffer).sliced(m_position);
             m_position = m_buffer.size();
             ++m_lineNumber;
             return line;
         }
     }
-}
-
-qint64 LineReader::countLines(const QString &path)
-{
-    LineReader reader(path);
-    while (reader.next()) {
-    }
-    return reader.lineNumber();
 }
 
 } // namespace nalo

@@ -9,7 +9,9 @@
 
 namespace nalo {
 
-double numericValue(const QString &text)
+namespace {
+
+double gatheredNumericValue(QStringView text)
 {
     // The characters of the number, gathered as ASCII (a master refresh reads four numbers a line).
     std::string number;
@@ -39,6 +41,37 @@ double numericValue(const QString &text)
     double value = 0;
     std::from_chars(first, number.data() + number.size(), value);
     return value;
+}
+
+} // namespace
+
+double numericValue(QStringView text)
+{
+    // A whole number of up to 15 digits, which a double holds exactly, is added up as it is read (a master
+    // refresh reads four numbers a line); a point or a longer number goes the general way.
+    qint64 whole = 0;
+    int digits = 0;
+    bool negative = false;
+    bool started = false;
+    for (const QChar ch : text) {
+        if (ch == u' ' || ch == u'\t')
+            continue;
+        if ((ch == u'+' || ch == u'-') && !started) {
+            negative = ch == u'-';
+        } else if (ch >= u'0' && ch <= u'9') {
+            if (++digits > 15)
+                return gatheredNumericValue(text);
+            whole = whole * 10 + (ch.unicode() - u'0');
+        } else if (ch == u'.') {
+            return gatheredNumericValue(text);
+        } else {
+            break;
+        }
+        started = true;
+    }
+    if (digits == 0)
+        return 0;
+    return negative ? -double(whole) : double(whole);
 }
 
 QString plainNumber(double value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 namespace nalo {
@@ -8,7 +9,11 @@ namespace nalo {
 // The numeric value of a text: blanks anywhere are ignored, then an optional sign, digits and at
 // most one "." are read from the start until a character cannot continue the number. A text that
 // does not begin with a number is 0. ("250.5" -> 250.5, "1,000" -> 1, "1 2" -> 12, "abc" -> 0)
-double numericValue(const QString &text);
+double numericValue(QStringView text);
+inline double numericValue(const QString &text)
+{
+    return numericValue(QStringView(text));
+}
 
 // A number as plain text: digits, "-" when negative, a fraction only when not whole, no grouping.
 QString plainNumber(double value);

@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(result.lines.used, 2);
         QCOMPARE(result.lines.passedOver(), 4);
         QVERIFY(!progress.reports.isEmpty());
-        QCOMPARE(progress.reports.last(), (std::pair<qint64, qint64>(6, 6)));
+        QCOMPARE(progress.reports.last(), (std::pair<qint64, qint64>(file.size(), file.size()))); // bytes
 
         const QList<QVariantList> master = store.rows("料號主檔");
         QCOMPARE(master.size(), 2);

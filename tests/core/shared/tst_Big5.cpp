@@ -32,6 +32,8 @@ private slots:
             << QString(QChar(0x2550)) + QChar(0x255E) + QChar(0x2561) + QChar(0x256A)
             << QByteArray::fromHex("f9f9f9e9f9ebf9ea");
         QTest::newRow("mixed") << "USB 集線器" << QByteArray("USB ") + QByteArray::fromHex("b6b0bd75beb9");
+        // The last character's trail byte is in the ASCII range (0x41 is also "A"), and ASCII follows.
+        QTest::newRow("ASCII around, trail byte 0x41 last") << "A一B乙C" << QByteArray::fromHex("41a44042a44143");
     }
 
     void table()
@@ -42,6 +44,11 @@ private slots:
         QCOMPARE(big5::decode(bytes), text);
         QCOMPARE(big5::byteLength(text), bytes.size());
         QVERIFY(big5::encodable(text));
+        // Straight to UTF-8, into a buffer that held a longer text before.
+        big5::Decoder decoder;
+        QByteArray utf8("left from a longer record before this one");
+        decoder.decodeToUtf8(bytes, utf8);
+        QCOMPARE(utf8, text.toUtf8());
     }
 
     void characterOutsideBig5BecomesQuestionMark_data()
