@@ -1,6 +1,7 @@
 #include "InvoiceConversion.h"
 
 #include "Big5.h"
+#include "EinvoiceRules.h"
 #include "InvoicePrint.h"
 #include "MergeTableRows.h"
 #include "NaloError.h"
@@ -68,8 +69,11 @@ void writeList(ConversionRows &rows, const QDate &day, const QString &path, Pass
             subtotal = 0;
         }
         subtotal += price;
+        // "電子發票" is a character wider than the other kinds' names: the price column stays where it is.
+        const int wider = qMax(0, int(kind.size()) - 3) * 2;
         bytes += line(QStringLiteral("  ") + row.date + QStringLiteral("   ") + kind + QStringLiteral("  ") + row.number
-                      + blanks(18 - signedText(price).size()) + printed(price) + blanks(5) + printed(numericValue(stall)));
+                      + blanks(qMax(1, 18 - int(signedText(price).size()) - wider)) + printed(price) + blanks(5)
+                      + printed(numericValue(stall)));
         ++result.listedInvoices;
         previousKind = kind;
         previousStall = stall;
@@ -259,6 +263,8 @@ QString invoiceKindName(const QString &code)
         return QStringLiteral("手二聯");
     if (code == QLatin1String("E"))
         return QStringLiteral("收銀機");
+    if (code == einvoice::kKindCode)
+        return einvoice::kKindName;
     return code;
 }
 
@@ -268,7 +274,8 @@ QString transferKindCode(const QString &code)
         return QStringLiteral("3");
     if (code == QLatin1String("H"))
         return QStringLiteral("2");
-    if (code == QLatin1String("E"))
+    // The accounting package books an e-invoice as it books a cash-register invoice.
+    if (code == QLatin1String("E") || code == einvoice::kKindCode)
         return QStringLiteral("6");
     return code;
 }

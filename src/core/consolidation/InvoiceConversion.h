@@ -19,7 +19,7 @@ QString monthCode(int month);
 QString rocDate(const QDate &day);
 // A blank and the plain number text for zero or more, the plain text with its minus sign below zero.
 QString signedText(double value);
-// "手三聯", "手二聯", "收銀機" for T, H, E; any other code as it is.
+// "手三聯", "手二聯", "收銀機", "電子發票" for T, H, E, D; any other code as it is.
 QString invoiceKindName(const QString &code);
 // "3", "2", "6" for T, H, E; any other code as it is.
 QString transferKindCode(const QString &code);

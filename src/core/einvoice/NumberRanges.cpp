@@ -39,6 +39,12 @@ std::optional<QString> rangeProblem(Connection &connection, const QString &perio
     if (first % kBooklet != 0 || (last + 1) % kBooklet != 0)
         return QStringLiteral("號碼 %1 到 %2 不是整本：每本 50 號，起號的末兩碼是 00 或 50，迄號的末兩碼是 49 或 99。")
             .arg(from, to);
+    // The store's tax number becomes the seller's on every invoice of the range.
+    const QString seller = connection.value(QStringLiteral("SELECT 統一編號 FROM 門市資料表 LIMIT 1")).toString();
+    if (!validBan(seller))
+        return QStringLiteral("門市資料的統一編號「%1」檢查碼不符：開立電子發票要先以「門市資料」或 naloctl profile "
+                              "--tax-number 改成正確的統一編號。")
+            .arg(seller);
     if (!schema::hasEinvoiceTables(connection))
         return std::nullopt;
     std::optional<QString> problem;

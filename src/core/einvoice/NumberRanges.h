@@ -27,8 +27,8 @@ struct NumberRange {
 };
 
 // Why a range cannot be recorded, in Traditional Chinese; nullopt when it can. Checks the period's
-// form, the track, the numbers (eight digits, whole booklets) and overlap with a recorded range of the
-// same period and track.
+// form, the track, the numbers (eight digits, whole booklets), the store's tax number (the seller's, with
+// its check digit) and overlap with a recorded range of the same period and track.
 std::optional<QString> rangeProblem(Connection &connection, const QString &period, const QString &track,
                                     const QString &from, const QString &to);
 

@@ -1,10 +1,13 @@
 #include "StoreDoctor.h"
 
 #include "Big5.h"
+#include "CheckField.h"
 #include "DeviceMap.h"
 #include "EinvoiceDoctor.h"
+#include "EinvoiceRules.h"
 #include "LptChannel.h"
 #include "NaloError.h"
+#include "NumberRanges.h"
 #include "PrintQueue.h"
 #include "QtSerialLine.h"
 #include "StoreBackup.h"
@@ -116,19 +119,19 @@ std::optional<QString> outputFileProblem(const QString &path)
 
 const QString kMapRemedy = QStringLiteral("或在 nalosale.ini 的 [devices] 改 %1=");
 
-Finding lptFinding(const QString &target)
+// A printer reached as LPT1 is: a CUPS queue, a device or a file. key is its name in nalosale.ini.
+Finding printerFinding(const QString &subject, const QString &key, const QString &target)
 {
-    const QString subject = QStringLiteral("發票印表機 LPT1");
     if (isPrintQueue(target)) {
         const QString queue = printQueueName(target);
         if (const std::optional<QString> problem = PrintQueue::problem(queue))
             return failed(subject, oneLine(*problem),
-                          QStringLiteral("印表機不用 CUPS 時，在 nalosale.ini 的 [devices] 改 LPT1="));
+                          QStringLiteral("印表機不用 CUPS 時，在 nalosale.ini 的 [devices] 改 %1=").arg(key));
         return passed(subject, QStringLiteral("CUPS 列印佇列 %1 接受列印工作").arg(queue));
     }
     if (isDevicePath(target)) {
         if (auto problem =
-                deviceProblem(subject, target, QStringLiteral("請接上發票印表機並開機，") + kMapRemedy.arg("LPT1")))
+                deviceProblem(subject, target, QStringLiteral("請接上印表機並開機，") + kMapRemedy.arg(key)))
             return *problem;
         // Append: nothing is written and nothing is cut, on a device or not.
         QFile device(target);
@@ -139,8 +142,40 @@ Finding lptFinding(const QString &target)
     }
     if (const std::optional<QString> problem = outputFileProblem(target))
         return failed(subject, QStringLiteral("印到檔案：") + *problem,
-                      QStringLiteral("請修正，") + kMapRemedy.arg("LPT1"));
+                      QStringLiteral("請修正，") + kMapRemedy.arg(key));
     return passed(subject, QStringLiteral("印到檔案 %1").arg(target));
+}
+
+Finding lptFinding(const QString &target)
+{
+    return printerFinding(QStringLiteral("發票印表機 LPT1"), QStringLiteral("LPT1"), target);
+}
+
+// Once a number range is recorded: numbers of this period, the key, the receipt printer.
+QList<Finding> einvoiceSetupFindings(const DeviceMap &map, const QDate &today)
+{
+    Connection store(kStoreFile);
+    if (!einvoice::anyRange(store))
+        return {};
+    QList<Finding> findings;
+    const QString period = einvoice::periodOf(today);
+    const qint64 left = einvoice::numbersLeft(store, period);
+    const QString numbers = QStringLiteral("電子發票號碼");
+    const QString remedy = QStringLiteral("向總公司申請號碼，以 naloctl einvoice numbers add 登錄");
+    if (left == 0)
+        findings << failed(numbers, QStringLiteral("本期 %1 沒有號碼可用").arg(einvoice::periodName(period)), remedy);
+    else if (left < einvoice::kFewLeft)
+        findings << Finding{Finding::Notice, numbers,
+                            QStringLiteral("本期 %1 只剩 %2 號").arg(einvoice::periodName(period)).arg(left), remedy};
+    else
+        findings << passed(numbers, QStringLiteral("本期 %1 還有 %2 號").arg(einvoice::periodName(period)).arg(left));
+    const QString keySubject = QStringLiteral("電子發票金鑰 ") + einvoice::kKeyFile;
+    if (const std::optional<QString> problem = einvoice::keyProblem())
+        findings << failed(keySubject, *problem);
+    else
+        findings << passed(keySubject, QStringLiteral("格式正確，只有這個使用者可以讀取"));
+    findings << printerFinding(QStringLiteral("收據印表機 RECEIPT"), QStringLiteral("RECEIPT"), map.receipt());
+    return findings;
 }
 
 Finding comFinding(int port, const QString &path)
@@ -267,7 +302,10 @@ QList<Finding> examineStore(const DoctorOptions &options)
         try {
             Connection store(kStoreFile);
             const ProfileTexts profile = loadProfile(store);
-            if (const std::optional<ProfileProblem> bad = checkProfile(profile, AmountText::Exact))
+            std::optional<ProfileProblem> bad = checkProfile(profile, AmountText::Exact);
+            if (!bad)
+                bad = checkSellerNumber(store, profile);
+            if (bad)
                 findings << failed(profileSubject, bad->reason,
                                    QStringLiteral("以「門市資料」視窗或 naloctl profile 修改"));
             else
@@ -301,6 +339,8 @@ QList<Finding> examineStore(const DoctorOptions &options)
     }
     if (map) {
         findings << lptFinding(map->lpt1());
+        if (!storeReadProblem())
+            findings << einvoiceSetupFindings(*map, options.now.date());
         for (const int port : {1, 2})
             findings << (map->hasCom(port) ? comFinding(port, map->com(port))
                                            : Finding{Finding::Skipped, QStringLiteral("標籤印表機序列埠 COM%1").arg(port),

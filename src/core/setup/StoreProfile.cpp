@@ -1,7 +1,9 @@
 #include "StoreProfile.h"
 
 #include "Big5.h"
+#include "EinvoiceRules.h"
 #include "NaloError.h"
+#include "NumberRanges.h"
 #include "Numbers.h"
 #include "SaleLines.h"
 
@@ -151,10 +153,18 @@ ProfileTexts loadProfile(Connection &connection)
     return *texts;
 }
 
+std::optional<ProfileProblem> checkSellerNumber(Connection &connection, const ProfileTexts &texts)
+{
+    if (!einvoice::anyRange(connection) || einvoice::validBan(texts[TaxNumber]))
+        return std::nullopt;
+    return problem(TaxNumber, QStringLiteral("  開立電子發票時,統一編號必須是檢查碼正確的 8 位數字  "),
+                   QStringLiteral("開立電子發票時，統一編號必須是檢查碼正確的 8 位數字（「%1」不符）").arg(texts[TaxNumber]));
+}
+
 ProfileSave saveProfile(Connection &connection, const ProfileTexts &texts, AmountText amount, bool rewriteSales)
 {
     ProfileSave result;
-    if ((result.problem = checkProfile(texts, amount)))
+    if ((result.problem = checkProfile(texts, amount)) || (result.problem = checkSellerNumber(connection, texts)))
         return result;
     result.saved = storeInfoFrom(texts);
     connection.inTransaction([&] {

@@ -53,6 +53,10 @@ std::optional<ProfileProblem> checkStallCode(const QString &stall);
 // tax number of 8 digits or none. nullopt when the profile may be saved.
 std::optional<ProfileProblem> checkProfile(const ProfileTexts &texts, AmountText amount);
 
+// Once the stall issues e-invoices (a number range is recorded) its tax number is the seller's and
+// must pass the check digit; nullopt when it does or e-invoices are not in use. saveProfile checks it.
+std::optional<ProfileProblem> checkSellerNumber(Connection &connection, const ProfileTexts &texts);
+
 // The profile that the texts stand for (check them first): StoreInfo, and 店長 beside it.
 StoreInfo storeInfoFrom(const ProfileTexts &texts);
 

@@ -138,6 +138,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(office.store.path("vbsamp/20030512inv.mrg")));
     }
 
+    void eInvoicesAreListedByTheirNameAndBookedAsCashRegisterInvoices()
+    {
+        HeadOffice office;
+        office.product("12345", "P-0002");
+        office.sale("AB12345600", "12345", 1050, 1, {{"發票種類", "D"}});
+        office.sale("AB00000001", "12345", 105);
+        office.convert();
+        QCOMPARE(office.file("txt"),
+                 lines({kHeading, "", "  2003/05/12   電子發票  AB12345600" + blanks(11) + " 1050 " + blanks(5) + " 2 ",
+                        "合計:" + blanks(49) + " 1050 ",
+                        "  2003/05/12   收銀機  AB00000001" + blanks(14) + " 105 " + blanks(5) + " 2 ",
+                        "合計:" + blanks(50) + " 105 "}));
+        const QStringList vouchers = QString::fromLatin1(office.file("mrg")).split(u'\n');
+        QCOMPARE(vouchers.filter(",AB12345600,").size(), 1);
+        QVERIFY(vouchers.filter(",AB12345600,").first().contains(",6,0,0,"));
+    }
+
     void aDayWithoutInvoices()
     {
         HeadOffice office;

@@ -4,6 +4,7 @@
 #include "NaloError.h"
 #include "NumberRanges.h"
 #include "Schema.h"
+#include "StoreProfile.h"
 #include "TestStore.h"
 
 #include <QtTest>
@@ -54,6 +55,25 @@ private slots:
             QVERIFY2(e.detail().contains(problem), qPrintable(e.detail()));
         }
         QCOMPARE(ranges(store.db()).size(), 1);
+    }
+
+    void aStoreWhoseTaxNumberFailsItsCheckDigitIssuesNone()
+    {
+        test::TestStore store;
+        store.exec("UPDATE 門市資料表 SET 統一編號 = '12345678'");
+        QVERIFY_THROWS_EXCEPTION(NaloError, addRange(store.db(), "11512", "AB", "00000000", "00000049"));
+        QVERIFY(!anyRange(store.db()));
+        // Once a range is recorded, the profile keeps a tax number that passes.
+        store.exec("UPDATE 門市資料表 SET 統一編號 = '12345675'");
+        addRange(store.db(), "11512", "AB", "00000000", "00000049");
+        setup::ProfileTexts texts = setup::loadProfile(store.db());
+        texts[setup::TaxNumber] = "12345678";
+        const setup::ProfileSave save = setup::saveProfile(store.db(), texts, setup::AmountText::Exact);
+        QVERIFY(save.problem);
+        QCOMPARE(save.problem->field, int(setup::TaxNumber));
+        QCOMPARE(setup::loadProfile(store.db())[setup::TaxNumber], QString("12345675"));
+        texts[setup::TaxNumber] = "04595257";
+        QVERIFY(!setup::saveProfile(store.db(), texts, setup::AmountText::Exact).problem);
     }
 
     void anOlderStoreGetsTheTablesAtItsFirstRange()

@@ -59,6 +59,29 @@ private slots:
         QVERIFY2(QFileInfo(qEnvironmentVariable("NALO_NALOCTL")).isExecutable(), "NALO_NALOCTL must name naloctl");
     }
 
+    void theEinvoiceSetUpIsChecked()
+    {
+        QTemporaryDir dir;
+        const QString store = dir.filePath("store");
+        QCOMPARE(naloctl(dir.path(), {"demo", store}).code, 0);
+        const Run ready = naloctl(store, {"doctor"});
+        QCOMPARE(ready.code, 0);
+        QCOMPARE(findings(ready).filter("電子發票號碼").value(0).left(4), QString("通過  "));
+        QVERIFY(findings(ready).filter("收據印表機 RECEIPT").value(0).startsWith("通過"));
+        QVERIFY(findings(ready).filter("電子發票金鑰").value(0).startsWith("通過"));
+
+        QVERIFY(QFile::setPermissions(store + "/einvoice.key", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        setDevice(store, "devices/RECEIPT", "no-such-folder/receipt.bin");
+        const Run broken = naloctl(store, {"doctor"});
+        QCOMPARE(broken.code, 1);
+        const QStringList failures = failedLines(broken);
+        QCOMPARE(failures.filter("電子發票金鑰").size(), 1);
+        QVERIFY(failures.filter("電子發票金鑰").first().contains("chmod 600"));
+        QCOMPARE(failures.filter("收據印表機 RECEIPT").size(), 1);
+        // The key's content is never shown.
+        QVERIFY(!broken.out.contains("FE05F029"));
+    }
+
     void theDemoStorePassesAndKeepsItsPrintouts()
     {
         QTemporaryDir dir;
