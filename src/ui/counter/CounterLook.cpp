@@ -33,7 +33,7 @@ void styleSalesScreen(Ui::SalesScreen &ui, QMainWindow *window)
     ui.centralwidget->setAutoFillBackground(true);
 
     QFont banner = ui.Banner->font();
-    banner.setPointSize(26);
+    banner.setPointSize(22);
     banner.setBold(true);
     banner.setItalic(true);
     ui.Banner->setFont(banner);

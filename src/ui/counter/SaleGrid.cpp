@@ -116,7 +116,6 @@ SaleGrid::SaleGrid(QWidget *parent) : QWidget(parent)
 {
     DataGrid1 = new QTableView(this);
     DataGrid1->setObjectName(QStringLiteral("DataGrid1"));
-    DataGrid1->setGeometry(0, 0, 600, 180);
     DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DataGrid1->verticalHeader()->setDefaultSectionSize(24);
@@ -128,7 +127,6 @@ SaleGrid::SaleGrid(QWidget *parent) : QWidget(parent)
 
     Command3 = new QPushButton(kListEditOff, this);
     Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setGeometry(0, 186, 140, 34);
     Command3->setAutoDefault(true);
     Command3->setAccessibleName(kListEditOff);
     connect(Command3, &QPushButton::clicked, this, &SaleGrid::toggleListEdit);
@@ -154,6 +152,15 @@ void SaleGrid::attach(Connection &connection, Dialogs &dialogs, std::function<co
 void SaleGrid::showLater(const Message &message)
 {
     QTimer::singleShot(0, this, [this, message] { m_dialogs->message(message); });
+}
+
+void SaleGrid::resizeEvent(QResizeEvent *event)
+{
+    // The grid over the whole width, its button below it.
+    const int button = 32;
+    DataGrid1->setGeometry(0, 0, width(), height() - button - 4);
+    Command3->setGeometry(0, height() - button, 140, button);
+    QWidget::resizeEvent(event);
 }
 
 bool SaleGrid::eventFilter(QObject *watched, QEvent *event)

@@ -31,7 +31,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QTableView>
 #include <QValidator>
 
@@ -42,6 +44,8 @@ using namespace nalo::ui;
 namespace {
 
 const QString kPrintCaption = QStringLiteral("列印發票");
+// The form's controls and the totals panel below them, the menu bar apart.
+constexpr QSize kContentSize(784, 536);
 const QString kConfirmCaption = QStringLiteral("確  定");
 
 Message exitQuestion()
@@ -71,6 +75,14 @@ SalesScreen::SalesScreen(Dialogs &dialogs, std::unique_ptr<Connection> connectio
 {
     setUpControls();
     setUpMenus();
+    // One size on every screen, which fits 800×600: no window manager offers to maximise it.
+    setFixedSize(kContentSize + QSize(0, menuBar()->sizeHint().height()));
+    // Without a task bar a minimised screen could not be brought back: using any other window of the
+    // program brings it back.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        if (focus && focus != windowHandle() && isMinimized())
+            showNormal();
+    });
 
     // The window's bound sources: the lines of the sale in progress (an unfinished sale of an earlier
     // run included), their running total and the day's totals, all on the one connection.

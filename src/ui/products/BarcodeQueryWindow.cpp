@@ -5,12 +5,14 @@
 #include "BarcodeQuery.h"
 #include "NaloError.h"
 #include "OwnedWindow.h"
+#include "ScreenPlaces.h"
 #include "SalesScreen.h"
 #include "StartupCalculator.h"
 #include "WindowParts.h"
 #include "recycle.xpm"
 
 #include <QScreen>
+#include <QWindow>
 
 using namespace nalo;
 
@@ -80,27 +82,44 @@ void BarcodeQueryWindow::placeBeside()
 {
     if (!m_anchor)
         return;
-    const QRect anchor = m_anchor->frameGeometry();
-    QRect frame(m_belowAnchor ? QPoint(anchor.left(), anchor.bottom() + 11) : QPoint(anchor.right() + 11, anchor.top()),
-                frameGeometry().size());
     // On a small screen it stays on the screen, over the sales screen if it must.
-    if (const QScreen *display = m_anchor->screen()) {
-        const QRect available = display->availableGeometry();
-        if (frame.right() > available.right())
-            frame.moveRight(available.right());
-        if (frame.bottom() > available.bottom())
-            frame.moveBottom(available.bottom());
-    }
+    const QScreen *display = m_anchor->screen();
+    const QRect available = display ? display->availableGeometry() : QRect(QPoint(), QSize(1 << 20, 1 << 20));
+    const QRect anchor = m_anchor->frameGeometry();
+    const QRect frame = m_belowAnchor ? ui::places::below(available, anchor, frameGeometry().size())
+                                      : ui::places::beside(available, anchor, frameGeometry().size(), 0);
     move(frame.topLeft());
     m_placedAt = frame.topLeft();
+    if (const QWindow *window = windowHandle())
+        m_margins = window->frameMargins();
+}
+
+bool BarcodeQueryWindow::event(QEvent *event)
+{
+    // The window manager tells the frame's margins only once the window is shown, and they move the
+    // frame off its place: it is placed again with them.
+    const QEvent::Type type = event->type();
+    const QWindow *window = windowHandle();
+    if (type == QEvent::Show && !m_shown.isValid())
+        m_shown.start();
+    if (window && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
+        window->frameMargins() != m_margins && (m_margins.isNull() || followsAnchor()))
+        placeBeside();
+    return QDialog::event(event);
 }
 
 bool BarcodeQueryWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_anchor && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        frameGeometry().topLeft() == m_placedAt)
+    if (watched == m_anchor && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && followsAnchor())
         placeBeside();
     return QDialog::eventFilter(watched, event);
+}
+
+bool BarcodeQueryWindow::followsAnchor() const
+{
+    // While the window manager puts the frames on (the first seconds) its moves are not the cashier's.
+    constexpr qint64 kSettlingMs = 3000;
+    return (m_shown.isValid() && m_shown.elapsed() < kSettlingMs) || frameGeometry().topLeft() == m_placedAt;
 }
 
 void BarcodeQueryWindow::query()

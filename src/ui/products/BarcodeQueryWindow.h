@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
@@ -25,6 +26,8 @@ class BarcodeQueryWindow : public QDialog {
     std::unique_ptr<Ui::BarcodeQueryWindow> m_ui;
 
 public:
+    // Under the window it stands beside (the calculator, or the sales screen without one).
+    void placeBeside();
     explicit BarcodeQueryWindow(nalo::Dialogs &dialogs, QWidget *parent = nullptr);
     ~BarcodeQueryWindow() override;
 
@@ -44,15 +47,22 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    // Whether it still stands where it was put (the cashier has not moved it), so it follows its anchor.
+    bool followsAnchor() const;
+
+protected:
 
 private:
     void selectTyped();
-    // Under the window it stands beside (the calculator, or the sales screen without one).
-    void placeBeside();
 
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;
     QPointer<QWidget> m_anchor;
     bool m_belowAnchor = false; // under the calculator, or right of the sales screen
     QPoint m_placedAt{-1, -1};  // where it was put last; the cashier moving it ends the following
+    QMargins m_margins;         // the frame's margins when it was placed
+    QElapsedTimer m_shown;      // since it was first shown: the window manager settles the frames meanwhile
 };

@@ -5,6 +5,7 @@
 #include "NaloStyle.h"
 #include "QtDialogs.h"
 #include "QuitWhenPainted.h"
+#include "ScreenPlaces.h"
 #include "SalesScreen.h"
 #include "StartupCalculator.h"
 #include "StoreCheck.h"
@@ -17,12 +18,18 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 
 namespace nalo {
+
+namespace {
+constexpr int kFramesSettleMs = 1000;
+} // namespace
 
 void setUpChineseInterface(QApplication &app)
 {
@@ -72,9 +79,20 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
     // Benchmarks and smoke tests measure the way to the painted window and stop there.
     if (qEnvironmentVariableIntValue("NALO_QUIT_WHEN_SHOWN") == 1)
         window->installEventFilter(new QuitWhenPainted(window.get()));
+    // Placed by us, not by the window manager, so the windows beside it find room on the screen.
+    if (const QScreen *screen = window->QWidget::screen())
+        window->move(ui::places::salesScreen(screen->availableGeometry(), window->frameGeometry().size(),
+                                             ui::places::kBesideWidth));
     window->show();
-    StartupCalculator::showBeside(*window);
-    BarcodeQueryWindow::showBeside(*window, dialogs);
+    const QPointer<StartupCalculator> calculator = StartupCalculator::showBeside(*window);
+    BarcodeQueryWindow *query = BarcodeQueryWindow::showBeside(*window, dialogs);
+    // The window manager puts the frames on after the windows are shown, which moves and sizes them
+    // one after the other: once it has, the small windows are placed again from the frames as they are.
+    QTimer::singleShot(kFramesSettleMs, query, [calculator, query] {
+        if (calculator)
+            calculator->placeBesideMain();
+        query->placeBeside();
+    });
     // The counter is where the cashier types: it stays the active window beside any other shown at start.
     window->activateWindow();
     window->raise();

@@ -4,6 +4,7 @@
 
 #include "Calculator.h"
 #include "OwnedWindow.h"
+#include "ScreenPlaces.h"
 #include "SalesScreen.h"
 #include "TextFields.h"
 
@@ -19,9 +20,6 @@ constexpr int twips(int value)
 {
     return value / 15;
 }
-
-// The calculators' left edge stands 150 twips right of the sales screen's right edge.
-constexpr int kGapTwips = 9615 - (1035 + 8430);
 
 } // namespace
 
@@ -90,17 +88,11 @@ bool CalculatorWindow::eventFilter(QObject *watched, QEvent *event)
 
 void CalculatorWindow::placeBesideMain()
 {
-    const QRect main = m_main.frameGeometry();
-    QRect frame(QPoint(main.right() + 1 + twips(kGapTwips), main.top() + twips(m_topTwips)), kFrameSize);
     // On a narrow screen it overlaps the sales screen rather than leave the screen.
     // (SalesScreen::screen() gives its fields, not its screen.)
-    if (const QScreen *screen = m_main.QWidget::screen()) {
-        const QRect available = screen->availableGeometry();
-        if (frame.right() > available.right())
-            frame.moveRight(available.right());
-        if (frame.bottom() > available.bottom())
-            frame.moveBottom(available.bottom());
-    }
+    const QScreen *screen = m_main.QWidget::screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), QSize(1 << 20, 1 << 20));
+    const QRect frame = nalo::ui::places::beside(available, m_main.frameGeometry(), kFrameSize, twips(m_topTwips));
     move(frame.topLeft()); // a window's position is that of its frame
     m_placedAt = frame.topLeft();
     fitFrameSize();

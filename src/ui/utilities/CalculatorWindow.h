@@ -24,6 +24,8 @@ class CalculatorWindow;
 class CalculatorWindow : public QWidget {
     Q_OBJECT
 public:
+    // Put the frame just right of the sales screen's frame, on its screen.
+    void placeBesideMain();
     ~CalculatorWindow() override;
 
     // "收款", "售價", "餘額" and their captions.
@@ -42,9 +44,6 @@ protected:
     // topTwips: how far below the sales screen's top edge the frame stands. The window goes when
     // closed, or with the sales screen that it reads.
     CalculatorWindow(SalesScreen &main, int topTwips, Qt::WindowFlags flags);
-
-    // Put the frame just right of the sales screen's frame, on its screen.
-    void placeBesideMain();
 
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
