@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -149,40 +150,61 @@ QString batchName(const QString &fileName)
     return consolidation::isStoreFileName(name) ? name : QString();
 }
 
-BatchResult loadBatch(PgConnection &db, const QString &path)
-{
-    BatchResult result;
-    result.name = QFileInfo(path).fileName();
-    const QString batch = batchName(result.name);
-    if (batch.isEmpty()) {
-        result.reason = QStringLiteral("不是門市匯出檔的檔名（yyyymmdd、門市代號、nalosale、攤位代號，.txt 或 .bak）");
-        return result;
-    }
+namespace {
+
+// A file read, checked and cut, ready to be stored: the part of a load that needs no server, so a
+// session can prepare the next file while the server takes this one.
+struct PreparedBatch {
+    BatchResult result; // Refused already when the file cannot be loaded
+    QString batch;
+    QString store;
+    QString stall;
+    QDate fileDay;
     CutFile cut;
+};
+
+PreparedBatch prepareBatch(const QString &path)
+{
+    PreparedBatch prepared;
+    BatchResult &result = prepared.result;
+    result.name = QFileInfo(path).fileName();
+    prepared.batch = batchName(result.name);
+    if (prepared.batch.isEmpty()) {
+        result.reason = QStringLiteral("不是門市匯出檔的檔名（yyyymmdd、門市代號、nalosale、攤位代號，.txt 或 .bak）");
+        return prepared;
+    }
     try {
-        cut = cutFile(path);
+        prepared.cut = cutFile(path);
     } catch (const BatchResult &refused) {
         result.line = refused.line;
         result.reason = refused.reason;
-        return result;
+        return prepared;
     }
-    result.rows = int(cut.rowStart.size());
+    result.rows = int(prepared.cut.rowStart.size());
+    const qsizetype marker = prepared.batch.indexOf(QStringLiteral("nalosale"), 7);
+    prepared.store = prepared.batch.mid(8, marker - 8);
+    prepared.stall = prepared.batch.mid(marker + 8).chopped(4);
+    prepared.fileDay = QDate::fromString(prepared.batch.left(8), QStringLiteral("yyyyMMdd"));
+    result.outcome = BatchOutcome::Added; // until the server says otherwise
+    return prepared;
+}
+
+BatchResult storeBatch(PgConnection &db, const PreparedBatch &prepared)
+{
+    BatchResult result = prepared.result;
+    if (result.outcome == BatchOutcome::Refused)
+        return result;
+    const CutFile &cut = prepared.cut;
     for (const QDate &month : std::as_const(cut.months))
         ensureMonth(db, month);
-
-    const qsizetype marker = batch.indexOf(QStringLiteral("nalosale"), 7);
-    const QString store = batch.mid(8, marker - 8);
-    const QString stall = batch.mid(marker + 8).chopped(4);
-    const QDate fileDay = QDate::fromString(batch.left(8), QStringLiteral("yyyyMMdd"));
     const QString sha = QString::fromLatin1(cut.sha256);
     db.inTransaction([&] {
-        // A placeholder row for a new file; the row (new or old) is then locked, so a second session
-        // loading the same file waits here and finds this one's bytes.
-        db.exec(QStringLiteral("INSERT INTO 載入批次 (檔名, 門市代號, 攤位代號, sha256, 筆數) VALUES ($1, $2, $3, '', 0) "
-                               "ON CONFLICT (檔名) DO NOTHING"),
-                {batch, store, stall});
-        const PgResult old =
-            db.exec(QStringLiteral("SELECT 批次, sha256 FROM 載入批次 WHERE 檔名 = $1 FOR UPDATE"), {batch});
+        // The batch's row, made for a new file (empty SHA-256) and locked either way, so a second
+        // session loading the same file waits here and then finds this one's bytes.
+        const PgResult old = db.exec(
+            QStringLiteral("INSERT INTO 載入批次 (檔名, 門市代號, 攤位代號, sha256, 筆數) VALUES ($1, $2, $3, '', 0) "
+                           "ON CONFLICT (檔名) DO UPDATE SET 檔名 = EXCLUDED.檔名 RETURNING 批次, sha256"),
+            {prepared.batch, prepared.store, prepared.stall});
         const QString id = old.text(0, 0);
         const QString oldSha = old.text(0, 1);
         if (oldSha == sha) {
@@ -196,7 +218,8 @@ BatchResult loadBatch(PgConnection &db, const QString &path)
         }
         db.exec(QStringLiteral("UPDATE 載入批次 SET 門市代號 = $2, 攤位代號 = $3, 檔案日期 = $4, sha256 = $5, 筆數 = $6, "
                                "載入時間 = now() WHERE 批次 = $1"),
-                {id, store, stall, fileDay.isValid() ? fileDay.toString(Qt::ISODate) : QString(), sha,
+                {id, prepared.store, prepared.stall,
+                 prepared.fileDay.isValid() ? prepared.fileDay.toString(Qt::ISODate) : QString(), sha,
                  QString::number(result.rows)});
         const QByteArray prefix = id.toLatin1() + '\t';
         db.copyIn(kCopy, [&](const std::function<void(const QByteArray &)> &send) {
@@ -221,6 +244,13 @@ BatchResult loadBatch(PgConnection &db, const QString &path)
                     {id, cut.firstDay.toString(Qt::ISODate), cut.lastDay.toString(Qt::ISODate)});
     });
     return result;
+}
+
+} // namespace
+
+BatchResult loadBatch(PgConnection &db, const QString &path)
+{
+    return storeBatch(db, prepareBatch(path));
 }
 
 consolidation::HistoryStep historyStep(const DeviceMap &map)
@@ -254,19 +284,31 @@ QList<BatchResult> loadBatches(const QString &connection, const QStringList &pat
     progress.report(0, paths.size());
     const auto work = [&] {
         std::unique_ptr<PgConnection> db;
-        for (qsizetype i = next++; i < paths.size(); i = next++) {
+        // While the server stores one file, the next is read and cut.
+        qsizetype i = next++;
+        std::future<PreparedBatch> ahead;
+        if (i < paths.size())
+            ahead = std::async(std::launch::async, prepareBatch, paths[i]);
+        while (i < paths.size()) {
+            const PreparedBatch current = ahead.get();
+            const qsizetype following = next++;
+            if (following < paths.size())
+                ahead = std::async(std::launch::async, prepareBatch, paths[following]);
             BatchResult &result = results[i];
             try {
                 if (!db)
                     db = std::make_unique<PgConnection>(connection);
-                result = loadBatch(*db, paths[i]);
+                result = storeBatch(*db, current);
             } catch (const NaloError &error) {
-                result = BatchResult{QFileInfo(paths[i]).fileName(), BatchOutcome::Refused, 0, 0, error.detail()};
+                result = BatchResult{current.result.name, BatchOutcome::Refused, 0, 0, error.detail()};
                 // The next file starts on a new session: this one may have been dropped by the server.
                 db.reset();
             }
-            std::lock_guard lock(reporting);
-            progress.report(++done, paths.size());
+            {
+                std::lock_guard lock(reporting);
+                progress.report(++done, paths.size());
+            }
+            i = following;
         }
     };
     const int threads = std::max(1, std::min<int>(sessions, int(paths.size())));

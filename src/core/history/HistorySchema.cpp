@@ -101,9 +101,13 @@ void ensureMonth(PgConnection &db, const QDate &anyDayOfMonth)
 {
     const QDate first(anyDayOfMonth.year(), anyDayOfMonth.month(), 1);
     const QString name = monthPartition(first);
-    const QString exists = QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_class WHERE relname = $1)");
-    if (db.exec(exists, {name}).text(0, 0) == QLatin1String("t"))
+    if (db.knownTables().contains(name))
         return;
+    const QString exists = QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_class WHERE relname = $1)");
+    if (db.exec(exists, {name}).text(0, 0) == QLatin1String("t")) {
+        db.knownTables().insert(name);
+        return;
+    }
     // A lock of the session, taken before the transaction begins: the transaction then sees a partition
     // another session made while this one waited.
     db.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kPartitionLock));
@@ -118,6 +122,7 @@ void ensureMonth(PgConnection &db, const QDate &anyDayOfMonth)
         throw;
     }
     db.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kPartitionLock));
+    db.knownTables().insert(name);
 }
 
 } // namespace nalo::history

@@ -3,6 +3,7 @@
 #include "PgResult.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -38,10 +39,14 @@ public:
     // the server at the end). A failure part way ends the COPY with an error, so nothing of it stays.
     void copyIn(const QString &sql, const std::function<void(const std::function<void(const QByteArray &)> &)> &rows);
 
+    // Names of tables this session found or made (the month partitions), so it asks only once.
+    QSet<QString> &knownTables() { return m_knownTables; }
+
 private:
     [[noreturn]] void fail(const QString &what);
 
     PGconn *m_conn = nullptr;
+    QSet<QString> m_knownTables;
 };
 
 } // namespace nalo::history
