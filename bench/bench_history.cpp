@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
         fail(pg.problem());
     const QString office = workFolder(QStringLiteral("history-office"));
     writeBenchFile(QDir(office).filePath(QStringLiteral("nalosale.ini")),
-                   "[history]\ndatabase=" + pg.connectionString().toUtf8() + "\n");
+                   pg.historySetting());
     if (!runTimed(naloctlProgram(), {QStringLiteral("history"), QStringLiteral("init")}, office).ok)
         fail(QStringLiteral("naloctl history init"));
     const auto emptyHistory = [&] {

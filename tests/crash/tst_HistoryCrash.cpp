@@ -44,7 +44,7 @@ private slots:
         {
             QFile ini(store.path(DeviceMap::kFile));
             QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write("[history]\ndatabase=" + pg.connectionString().toUtf8() + "\n");
+            ini.write(pg.historySetting());
         }
         QCOMPARE(qEnvironmentVariableIsEmpty("NALO_NALOCTL"), false);
         QProcess init;

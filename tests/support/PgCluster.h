@@ -24,6 +24,11 @@ public:
     QString socketFolder() const { return m_dir.path(); }
     // A connection string to database on this server, as nalosale.ini's [history] database= takes it.
     QString connectionString(const QString &database = QStringLiteral("nalo")) const;
+    // The [history] section of a nalosale.ini that points at database on this server.
+    QByteArray historySetting(const QString &database = QStringLiteral("nalo")) const
+    {
+        return "[history]\ndatabase=" + connectionString(database).toUtf8() + "\n";
+    }
 
     // CREATE DATABASE name (UTF-8); false with problem() set when it fails.
     bool createDatabase(const QString &name = QStringLiteral("nalo"));

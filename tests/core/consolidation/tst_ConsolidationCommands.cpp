@@ -5,6 +5,7 @@
 #include "Big5.h"
 #include "Checkout.h"
 #include "Connection.h"
+#include "DemoSales.h"
 #include "DemoStore.h"
 #include "DeviceMap.h"
 #include "NaloctlRun.h"
@@ -18,6 +19,7 @@ using namespace nalo;
 using nalo::test::InFolder;
 using nalo::test::naloctl;
 using nalo::test::Run;
+using nalo::test::sell;
 
 namespace {
 
@@ -41,24 +43,6 @@ QByteArray fileBytes(const QString &path)
 }
 
 const QStringList kDay = {"--today", "2024-03-05"};
-
-// One sale through checkout: lines of (product, quantity, price).
-void sell(Connection &store, const QString &serial, counter::InvoiceKind kind,
-          const QList<std::tuple<DemoStore::Product, int, int>> &lines)
-{
-    for (const auto &[product, quantity, price] : lines)
-        counter::addLine(store, counter::makeLine(product.料號, product.商品名稱, QString::number(quantity),
-                                                  QString::number(price)));
-    counter::CounterScreen screen;
-    screen.orderNumber = screen.cardNumber = screen.taxNumber = ""; // as the sales screen's empty fields give them
-    screen.prefix = "AB";
-    screen.serial = serial;
-    screen.kind = kind;
-    if (kind == counter::InvoiceKind::ThreePart)
-        screen.taxNumber = "87654321";
-    SaleRow row;
-    QCOMPARE(counter::storeSale(store, screen, loadStoreInfo(store), row).outcome, counter::CheckoutOutcome::Stored);
-}
 
 } // namespace
 

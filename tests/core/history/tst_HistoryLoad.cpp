@@ -8,6 +8,7 @@
 #include "DeviceMap.h"
 #include "NaloctlRun.h"
 #include "PgCluster.h"
+#include "StoreLines.h"
 
 #include <QtTest>
 
@@ -15,19 +16,9 @@ using namespace nalo;
 using nalo::test::naloctl;
 using nalo::test::PgCluster;
 using nalo::test::Run;
+using nalo::test::storeLine;
 
 namespace {
-
-// A line of a store file: part number, product name (Big5 bytes), price, quantity, invoice, date, 沖銷欄.
-QByteArray storeLine(const QByteArray &part, const QByteArray &name, const QByteArray &price, const QByteArray &quantity,
-                     const QByteArray &invoice, const QByteArray &date = "2024/03/05", const QByteArray &written = "N")
-{
-    return part.leftJustified(13, ' ') + name.leftJustified(20, ' ') + price.leftJustified(8, ' ')
-           + quantity.leftJustified(4, ' ') + QByteArray(8, ' ') + invoice.leftJustified(10, ' ') + "EMN"
-           + QByteArray(16, ' ') + QByteArray(8, ' ') + date + "N" + written + "0       " + "N2" + "\r\n";
-}
-
-const QByteArray kMouse = QByteArray::fromHex("b7c6b9ab"); // 滑鼠
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -54,7 +45,7 @@ private slots:
         m_pg = std::make_unique<PgCluster>();
         QVERIFY2(m_pg->problem().isEmpty(), qPrintable(m_pg->problem()));
         QVERIFY2(m_pg->createDatabase(), qPrintable(m_pg->problem()));
-        writeFile(path(DeviceMap::kFile), "[history]\ndatabase=" + m_pg->connectionString().toUtf8() + "\n");
+        writeFile(path(DeviceMap::kFile), m_pg->historySetting());
         const Run init = history({"init"});
         QVERIFY2(init.code == 0, qPrintable(init.err));
         QVERIFY(init.out.contains("已建立"));
@@ -70,10 +61,10 @@ private slots:
 
     void aFileIsOneBatchLoadedOnce()
     {
-        writeFile(path("20240305A01nalosale2.txt"), storeLine("P1", kMouse, "100", "2", "AB00000001")
+        writeFile(path("20240305A01nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "2", "AB00000001")
                                                         + storeLine("P2", "KB", "50.5", "-1", "AB00000001")
                                                         + storeLine("P3", "CABLE", "30", "1", "AB00000002", "2024/02/29"));
-        writeFile(path("20240305B07nalosale3.bak"), storeLine("P1", kMouse, "100", "1", "CD00000001"));
+        writeFile(path("20240305B07nalosale3.bak"), storeLine("P1", test::kMouseBig5, "100", "1", "CD00000001"));
         Run load = history({"load", "--sessions", "2", path("20240305A01nalosale2.txt"), path("20240305B07nalosale3.bak")});
         QVERIFY2(load.code == 0, qPrintable(load.err));
         QVERIFY(load.out.contains("已存入 20240305A01nalosale2.txt：3 筆"));
@@ -97,7 +88,7 @@ private slots:
         QCOMPARE(sql("SELECT count(*) FROM 歷史銷售"), QString("4"));
 
         // A changed re-send replaces the batch: its old rows go, the other file's stay.
-        writeFile(path("20240305A01nalosale2.txt"), storeLine("P9", kMouse, "70", "1", "AB00000009"));
+        writeFile(path("20240305A01nalosale2.txt"), storeLine("P9", test::kMouseBig5, "70", "1", "AB00000009"));
         load = history({"load", path("20240305A01nalosale2.txt")});
         QCOMPARE(load.code, 0);
         QVERIFY(load.out.contains("已取代 20240305A01nalosale2.txt：1 筆"));
@@ -110,10 +101,10 @@ private slots:
     void aBrokenFileLoadsNothingAndTheOthersLoad()
     {
         writeFile(path("20240306A01nalosale2.txt"),
-                  storeLine("P1", kMouse, "100", "1", "AB00000001") + storeLine("P2", kMouse, "1O0", "1", "AB00000001"));
-        writeFile(path("20240306A02nalosale2.txt"), storeLine("P1", kMouse, "100", "1", "AB00000003", "2024/13/01"));
-        writeFile(path("20240306A03nalosale2.txt"), storeLine("P1", kMouse, "100", "1", "AB00000002"));
-        writeFile(path("notes.txt"), storeLine("P1", kMouse, "100", "1", "AB00000002"));
+                  storeLine("P1", test::kMouseBig5, "100", "1", "AB00000001") + storeLine("P2", test::kMouseBig5, "1O0", "1", "AB00000001"));
+        writeFile(path("20240306A02nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000003", "2024/13/01"));
+        writeFile(path("20240306A03nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000002"));
+        writeFile(path("notes.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000002"));
         const Run load = history({"load", path("20240306A01nalosale2.txt"), path("20240306A02nalosale2.txt"),
                                   path("20240306A03nalosale2.txt"), path("notes.txt"), path("20240306A09nalosale2.txt")});
         QCOMPARE(load.code, 1);
@@ -159,7 +150,7 @@ private slots:
 
     void theServerGoingAwayLeavesTheFileForTheNextLoad()
     {
-        writeFile(path("20240308A01nalosale2.txt"), storeLine("P1", kMouse, "100", "1", "AB00000001"));
+        writeFile(path("20240308A01nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000001"));
         QVERIFY2(m_pg->stop(), qPrintable(m_pg->problem()));
         const Run load = history({"load", path("20240308A01nalosale2.txt")});
         QVERIFY2(m_pg->start(), qPrintable(m_pg->problem()));

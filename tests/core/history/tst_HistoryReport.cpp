@@ -4,6 +4,7 @@
 #include "DeviceMap.h"
 #include "NaloctlRun.h"
 #include "PgCluster.h"
+#include "StoreLines.h"
 
 #include <QtTest>
 
@@ -11,17 +12,9 @@ using namespace nalo;
 using nalo::test::naloctl;
 using nalo::test::PgCluster;
 using nalo::test::Run;
+using nalo::test::storeLine;
 
 namespace {
-
-QByteArray storeLine(const QByteArray &part, const QByteArray &name, const QByteArray &price, const QByteArray &quantity,
-                     const QByteArray &invoice, const QByteArray &date, const QByteArray &stall,
-                     const QByteArray &written = "N")
-{
-    return part.leftJustified(13, ' ') + name.leftJustified(20, ' ') + price.leftJustified(8, ' ')
-           + quantity.leftJustified(4, ' ') + QByteArray(8, ' ') + invoice.leftJustified(10, ' ') + "EMN"
-           + QByteArray(16, ' ') + QByteArray(8, ' ') + date + "N" + written + "0       " + "N" + stall + "\r\n";
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -30,7 +23,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-const QByteArray kMouse = QByteArray::fromHex("b7c6b9ab"); // 滑鼠
 
 } // namespace
 
@@ -51,16 +43,16 @@ private slots:
         m_pg = std::make_unique<PgCluster>();
         QVERIFY2(m_pg->problem().isEmpty(), qPrintable(m_pg->problem()));
         QVERIFY2(m_pg->createDatabase(), qPrintable(m_pg->problem()));
-        writeFile(m_office.filePath(DeviceMap::kFile), "[history]\ndatabase=" + m_pg->connectionString().toUtf8() + "\n");
+        writeFile(m_office.filePath(DeviceMap::kFile), m_pg->historySetting());
         QCOMPARE(naloctl(m_office.path(), {"history", "init"}).code, 0);
         // Store A01 stall 2 on two days (a voided line among them), A01 stall 3 and B07 stall 2 on one.
         writeFile(m_office.filePath("20240305A01nalosale2.txt"),
-                  storeLine("P1", kMouse, "100", "2", "AB00000001", "2024/03/04", "2")
-                      + storeLine("P2", "KB", "50", "1", "AB00000001", "2024/03/04", "2")
-                      + storeLine("P2", "KB", "50", "3", "AB00000002", "2024/03/05", "2")
-                      + storeLine("P1", kMouse, "100", "9", "AB00000003", "2024/03/05", "2", "Y"));
-        writeFile(m_office.filePath("20240305A01nalosale3.txt"), storeLine("P1", kMouse, "90", "1", "AC00000001", "2024/03/05", "3"));
-        writeFile(m_office.filePath("20240305B07nalosale2.txt"), storeLine("P1", kMouse, "100", "1", "BD00000001", "2024/03/05", "2"));
+                  storeLine("P1", test::kMouseBig5, "100", "2", "AB00000001", "2024/03/04", "N", "2")
+                      + storeLine("P2", "KB", "50", "1", "AB00000001", "2024/03/04", "N", "2")
+                      + storeLine("P2", "KB", "50", "3", "AB00000002", "2024/03/05", "N", "2")
+                      + storeLine("P1", test::kMouseBig5, "100", "9", "AB00000003", "2024/03/05", "Y", "2"));
+        writeFile(m_office.filePath("20240305A01nalosale3.txt"), storeLine("P1", test::kMouseBig5, "90", "1", "AC00000001", "2024/03/05", "N", "3"));
+        writeFile(m_office.filePath("20240305B07nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "BD00000001", "2024/03/05", "N", "2"));
         const Run load = naloctl(m_office.path(), {"history", "load", "20240305A01nalosale2.txt", "20240305A01nalosale3.txt",
                                                    "20240305B07nalosale2.txt"});
         QVERIFY2(load.code == 0, qPrintable(load.err));

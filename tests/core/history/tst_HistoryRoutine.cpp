@@ -6,7 +6,9 @@
 #include "Big5.h"
 #include "Checkout.h"
 #include "Connection.h"
+#include "DemoSales.h"
 #include "DemoStore.h"
+#include "StoreLines.h"
 #include "DeviceMap.h"
 #include "NaloctlRun.h"
 #include "PgCluster.h"
@@ -30,34 +32,21 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing " + path.toUtf8() + ")");
 }
 
-void sell(const QDate &day, const QString &serial, counter::InvoiceKind kind,
-          const QList<std::tuple<DemoStore::Product, int, int>> &lines)
+void sellOn(const QDate &day, const QString &serial, counter::InvoiceKind kind,
+            const QList<std::tuple<DemoStore::Product, int, int>> &lines)
 {
     today::set(day);
     Connection store;
-    for (const auto &[product, quantity, price] : lines)
-        counter::addLine(store, counter::makeLine(product.料號, product.商品名稱, QString::number(quantity),
-                                                  QString::number(price)));
-    counter::CounterScreen screen;
-    screen.orderNumber = screen.cardNumber = screen.taxNumber = "";
-    screen.prefix = "AB";
-    screen.serial = serial;
-    screen.kind = kind;
-    if (kind == counter::InvoiceKind::ThreePart)
-        screen.taxNumber = "87654321";
-    SaleRow row;
-    QCOMPARE(counter::storeSale(store, screen, loadStoreInfo(store), row).outcome, counter::CheckoutOutcome::Stored);
+    test::sell(store, serial, kind, lines);
     today::set(QDate());
 }
 
-// A line of another stall's file, written by hand: part, price, quantity, invoice, kind, order, date, 沖銷欄.
-QByteArray storeLine(const QString &part, const QByteArray &price, const QByteArray &quantity, const QByteArray &invoice,
-                     const QByteArray &kind, const QByteArray &order, const QByteArray &date, const QByteArray &written = "N")
+// A line of stall 3's file, written by hand.
+QByteArray stallThreeLine(const QString &part, const QByteArray &price, const QByteArray &quantity, const QByteArray &invoice,
+                          const QByteArray &kind, const QByteArray &order, const QByteArray &date,
+                          const QByteArray &written = "N")
 {
-    return part.toLatin1().leftJustified(13, ' ') + QByteArray::fromHex("b7c6b9ab").leftJustified(20, ' ')
-           + price.leftJustified(8, ' ') + quantity.leftJustified(4, ' ') + order.leftJustified(8, ' ')
-           + invoice.leftJustified(10, ' ') + kind + "MN" + QByteArray(16, ' ') + QByteArray(8, ' ') + date + "N" + written
-           + "0       " + "N3" + "\r\n";
+    return test::storeLine(part.toLatin1(), test::kMouseBig5, price, quantity, invoice, date, written, "3", kind, order);
 }
 
 } // namespace
@@ -80,7 +69,7 @@ private slots:
         {
             QFile ini(QDir(office).filePath(DeviceMap::kFile));
             QVERIFY(ini.open(QIODevice::Append));
-            ini.write("\n[history]\ndatabase=" + pg.connectionString().toUtf8() + "\n");
+            ini.write("\n" + pg.historySetting());
         }
         QCOMPARE(naloctl(office, {"history", "init"}).code, 0);
         QVERIFY(QFile::copy(QDir(shop).filePath("pnmaster.txt"), QDir(office).filePath("pnmaster.txt")));
@@ -93,21 +82,21 @@ private slots:
             InFolder in(shop);
             // The demo store's own e-invoice sales go: these days hold the sales below.
             Connection(kStoreFile).exec("DELETE FROM 銷售主檔");
-            sell({2024, 3, 4}, "00000001", counter::InvoiceKind::CashRegister, {{p[0], 2, 525}, {p[1], 1, 105}});
-            sell({2024, 3, 5}, "00000002", counter::InvoiceKind::ThreePart, {{p[1], 1, 1050}});
-            sell({2024, 3, 5}, "00000003", counter::InvoiceKind::CashRegister, {{p[2], 3, 99}, {p[3], 1, 10}});
+            sellOn({2024, 3, 4}, "00000001", counter::InvoiceKind::CashRegister, {{p[0], 2, 525}, {p[1], 1, 105}});
+            sellOn({2024, 3, 5}, "00000002", counter::InvoiceKind::ThreePart, {{p[1], 1, 1050}});
+            sellOn({2024, 3, 5}, "00000003", counter::InvoiceKind::CashRegister, {{p[2], 3, 99}, {p[3], 1, 10}});
         }
         QCOMPARE(naloctl(shop, {"--today", "2024-03-05", "export"}).code, 0);
         QVERIFY(QFile::copy(QDir(shop).filePath("export/20240305A01nalosale2.txt"), QDir(office).filePath("20240305A01nalosale2.txt")));
         {
             QFile other(QDir(office).filePath("20240305A01nalosale3.txt"));
             QVERIFY(other.open(QIODevice::WriteOnly));
-            other.write(storeLine(p[4].料號.trimmed(), "10.5", "3", "CD00000001", "E", "", "2024/03/05")
-                        + storeLine(p[5].料號.trimmed(), "200", "1", "CD00000001", "E", "", "2024/03/05")
-                        + storeLine(p[4].料號.trimmed(), "10.5", "-1", "CD00000001", "E", "", "2024/03/05")
-                        + storeLine(p[5].料號.trimmed(), "999", "1", "CD00000001", "E", "", "2024/03/05", "Y")
-                        + storeLine(p[4].料號.trimmed(), "300", "1", "CD00000002", "H", "O1", "2024/03/05")
-                        + storeLine(p[4].料號.trimmed(), "80", "1", "CD00000003", "T", "", "2024/03/04"));
+            other.write(stallThreeLine(p[4].料號.trimmed(), "10.5", "3", "CD00000001", "E", "", "2024/03/05")
+                        + stallThreeLine(p[5].料號.trimmed(), "200", "1", "CD00000001", "E", "", "2024/03/05")
+                        + stallThreeLine(p[4].料號.trimmed(), "10.5", "-1", "CD00000001", "E", "", "2024/03/05")
+                        + stallThreeLine(p[5].料號.trimmed(), "999", "1", "CD00000001", "E", "", "2024/03/05", "Y")
+                        + stallThreeLine(p[4].料號.trimmed(), "300", "1", "CD00000002", "H", "O1", "2024/03/05")
+                        + stallThreeLine(p[4].料號.trimmed(), "80", "1", "CD00000003", "T", "", "2024/03/04"));
         }
 
         // The server away: the load of 總合銷售檔 goes on, the files keep their names for the next load.

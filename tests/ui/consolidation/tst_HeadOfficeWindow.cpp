@@ -230,7 +230,7 @@ private slots:
         {
             QFile ini(office.store.path(DeviceMap::kFile));
             QVERIFY(ini.open(QIODevice::Append));
-            ini.write("\n[history]\ndatabase=" + pg.connectionString().toUtf8() + "\n");
+            ini.write("\n" + pg.historySetting());
             history::PgConnection db(pg.connectionString());
             history::initHistory(db);
         }
