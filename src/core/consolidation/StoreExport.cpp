@@ -31,17 +31,16 @@ struct FieldValue {
     QByteArrayView utf8; // a text
 };
 
-// A text as a field of width bytes, Big5; ASCII is the same in both and goes straight in.
-void appendText(QByteArray &record, QByteArrayView utf8, int width)
-{
-    if (big5::isAscii(utf8)) {
-        const qsizetype taken = std::min<qsizetype>(utf8.size(), width);
-        record.append(utf8.data(), taken);
-        record.append(width - taken, ' ');
-    } else {
-        record += big5::fitField(QString::fromUtf8(utf8), width);
+// Where each field starts in a record.
+constexpr std::array<int, 17> kFieldOffsets = [] {
+    std::array<int, 17> offsets{};
+    int at = 0;
+    for (size_t column = 0; column < offsets.size(); ++column) {
+        offsets[column] = at;
+        at += kFieldWidths[column];
     }
-}
+    return offsets;
+}();
 
 QString columnName(int column)
 {
@@ -49,39 +48,46 @@ QString columnName(int column)
 }
 
 // A number is never cut: 12345 cut to "1234" would reach the head office as another amount.
-void appendNumber(QByteArray &record, QByteArrayView text, int column)
+void putNumber(char *field, QByteArrayView text, int column, big5::FieldWriter &writer)
 {
     const int width = kFieldWidths[column];
     if (trimBlanks(text).size() > width)
         throw NaloError(err::InvalidArgument, QStringLiteral("「%1」的 %2 超過 %3 個字元，匯出檔放不下")
                                                   .arg(columnName(column), QString::fromUtf8(trimBlanks(text)))
                                                   .arg(width));
-    appendText(record, text, width);
+    writer.fit(text, field, width);
 }
 
-void appendValue(QByteArray &record, const FieldValue &value, int column)
+// One value into its field of the record, Big5, written in place.
+void putValue(char *record, const FieldValue &value, int column, big5::FieldWriter &writer)
 {
-    const int width = kFieldWidths[column];
+    char *field = record + kFieldOffsets[column];
     switch (value.type) {
     case BulkStatement::Type::Null:
         throw NaloError(err::InvalidArgument, QStringLiteral("「%1」沒有值").arg(columnName(column)));
     case BulkStatement::Type::Integer: {
         char digits[24];
         const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value.integer);
-        appendNumber(record, QByteArrayView(digits, end.ptr - digits), column);
+        putNumber(field, QByteArrayView(digits, end.ptr - digits), column, writer);
         break;
     }
     case BulkStatement::Type::Real:
-        appendNumber(record, plainNumber(value.real).toLatin1(), column);
+        putNumber(field, plainNumber(value.real).toLatin1(), column, writer);
         break;
     default:
         // A number column that holds a text (a file from before the columns were typed) keeps it.
         if (kNumberColumns[column])
-            appendNumber(record, value.utf8, column);
+            putNumber(field, value.utf8, column, writer);
         else
-            appendText(record, trimBlanks(value.utf8), width);
+            writer.fit(trimBlanks(value.utf8), field, kFieldWidths[column]);
         break;
     }
+}
+
+void endRecord(char *record)
+{
+    record[kRecordBytes - 2] = '\r';
+    record[kRecordBytes - 1] = '\n';
 }
 
 ExportResult writeExport(Connection &store, const QString &path, Progress &progress)
@@ -91,15 +97,19 @@ ExportResult writeExport(Connection &store, const QString &path, Progress &progr
     result.path = path;
     OutputFile file(path);
 
-    const QString condition = QStringLiteral(" from 銷售主檔 where 沖銷欄 <> 'Y'");
-    const qint64 total = store.value(QStringLiteral("select count(*)") + condition).toLongLong();
+    // The progress runs over every row, voided or not: a count of them all reads no row, a count of the
+    // rows to export would read the table once more.
+    const qint64 total = store.value(QStringLiteral("select count(*) from 銷售主檔")).toLongLong();
     progress.report(0, total);
 
     QByteArray chunk;
     chunk.reserve(kFlushBytes + kRecordBytes);
-    BulkStatement rows(store, QStringLiteral("select *") + condition);
+    big5::FieldWriter writer;
+    BulkStatement rows(store, QStringLiteral("select * from 銷售主檔 where 沖銷欄 <> 'Y'"));
     while (rows.step()) {
         const qsizetype start = chunk.size();
+        chunk.resize(start + kRecordBytes);
+        char *record = chunk.data() + start;
         try {
             for (int column = 0; column < int(kFieldWidths.size()); ++column) {
                 // Only the form the value is stored in: asking for another makes SQLite convert it.
@@ -111,25 +121,25 @@ ExportResult writeExport(Connection &store, const QString &path, Progress &progr
                 case BulkStatement::Type::Null: break;
                 default: value.utf8 = rows.text(column); break;
                 }
-                appendValue(chunk, value, column);
+                putValue(record, value, column, writer);
             }
         } catch (const NaloError &error) {
             throw NaloError(error.number(), QStringLiteral("第 %1 筆（發票號碼 %2）%3")
                                                 .arg(result.records + 1)
                                                 .arg(QString::fromUtf8(rows.text(kInvoiceColumn)), error.detail()));
         }
-        chunk += "\r\n";
-        Q_ASSERT(chunk.size() - start == kRecordBytes);
+        endRecord(record);
         ++result.records;
         if (chunk.size() >= kFlushBytes) {
             file.write(chunk);
-            chunk.clear();
-            progress.report(result.records, total);
+            chunk.resize(0); // keeps its room
+            progress.report(std::min(result.records, total), total);
         }
     }
     file.write(chunk);
     file.commit();
-    progress.report(result.records, std::max(total, result.records));
+    const qint64 end = std::max(total, result.records);
+    progress.report(end, end);
     return result;
 }
 
@@ -153,8 +163,8 @@ QByteArray exportRecord(const QVariantList &values)
 {
     if (values.size() != int(kFieldWidths.size()))
         throw NaloError(err::InvalidArgument, QStringLiteral("銷售資料應有 17 欄，這一筆有 %1 欄").arg(values.size()));
-    QByteArray record;
-    record.reserve(kRecordBytes);
+    QByteArray record(kRecordBytes, Qt::Uninitialized);
+    big5::FieldWriter writer;
     for (int column = 0; column < int(kFieldWidths.size()); ++column) {
         const QVariant &value = values[column];
         FieldValue field;
@@ -172,9 +182,9 @@ QByteArray exportRecord(const QVariantList &values)
             text = value.toString().toUtf8();
             field.utf8 = text;
         }
-        appendValue(record, field, column);
+        putValue(record.data(), field, column, writer);
     }
-    record += "\r\n";
+    endRecord(record.data());
     return record;
 }
 

@@ -177,21 +177,31 @@ int byteLength(const QString &text)
     return int(encode(text).size());
 }
 
-QByteArray cutBytes(const QByteArray &bytes, int width)
+namespace {
+
+// How many of the Big5 bytes fit width without splitting a double-byte character.
+qsizetype fittingLength(QByteArrayView bytes, int width)
 {
     if (width <= 0)
-        return QByteArray();
+        return 0;
     if (bytes.size() <= width)
-        return bytes;
+        return bytes.size();
     // Walk whole characters so a lead byte is never taken without its trail byte.
-    int position = 0;
+    qsizetype position = 0;
     while (position < bytes.size()) {
         const int step = isLeadByte(static_cast<unsigned char>(bytes[position])) ? 2 : 1;
         if (position + step > width)
             break;
         position += step;
     }
-    return bytes.left(position);
+    return position;
+}
+
+} // namespace
+
+QByteArray cutBytes(const QByteArray &bytes, int width)
+{
+    return bytes.left(fittingLength(bytes, width));
 }
 
 QByteArray fitField(const QString &text, int width)
@@ -199,6 +209,40 @@ QByteArray fitField(const QString &text, int width)
     QByteArray field = cutBytes(encode(text), width);
     field.append(QByteArray(width - field.size(), ' '));
     return field;
+}
+
+void FieldWriter::fit(QByteArrayView utf8, char *field, int width)
+{
+    QByteArrayView big5 = utf8; // ASCII is the same in both
+    if (!isAscii(utf8)) {
+        m_utf16.resize(m_fromUtf8.requiredSpace(utf8.size()));
+        const QChar *end = m_fromUtf8.appendToBuffer(m_utf16.data(), utf8);
+        const QStringView text(m_utf16.constData(), end - m_utf16.constData());
+        // Only from the first character above ASCII to the one after the last goes through the
+        // converter (a surrogate meets its neighbour as it would in the whole text); the ASCII around it
+        // is copied.
+        qsizetype first = 0;
+        while (first < text.size() && text[first].unicode() < 0x80)
+            ++first;
+        qsizetype last = text.size() - 1;
+        while (last > first && text[last].unicode() < 0x80)
+            --last;
+        const qsizetype spanEnd = std::min(text.size(), last + 2);
+        QStringEncoder &encoder = threadEncoder();
+        if (!encoder.isValid())
+            throw NaloError(err::InvalidArgument, QStringLiteral("系統沒有 Big5 (950) 字碼轉換"));
+        m_big5.resize(first + encoder.requiredSpace(spanEnd - first) + (text.size() - spanEnd));
+        char *out = m_big5.data();
+        for (qsizetype i = 0; i < first; ++i)
+            *out++ = char(text[i].unicode());
+        out = encoder.appendToBuffer(out, text.sliced(first, spanEnd - first));
+        for (qsizetype i = spanEnd; i < text.size(); ++i)
+            *out++ = char(text[i].unicode());
+        big5 = QByteArrayView(m_big5.constData(), out - m_big5.constData());
+    }
+    const qsizetype taken = fittingLength(big5, width);
+    std::memcpy(field, big5.data(), taken);
+    std::memset(field + taken, ' ', width - taken);
 }
 
 } // namespace nalo::big5

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <memory>
@@ -60,5 +61,20 @@ QByteArray fitField(const QString &text, int width);
 
 // Cut Big5 bytes to at most width bytes without splitting a double-byte character.
 QByteArray cutBytes(const QByteArray &bytes, int width);
+
+// fitField() for a file of many records, from UTF-8 straight into place: exactly width bytes at field.
+// Buffers kept from record to record, and only the part of a text above ASCII goes through the
+// converter. Not for use on two threads.
+class FieldWriter {
+public:
+    void fit(QByteArrayView utf8, char *field, int width);
+
+private:
+    // As QString::fromUtf8 reads it: a byte order mark at the start is kept.
+    QStringDecoder m_fromUtf8{QStringConverter::Utf8,
+                              QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
+    QString m_utf16;
+    QByteArray m_big5;
+};
 
 } // namespace nalo::big5
