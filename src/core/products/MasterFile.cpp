@@ -1,5 +1,6 @@
 #include "MasterFile.h"
 
+#include "InputFiles.h"
 #include "NaloError.h"
 #include "Numbers.h"
 
@@ -25,6 +26,16 @@ bool isProductLine(QStringView line)
 {
     const QStringView partNumber = from(line, 22, 15).trimmed();
     return (partNumber.size() == 5 || partNumber.size() == 13) && numericValue(partNumber) > 0;
+}
+
+std::optional<MasterFields> readMasterLine(QByteArrayView bytes, big5::Decoder &decoder)
+{
+    if (const std::optional<QString> problem = input::controlCharacterProblem(bytes))
+        throw NaloError(err::InvalidArgument, *problem);
+    const QStringView line = decoder.decodeView(bytes);
+    if (!isProductLine(line))
+        return std::nullopt;
+    return cutMasterFields(line);
 }
 
 MasterFields cutMasterFields(QStringView line)

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Big5.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 
 // pnmaster.txt, the product master file from the head office: Big5 lines of fixed-width fields. The
 // fields before the name stand at fixed places from the start of the line, those after it are counted
@@ -46,6 +51,12 @@ constexpr int kMinimumLineLength = 96;
 // Whether a decoded line carries a product: its part-number field (characters 22 to 36), trimmed, is
 // 5 or 13 characters long and reads as a number above 0. Headings, separators and blank lines do not.
 bool isProductLine(QStringView line);
+
+// One line of the file as its raw bytes (without the line end): the product it carries, its texts views
+// into decoder's buffer that hold until its next call, or nullopt for a line without one. Every line
+// must be Big5 without control characters, used or not, so a damaged file is not loaded in part:
+// NaloError(err::InvalidArgument) says why it is not, or that a product line is too short.
+std::optional<MasterFields> readMasterLine(QByteArrayView bytes, big5::Decoder &decoder);
 
 // The product of a decoded line. Throws NaloError(err::InvalidArgument) when the line is shorter than
 // kMinimumLineLength characters.

@@ -2,7 +2,6 @@
 
 #include "Big5.h"
 #include "BulkStatement.h"
-#include "InputFiles.h"
 #include "DurableFiles.h"
 #include "LineReader.h"
 #include "MasterFile.h"
@@ -92,13 +91,8 @@ RefreshResult refreshMaster(Connection &connection, Progress &progress)
         progress.report(0, total);
         while (const std::optional<QByteArrayView> bytes = reader.next()) {
             try {
-                // Every line must be Big5 without control characters, used or not: a damaged file is not
-                // loaded in part.
-                if (const std::optional<QString> problem = input::controlCharacterProblem(*bytes))
-                    throw NaloError(err::InvalidArgument, *problem);
-                const QStringView line = decoder.decodeView(*bytes);
-                if (isProductLine(line)) {
-                    const MasterFields f = cutMasterFields(line);
+                if (const std::optional<MasterFields> fields = readMasterLine(*bytes, decoder)) {
+                    const MasterFields &f = *fields;
                     int parameter = 0;
                     for (const QStringView text : {f.料號, f.商品名稱, f.主供應商編號, f.Top500}) {
                         bindText(parameter + 1, texts[parameter], text);
