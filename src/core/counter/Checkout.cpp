@@ -1,5 +1,6 @@
 #include "Checkout.h"
 
+#include "Calculator.h"
 #include "Connection.h"
 #include "EinvoiceRules.h"
 #include "Issue.h"
@@ -97,6 +98,17 @@ Message numberUsedMessage(InvoiceKind kind)
             ? QStringLiteral("  這個發票號碼已有一筆銷售資料,上一張發票可能沒有印出,請按「重印上一筆」印出 ")
             : QStringLiteral("  這個發票號碼已有一筆銷售資料,請按「發票號碼設定」輸入這張手開發票的號碼 ");
     return Message{prompt, QStringLiteral("發票號碼重複"), BoxIcon::Stop, BoxButtons::Ok};
+}
+
+QString checkoutResultText(const QString &invoiceNumber, double amount, const QString &receivedText)
+{
+    QString text = QStringLiteral("發票 %1　金額 %2").arg(invoiceNumber, plainNumber(amount));
+    if (numericValue(receivedText) > 0) {
+        const QString change = utilities::changeText(receivedText, plainNumber(amount));
+        if (!change.isEmpty())
+            text += QStringLiteral("　收款 %1　找零 %2").arg(plainNumber(numericValue(receivedText)), change);
+    }
+    return text;
 }
 
 Message notPrintedMessage(const QString &cause)
@@ -223,6 +235,7 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
         }
         // Lines keyed before "訂金" was ticked go too: a deposit sells nothing.
         connection.execute(QStringLiteral("DELETE FROM 臨時銷售檔"));
+        result.amount = total;
     });
     return result;
 }

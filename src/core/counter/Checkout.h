@@ -43,6 +43,8 @@ struct CheckoutResult {
     CheckoutOutcome outcome = CheckoutOutcome::Stored;
     // The deposit of the order settled (價格 of its first live row); set only on a settlement.
     std::optional<qint32> orderDeposit;
+    // Set on Stored: what the sale takes, the lines' quantity × price or the deposit.
+    double amount = 0;
     // Set on LineRefused and NoNumberLeft: the box that names the line or the period.
     std::optional<Message> refusal;
     // The number an e-invoice sale took (stored with its random code in 電子發票).
@@ -62,6 +64,10 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
 
 // The stop box of an e-invoice sale whose period (today's) has no number left.
 Message noNumberLeftMessage(const QString &period);
+
+// What the sales screen shows after a checkout, until the next line is keyed: the invoice number, the
+// amount and, when the calculator holds an amount received (receivedText), that amount and the change.
+QString checkoutResultText(const QString &invoiceNumber, double amount, const QString &receivedText);
 
 // "        沒有這筆訂單,或訂單已沖銷        "
 Message noSuchOrderMessage();

@@ -39,6 +39,10 @@ void styleSalesScreen(Ui::SalesScreen &ui, QMainWindow *window)
     ui.Banner->setFont(banner);
     setColour(ui.Banner, QPalette::WindowText, Qt::blue);
     setColour(ui.Label6, QPalette::WindowText, kHint);
+    QFont result = ui.CheckoutResult->font();
+    result.setBold(true);
+    ui.CheckoutResult->setFont(result);
+    setColour(ui.CheckoutResult, QPalette::WindowText, QColor(0, 0, 128));
     ui.Label5->setAutoFillBackground(true);
     setColour(ui.Label5, QPalette::Window, kNameBox);
 

@@ -14,6 +14,8 @@
 #include "InvoicePrint.h"
 #include "LabelWindow.h"
 #include "MenuCalculator.h"
+#include "OwnedWindow.h"
+#include "StartupCalculator.h"
 #include "NaloError.h"
 #include "Numbers.h"
 #include "PartLookup.h"
@@ -149,6 +151,8 @@ void SalesScreen::setUpControls()
     for (int i = 0; i < int(Check1.size()); ++i)
         connect(Check1[i], &QCheckBox::toggled, this, [this, i](bool on) { onCheck(i, on); });
     connect(Command2, &QPushButton::clicked, this, &SalesScreen::setInvoiceNumber);
+    // The next sale begins: the last one's result goes.
+    connect(Text1[PartNumber], &QLineEdit::textEdited, this, [this] { showCheckoutResult(QString()); });
     connect(lines(), &SaleGrid::listEditChanged, this, &SalesScreen::onListEditChanged);
 
     // The Tab order follows the work, the whole chain set here (whatever else builds one): the entry
@@ -404,6 +408,7 @@ void SalesScreen::addLine()
         *m_connection, makeLine(Text1[PartNumber]->text(), Label5->text(), Text1[Quantity]->text(), Text1[Price]->text()));
     lines()->restartTimer();
     lines()->showNewLine(added);
+    showCheckoutResult(QString());
     ItemCost = 0;
     Text1[PartNumber]->clear();
     Text1[Quantity]->setText(QStringLiteral("1"));
@@ -564,6 +569,24 @@ void SalesScreen::checkout()
     if (sale.kind == InvoiceKind::CashRegister && !printInvoice())
         return;
     afterSaleReset();
+    // Where the cashier looks, with no box to close: until the next line is keyed.
+    showCheckoutResult(checkoutResultText(sale.invoiceNumber(), result.amount, amountReceived()));
+}
+
+QString SalesScreen::amountReceived() const
+{
+    // The calculator beside the screen first, else one opened from the menu.
+    for (CalculatorWindow *calculator : {static_cast<CalculatorWindow *>(windows::openWindow<StartupCalculator>()),
+                                         static_cast<CalculatorWindow *>(windows::openWindow<MenuCalculator>())})
+        if (calculator && !calculator->Text1[0]->text().trimmed().isEmpty())
+            return calculator->Text1[0]->text();
+    return QString();
+}
+
+void SalesScreen::showCheckoutResult(const QString &text)
+{
+    m_ui->CheckoutResult->setText(text);
+    m_ui->CheckoutResult->setAccessibleName(text);
 }
 
 bool SalesScreen::printInvoice()

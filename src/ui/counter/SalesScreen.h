@@ -132,6 +132,10 @@ private:
     // Print the invoice; false when the printout failed (reported, and the sale is still stored).
     bool printInvoice();
     void afterSaleReset();
+    // The 收款 typed into a calculator, or an empty text.
+    QString amountReceived() const;
+    // The line under the grid that tells the last checkout (empty: none since the last line keyed).
+    void showCheckoutResult(const QString &text);
     // Show a refusal of checkout or reprint and move the focus; true when there was one.
     bool refuse(const std::optional<nalo::counter::Refusal> &refusal);
 

@@ -502,6 +502,36 @@ private slots:
         QCOMPARE(storeSale(store.db(), screen, store.profile(), saleRow).outcome, CheckoutOutcome::Stored);
     }
 
+    void theResultOfACheckout_data()
+    {
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing received") << "" << "發票 AB00001234　金額 1500";
+        QTest::newRow("change") << "2000" << "發票 AB00001234　金額 1500　收款 2000　找零 500";
+        QTest::newRow("exact") << " 1 500 " << "發票 AB00001234　金額 1500　收款 1500　找零 0";
+        QTest::newRow("short") << "1000" << "發票 AB00001234　金額 1500　收款 1000　找零 -500";
+        QTest::newRow("letters") << "abc" << "發票 AB00001234　金額 1500";
+        QTest::newRow("not a sum of money") << QString(20, u'9') << "發票 AB00001234　金額 1500";
+    }
+
+    void theResultOfACheckout()
+    {
+        QFETCH(QString, received);
+        QFETCH(QString, shown);
+        QCOMPARE(checkoutResultText("AB00001234", 1500, received), shown);
+    }
+
+    void storedSalesTellTheirAmount()
+    {
+        test::TestStore store;
+        keyTwoLines(store);
+        SaleRow saleRow;
+        QCOMPARE(storeSale(store.db(), cashSale(), store.profile(), saleRow).amount, 1500.0);
+        CounterScreen deposit = depositScreen("500", "3000");
+        deposit.serial = "00001235";
+        QCOMPARE(storeSale(store.db(), deposit, store.profile(), saleRow).amount, 500.0);
+    }
+
     void aFailureMidwayLeavesEverythingAsBefore()
     {
         test::TestStore store;

@@ -10,6 +10,7 @@
 #include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
+#include "StartupCalculator.h"
 #include "TestStore.h"
 #include "Today.h"
 #include "ui_SalesScreen.h"
@@ -136,6 +137,27 @@ private slots:
         QVERIFY(w.Timer4.isActive());
         QCOMPARE(QApplication::focusWidget(), w.Text1[4]);
         QCOMPARE(w.Adodc1()->rowCount(), 0);
+        // What happened, shown without a box, until the next line is keyed.
+        QCOMPARE(w.form()->CheckoutResult->text(), QString("發票 AB00001234　金額 1500"));
+        QTest::keyClicks(w.Text1[4], "1");
+        QCOMPARE(w.form()->CheckoutResult->text(), QString());
+    }
+
+    void theResultShowsTheChangeOfWhatTheCalculatorReceived()
+    {
+        test::TestStore store;
+        mapPrinter(store, "lpt1.prn");
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        StartupCalculator *calculator = StartupCalculator::showBeside(w);
+        setNumber(dialogs, w, "AB00001234");
+        keepTwoLines(store, w);
+        calculator->Text1[0]->setText("2000");
+
+        clickButton(w.Command1[0]);
+        QCOMPARE(w.form()->CheckoutResult->text(), QString("發票 AB00001234　金額 1500　收款 2000　找零 500"));
+        QCOMPARE(w.form()->CheckoutResult->accessibleName(), w.form()->CheckoutResult->text());
     }
 
     // Thirteen lines take two forms: the number moves on by the forms printed, not by one sale.
