@@ -1,5 +1,6 @@
 #include "NaloStyle.h"
 
+#include <QAbstractItemView>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
@@ -48,9 +49,42 @@ private:
 
 } // namespace
 
+namespace {
+
+void drawFocusRing(QPainter *painter, const QRect &rect)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(NaloStyle::kFocusColour, NaloStyle::kFocusWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    // The pen is centred on the path: inset by half its width, so both pixels fall inside the rectangle.
+    const int inset = NaloStyle::kFocusWidth / 2;
+    painter->drawRect(QRectF(rect).adjusted(inset, inset, -inset, -inset));
+    painter->restore();
+}
+
+} // namespace
+
 void NaloStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                               const QWidget *widget) const
 {
+    const bool focus = option->state & State_HasFocus;
+    switch (element) {
+    case PE_FrameFocusRect: // a choice's caption, a grid's cell
+        drawFocusRing(painter, option->rect);
+        return;
+    case PE_PanelLineEdit:
+    case PE_PanelButtonCommand:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // A field inside a grid cell (its editor) is marked by the cell.
+        if (focus && !(widget && widget->parentWidget() && qobject_cast<const QAbstractItemView *>(
+                                                              widget->parentWidget()->parentWidget())))
+            drawFocusRing(painter, option->rect);
+        return;
+    default: break;
+    }
     if (element != PE_FrameGroupBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
