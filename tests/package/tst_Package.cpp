@@ -216,7 +216,10 @@ private slots:
         QVERIFY(nalosale.waitForStarted());
         // The box waits for the person at the counter; the same words are on standard error first.
         QByteArray error;
-        QTRY_VERIFY_WITH_TIMEOUT((error += nalosale.readAllStandardError()).contains('\n'), 20'000);
+        // Qt may warn first (XDG_RUNTIME_DIR not set, say): the program's own line is waited for.
+        QTRY_VERIFY_WITH_TIMEOUT((error += nalosale.readAllStandardError()).contains("nalosale: ") &&
+                                     error.mid(error.indexOf("nalosale: ")).contains('\n'),
+                                 20'000);
         nalosale.kill();
         nalosale.waitForFinished();
         const QString line = QString::fromUtf8(error);
