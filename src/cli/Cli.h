@@ -46,6 +46,10 @@ int runConvert(const QStringList &arguments);
 int runDoctor(const QStringList &arguments);
 int runHistory(const QStringList &arguments);
 int runEinvoice(const QStringList &arguments);
+// Subcommands of naloctl einvoice: what follows "outbox", "blank" or "slip".
+int runEinvoiceOutbox(const QStringList &rest);
+int runEinvoiceBlank(const QStringList &rest);
+int runEinvoiceSlip(const QStringList &rest);
 
 QTextStream &out();
 QTextStream &err();

@@ -3,6 +3,7 @@
 #include "DeviceMap.h"
 #include "HistoryLoad.h"
 #include "InvoiceConversion.h"
+#include "MigStall.h"
 #include "NaloError.h"
 #include "StoreCheck.h"
 #include "StoreExport.h"
@@ -44,26 +45,34 @@ int runExport(const QStringList &arguments)
 {
     const CommandLine line{QStringLiteral("export"), QString(),
                            QStringLiteral("把門市銷售主檔中沒有作廢的每一筆匯出成當天的門市匯出檔（例如 20030512A01nalosale2.txt），\n"
-                                          "寫到 nalosale.ini 的匯出資料夾（folders/export），同名的舊檔會被取代。"),
+                                          "寫到 nalosale.ini 的匯出資料夾（folders/export），同名的舊檔會被取代。\n"
+                                          "還沒帶出的電子發票訊息寫到它旁邊的資料夾（例如 20030512A01nalosale2.einvoice），\n"
+                                          "和匯出檔一起送到總公司；沒有帶出的訊息會列出原因，結束代碼是 1。"),
                            {}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parseJob(parser, line, arguments))
         return *done;
     if (const std::optional<QString> problem = storeReadProblem())
         return fail(*problem);
+    einvoice::CarryResult carried;
     try {
         Connection store;
         const StoreInfo profile = loadStoreInfo(store);
         TerminalProgress progress(QStringLiteral("匯出"));
+        const DeviceMap map = DeviceMap::load();
         const consolidation::ExportResult result =
-            consolidation::exportDay(store, profile, today::date(), DeviceMap::load().exportFolder(), progress);
+            consolidation::exportDay(store, profile, today::date(), map.exportFolder(), progress);
         progress.finish();
         out() << QStringLiteral("已匯出 %1：%2 筆\n").arg(QDir::toNativeSeparators(result.path)).arg(result.records);
+        carried = einvoice::carryWithExport(store, profile, result.path, einvoice::StallMessages::of(map));
     } catch (const NaloError &e) {
         return fail(QStringLiteral("匯出失敗（錯誤 %1）：%2").arg(e.number()).arg(e.detail()));
     }
+    for (const QString &line : einvoice::carryLines(carried))
+        (line.startsWith(QStringLiteral("已帶出")) ? out() : err()) << line << u'\n';
     out().flush();
-    return kDone;
+    err().flush();
+    return carried.problems.isEmpty() ? kDone : kFailed;
 }
 
 int runMerge(const QStringList &arguments)

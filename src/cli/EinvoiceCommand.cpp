@@ -95,20 +95,30 @@ int runEinvoice(const QStringList &arguments)
                                        QStringLiteral("檔案"));
     const QCommandLineOption printOption(QStringLiteral("print"), QStringLiteral("proof：把證明聯（補印）送到收據印表機"));
     const CommandLine line{
-        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof ..."),
+        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip ..."),
         QStringLiteral("電子發票的設定：\n"
                        "  numbers                              列出登錄的號碼與已用、剩餘的號碼\n"
                        "  numbers add 期別 字軌 起號 迄號      登錄總公司分配的號碼，例如 numbers add 11512 AB 12345600 12345649\n"
                        "  key 檔案                             安裝財政部平台的 QR Code 金鑰（32 個十六進位數字）到 einvoice.key\n"
-                       "  proof 發票號碼 --png 檔案 | --print  寫出或印出一張發票的證明聯（補印）"),
+                       "  proof 發票號碼 --png 檔案 | --print  寫出或印出一張發票的證明聯（補印）\n"
+                       "  outbox                               列出還沒隨匯出檔帶出的財政部訊息，補寫缺少的訊息檔\n"
+                       "  blank 期別                           為已結束的期別寫出空白號碼訊息（E0402），例如 blank 11402\n"
+                       "  slip 折讓單號                        再印一張折讓證明單"),
         {pngOption, printOption}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))
         return *done;
     QStringList rest = parser.positionalArguments();
     if (rest.isEmpty())
-        return fail(QStringLiteral("einvoice 要一個子命令：numbers、key 或 proof") + kHelpHint, kUsage);
+        return fail(QStringLiteral("einvoice 要一個子命令：numbers、key、proof、outbox、blank 或 slip") + kHelpHint, kUsage);
     const QString what = rest.takeFirst();
+    // The messages to the tax platform.
+    if (what == QLatin1String("outbox"))
+        return runEinvoiceOutbox(rest);
+    if (what == QLatin1String("blank"))
+        return runEinvoiceBlank(rest);
+    if (what == QLatin1String("slip"))
+        return runEinvoiceSlip(rest);
     if (what == QLatin1String("key")) {
         if (rest.size() != 1)
             return fail(QStringLiteral("用法：naloctl einvoice key 金鑰檔") + kHelpHint, kUsage);

@@ -154,7 +154,7 @@ Message nothingToTakeBackMessage()
 }
 
 ReturnResult takeBackInvoice(Connection &connection, const QString &invoice, const QList<qint64> &listed,
-                             const StoreInfo &store, SaleRow &saleRow)
+                             const StoreInfo &store, SaleRow &saleRow, const TakenBack &withinTransaction)
 {
     ReturnResult result;
     connection.inTransaction([&] {
@@ -166,6 +166,8 @@ ReturnResult takeBackInvoice(Connection &connection, const QString &invoice, con
             result.rows = connection.execute(
                 QStringLiteral("UPDATE 銷售主檔 SET 沖銷欄 = 'Y' WHERE 發票號碼 = ? AND 沖銷欄 = 'N'"), {invoice});
             result.outcome = ReturnOutcome::Voided;
+            if (withinTransaction && result.rows > 0)
+                withinTransaction(result.outcome, {});
             return;
         }
         const QList<InvoiceRow> taken = linesToTakeBack(liveAndCounterRows(connection, invoice), listed);
@@ -190,6 +192,12 @@ ReturnResult takeBackInvoice(Connection &connection, const QString &invoice, con
         }
         result.rows = int(taken.size());
         result.outcome = ReturnOutcome::Countered;
+        if (withinTransaction) {
+            QList<qint64> rowids;
+            for (const InvoiceRow &line : taken)
+                rowids << line.rowid;
+            withinTransaction(result.outcome, rowids);
+        }
     });
     return result;
 }

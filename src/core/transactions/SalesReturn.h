@@ -10,6 +10,7 @@
 #include <QSqlQueryModel>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The sales return: an invoice of today is voided in place, one of an earlier day is reversed by
@@ -69,8 +70,12 @@ struct ReturnResult {
 // counter-row yet; each gets a counter-row dated today with the price negated and the line's own kind,
 // payment, card and tax number, written through saleRow, with the store's stall code. Counter-rows are
 // never countered themselves. Throws NaloError on a database failure (nothing is then written).
+// withinTransaction, when given, runs last inside the return's transaction when something was taken
+// back, with the outcome and the rowids of the lines taken back (of an earlier day; empty for a void):
+// what belongs to the return (the e-invoice's void or allowance) commits with it or not at all.
+using TakenBack = std::function<void(ReturnOutcome outcome, const QList<qint64> &takenRowids)>;
 ReturnResult takeBackInvoice(Connection &connection, const QString &invoice, const QList<qint64> &listed,
-                             const StoreInfo &store, SaleRow &saleRow);
+                             const StoreInfo &store, SaleRow &saleRow, const TakenBack &withinTransaction = {});
 
 // Told when a confirmation finds nothing to take back.
 Message nothingToTakeBackMessage();

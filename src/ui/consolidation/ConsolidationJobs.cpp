@@ -1,6 +1,7 @@
 #include "ConsolidationJobs.h"
 
 #include "DeviceMap.h"
+#include "MigStall.h"
 #include "NaloError.h"
 #include "SharedRecords.h"
 #include "StoreExport.h"
@@ -37,15 +38,21 @@ void runExportDay(const BusyView &view, Dialogs &dialogs)
     if (dialogs.message(consolidation::exportQuestion()) != Answer::Yes)
         return;
     try {
-        const QString folder = DeviceMap::load().exportFolder();
+        const DeviceMap map = DeviceMap::load();
         const StoreInfo store = shared().storeInfo;
         const QDate day = today::date();
+        einvoice::CarryResult carried;
         const consolidation::ExportResult result =
             runInBackground<consolidation::ExportResult>(view, [&](Progress &progress) {
                 Connection connection;
-                return consolidation::exportDay(connection, store, day, folder, progress);
+                consolidation::ExportResult done = consolidation::exportDay(connection, store, day, map.exportFolder(), progress);
+                carried = einvoice::carryWithExport(connection, store, done.path, einvoice::StallMessages::of(map));
+                return done;
             });
         dialogs.message(consolidation::exportDoneMessage(result.path));
+        // The cashier hears of a message left behind: the platform's deadline is two days.
+        if (!carried.problems.isEmpty())
+            dialogs.message({einvoice::carryLines(carried).join(u'\n'), QStringLiteral("電子發票訊息"), BoxIcon::Exclamation});
     } catch (const NaloError &error) {
         dialogs.message(generalErrorReport(error));
     }

@@ -14,6 +14,7 @@
 #include "InvoicePrint.h"
 #include "LabelWindow.h"
 #include "MenuCalculator.h"
+#include "MigStall.h"
 #include "OwnedWindow.h"
 #include "StartupCalculator.h"
 #include "NaloError.h"
@@ -563,6 +564,11 @@ void SalesScreen::checkout()
     case CheckoutOutcome::LineRefused: ask(*result.refusal); return;
     case CheckoutOutcome::Stored: break;
     }
+    // The e-invoice's message to the tax platform, from what was just stored: the sale stands either way.
+    if (!result.einvoiceNumber.isEmpty())
+        if (const QStringList problems = einvoice::writeIssueMessage(*m_connection, shared().storeInfo, result.einvoiceNumber);
+            !problems.isEmpty())
+            ask(einvoice::messageProblemBox(einvoice::MigKind::F0401, result.einvoiceNumber, problems));
     if (result.orderDeposit)
         OrderDeposit = *result.orderDeposit;
     refreshGrid();

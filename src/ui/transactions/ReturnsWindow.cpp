@@ -2,6 +2,8 @@
 
 #include "ui_ReturnsWindow.h"
 
+#include "AllowanceSlipPrint.h"
+#include "MigStall.h"
 #include "ModalWindow.h"
 #include "NaloError.h"
 #include "SharedRecords.h"
@@ -101,17 +103,32 @@ void ReturnsWindow::lookUp()
     }
 }
 
+void ReturnsWindow::printSlip(const DeviceMap &map, const QString &allowance)
+{
+    try {
+        print::printAllowanceSlip(*m_connection, shared().storeInfo, allowance, map.receipt());
+    } catch (const NaloError &error) {
+        // The return is stored; the slip can be printed again with naloctl einvoice slip.
+        m_dialogs.message(einvoice::slipProblemBox(allowance, error.detail()));
+    }
+}
+
 void ReturnsWindow::confirm()
 {
     const QString invoice = Text1->text().toUpper();
     try {
         if (m_dialogs.message(returnQuestion()) == Answer::Yes) {
             const QModelIndex current = DataGrid1->currentIndex();
-            const ReturnResult result = takeBackInvoice(*m_connection, invoice,
-                                                        m_listing->rowidsFrom(current.isValid() ? current.row() : 0),
-                                                        shared().storeInfo, shared().saleRow);
-            if (result.outcome == ReturnOutcome::NothingToTakeBack)
+            const DeviceMap map = DeviceMap::load();
+            const einvoice::MessageReturn result = einvoice::takeBackWithMessage(
+                *m_connection, invoice, m_listing->rowidsFrom(current.isValid() ? current.row() : 0),
+                shared().storeInfo, shared().saleRow, einvoice::StallMessages::of(map));
+            if (result.taken.outcome == ReturnOutcome::NothingToTakeBack)
                 m_dialogs.message(nothingToTakeBackMessage());
+            if (!result.problems.isEmpty())
+                m_dialogs.message(einvoice::messageProblemBox(*result.kind, result.number, result.problems));
+            if (result.kind == einvoice::MigKind::G0401)
+                printSlip(map, result.number);
         }
     } catch (const NaloError &error) {
         report(error);

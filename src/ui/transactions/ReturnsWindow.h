@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "DeviceMap.h"
 #include "Dialogs.h"
 #include "NaloError.h"
 #include "SalesReturn.h"
@@ -50,6 +51,8 @@ private:
     void lookUp();
     // "確定": the question, the return, and the listing of what is left.
     void confirm();
+    // The allowance slip of an earlier day's e-invoice return, on the receipt printer.
+    void printSlip(const nalo::DeviceMap &map, const QString &allowance);
     void showListing();
     // 3021 ends quietly; any other failure gets the general report.
     void report(const nalo::NaloError &error);

@@ -67,8 +67,11 @@ private slots:
             InFolder in(shop);
             today::set(QDate(2024, 3, 5));
             Connection store;
-            // The demo store's own e-invoice sales of the day go: this day holds the two sales below.
+            // The demo store's own e-invoice sales of the day go, with their messages: this day holds the
+            // two sales below.
             store.exec("DELETE FROM 銷售主檔");
+            store.exec("DELETE FROM 電子發票");
+            store.exec("DELETE FROM 電子發票訊息");
             sell(store, "00000001", counter::InvoiceKind::CashRegister, {{a, 2, 525}, {b, 1, 105}});
             sell(store, "00000002", counter::InvoiceKind::ThreePart, {{b, 1, 1050}});
             today::set(QDate());

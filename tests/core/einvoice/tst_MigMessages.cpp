@@ -1,6 +1,7 @@
 // The tax platform's messages: their XML against hand-checked files, the guide's rules refusing broken
 // messages with their reasons, the XSD check, and xmllint reading what is written.
 
+#include "ExpectedMessages.h"
 #include "MigDecimal.h"
 #include "MigRules.h"
 #include "MigSchemaCheck.h"
@@ -13,14 +14,6 @@
 using namespace nalo::einvoice;
 
 namespace {
-
-QByteArray expected(const QString &name)
-{
-    QFile file(QFINDTESTDATA(QStringLiteral("expected/") + name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing expected file %s", qPrintable(name));
-    return file.readAll();
-}
 
 MigParty seller()
 {
@@ -106,10 +99,10 @@ private slots:
         allowance.date = QDate(2025, 3, 12);
         allowance.seller = seller();
         allowance.buyer = consumer();
-        allowance.items = {{QDate(2025, 3, 5), QStringLiteral("AB12345678"), 1, QStringLiteral("光學滑鼠 & 墊"), "1",
-                            "333.3333333", "333", "17", 1}};
-        allowance.taxAmount = QStringLiteral("17");
-        allowance.totalAmount = QStringLiteral("333");
+        allowance.items = {{QDate(2025, 3, 5), QStringLiteral("AB12345678"), 1, QStringLiteral("光學滑鼠 & 墊"), "2",
+                            "333.3333333", "667", "33", 1}};
+        allowance.taxAmount = QStringLiteral("33");
+        allowance.totalAmount = QStringLiteral("667");
         QTest::newRow("G0401") << migXml(allowance) << "G0401.xml";
 
         QTest::newRow("E0402") << migXml(MigBlank{QStringLiteral("12345675"), QStringLiteral("12345675"), QStringLiteral("07"),
@@ -191,8 +184,8 @@ private slots:
                                                << "<CancelReason>" + QString(18, u'退') + "銷貨退回" << "最多 20 個字";
         QTest::newRow("cancel before issue") << "F0501.xml" << "<CancelDate>20250305" << "<CancelDate>20250304"
                                              << "CancelDate 早於 InvoiceDate";
-        QTest::newRow("allowance tax not the lines'") << "G0401.xml" << "<TaxAmount>17<" << "<TaxAmount>16<"
-                                                      << "Amount/TaxAmount 16 不等於明細稅額合計 17";
+        QTest::newRow("allowance tax not the lines'") << "G0401.xml" << "<TaxAmount>33<" << "<TaxAmount>32<"
+                                                      << "Amount/TaxAmount 32 不等於明細稅額合計 33";
         QTest::newRow("allowance sequence from 2") << "G0401.xml" << "<AllowanceSequenceNumber>1<"
                                                    << "<AllowanceSequenceNumber>2<" << "應該是 1（序號從 1 起連續）";
         QTest::newRow("blank range backwards") << "E0402.xml" << "<InvoiceEndNo>12345699" << "<InvoiceEndNo>12345670"

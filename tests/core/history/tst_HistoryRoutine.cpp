@@ -80,8 +80,10 @@ private slots:
         const QList<DemoStore::Product> p = DemoStore::products(6);
         {
             InFolder in(shop);
-            // The demo store's own e-invoice sales go: these days hold the sales below.
-            Connection(kStoreFile).exec("DELETE FROM 銷售主檔");
+            // The demo store's own e-invoice sales go, with their messages: these days hold the sales below.
+            Connection demo(kStoreFile);
+            for (const char *table : {"銷售主檔", "電子發票", "電子發票訊息"})
+                demo.exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
             sellOn({2024, 3, 4}, "00000001", counter::InvoiceKind::CashRegister, {{p[0], 2, 525}, {p[1], 1, 105}});
             sellOn({2024, 3, 5}, "00000002", counter::InvoiceKind::ThreePart, {{p[1], 1, 1050}});
             sellOn({2024, 3, 5}, "00000003", counter::InvoiceKind::CashRegister, {{p[2], 3, 99}, {p[3], 1, 10}});

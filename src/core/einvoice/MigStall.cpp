@@ -1,0 +1,419 @@
+#include "MigStall.h"
+
+#include "EinvoiceRules.h"
+#include "Issue.h"
+#include "IssuedInvoice.h"
+#include "MigDecimal.h"
+#include "MigXml.h"
+#include "NaloError.h"
+#include "NumberRanges.h"
+#include "Schema.h"
+#include "Today.h"
+
+#include <QDir>
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace nalo::einvoice {
+
+namespace {
+
+const QString kDay = QStringLiteral("yyyy/MM/dd");
+const QString kTime = QStringLiteral("HH:mm:ss");
+const QString kConsumerName = QStringLiteral("消費者");
+// The reason a same-day return gives its void.
+const QString kVoidReason = QStringLiteral("銷貨退回");
+
+IssuedInvoice issued(Connection &store, const QString &number)
+{
+    std::optional<IssuedInvoice> invoice = readIssuedInvoice(store, number);
+    if (!invoice)
+        throw NaloError(err::NoCurrentRow, QStringLiteral("電子發票 %1 沒有存檔").arg(number));
+    return *invoice;
+}
+
+MigParty sellerOf(const IssuedInvoice &invoice, const StoreInfo &profile)
+{
+    return {invoice.sellerBan, invoice.sellerName, profile.門市地址, QString(), profile.門市電話, profile.門市傳真};
+}
+
+// A business buyer is named by its number: the counter takes no company name.
+MigParty buyerOf(const IssuedInvoice &invoice)
+{
+    if (invoice.businessBuyer())
+        return {invoice.buyerBan, invoice.buyerBan, {}, {}, {}, {}};
+    return {kConsumerBuyer, kConsumerName, {}, {}, {}, {}};
+}
+
+QString buyerIdOf(const IssuedInvoice &invoice)
+{
+    return invoice.businessBuyer() ? invoice.buyerBan : kConsumerBuyer;
+}
+
+// The price before tax, to the guide's seven decimals.
+QString untaxedPrice(double price)
+{
+    return decimal::fromDouble(price / 1.05);
+}
+
+QString times(const QString &price, int quantity)
+{
+    const std::optional<qint64> value = decimal::parse(price);
+    const std::optional<qint64> product = value ? decimal::times(*value, quantity) : std::nullopt;
+    return product ? decimal::text(*product) : QStringLiteral("NaN");
+}
+
+MigInvoice invoiceMessage(const IssuedInvoice &invoice, const StoreInfo &profile)
+{
+    MigInvoice m;
+    m.number = invoice.number;
+    m.date = invoice.date;
+    m.time = invoice.time;
+    m.seller = sellerOf(invoice, profile);
+    m.buyer = buyerOf(invoice);
+    m.donated = invoice.donated();
+    m.npoban = invoice.donationCode;
+    if (!invoice.carrierType.isEmpty()) {
+        m.carrierType = invoice.carrierType;
+        m.carrierId1 = m.carrierId2 = invoice.carrierId;
+    }
+    m.printed = invoice.printed;
+    m.randomNumber = invoice.randomCode;
+    int sequence = 0;
+    for (const InvoiceItem &item : invoice.items) {
+        // A consumer's lines keep their prices with tax; a business buyer's go without, the tax apart.
+        const QString price = invoice.businessBuyer() ? untaxedPrice(item.價格) : decimal::fromDouble(item.價格);
+        m.items << MigInvoiceItem{item.商品名稱, QString::number(item.數量), price, times(price, item.數量), ++sequence};
+    }
+    if (invoice.businessBuyer()) {
+        m.salesAmount = QString::number(invoice.salesAmount);
+        m.taxAmount = QString::number(invoice.taxAmount);
+    } else {
+        m.salesAmount = QString::number(invoice.totalAmount);
+        m.taxAmount = QStringLiteral("0");
+    }
+    m.totalAmount = QString::number(invoice.totalAmount);
+    return m;
+}
+
+MigAllowance allowanceMessage(Connection &store, const IssuedInvoice &invoice, const StoreInfo &profile,
+                              const MigRecord &record)
+{
+    MigAllowance m;
+    m.number = record.number;
+    m.date = QDate::fromString(record.day, kDay);
+    m.seller = sellerOf(invoice, profile);
+    m.buyer = buyerOf(invoice);
+    qint64 taxes = 0;
+    qint64 amounts = 0;
+    store.forEach(QStringLiteral("SELECT 序號, 原序號, 品名, 數量, 單價, 金額, 稅額 FROM 電子發票折讓明細 WHERE 折讓單號 = ? "
+                                 "ORDER BY 序號"),
+                  {record.number}, [&](const QSqlQuery &q) {
+                      MigAllowanceItem item;
+                      item.sequence = q.value(0).toInt();
+                      item.originalSequence = q.value(1).toInt();
+                      item.originalDescription = q.value(2).toString();
+                      item.quantity = QString::number(q.value(3).toLongLong());
+                      item.unitPrice = untaxedPrice(q.value(4).toDouble());
+                      item.amount = QString::number(q.value(5).toLongLong());
+                      item.tax = QString::number(q.value(6).toLongLong());
+                      item.originalInvoiceDate = invoice.date;
+                      item.originalInvoiceNumber = invoice.number;
+                      amounts += q.value(5).toLongLong();
+                      taxes += q.value(6).toLongLong();
+                      m.items << item;
+                  });
+    m.totalAmount = QString::number(amounts);
+    m.taxAmount = QString::number(taxes);
+    return m;
+}
+
+QList<MigBlank> blankMessages(Connection &store, const StoreInfo &profile, const QString &period)
+{
+    QList<MigBlank> messages;
+    for (const NumberRange &range : ranges(store)) {
+        if (range.period != period || range.left() <= 0)
+            continue;
+        MigBlank *blank = nullptr;
+        for (MigBlank &m : messages)
+            if (m.track == range.track)
+                blank = &m;
+        if (!blank) {
+            messages << MigBlank{profile.統一編號, profile.統一編號, QStringLiteral("07"), period, range.track, {}};
+            blank = &messages.last();
+        }
+        blank->ranges << MigBlankRange{QStringLiteral("%1").arg(range.next, 8, 10, QChar(u'0')),
+                                       QStringLiteral("%1").arg(range.to, 8, 10, QChar(u'0'))};
+    }
+    return messages;
+}
+
+// This stall's mark in numbers that must be unique among all stalls: the store code's letters and
+// digits and the stall code.
+QString stallMark(const StoreInfo &profile)
+{
+    QString mark = profile.地區等級 + profile.攤位代號;
+    mark.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
+    return mark;
+}
+
+QString blankNumber(const StoreInfo &profile, const MigBlank &blank)
+{
+    return blank.yearMonth + blank.track + u'_' + stallMark(profile);
+}
+
+QStringList writeOne(Connection &store, const StoreInfo &profile, const MigRecord &record, const StallMessages &where)
+{
+    try {
+        const MessageWrite written = writeMessage(store, record.kind, record.number,
+                                                  storedMessage(store, profile, record), where.folder, where.schemaFolder);
+        return written.problems;
+    } catch (const NaloError &error) {
+        return {error.detail()};
+    }
+}
+
+} // namespace
+
+QByteArray storedMessage(Connection &store, const StoreInfo &profile, const MigRecord &record)
+{
+    switch (record.kind) {
+    case MigKind::F0401: return migXml(invoiceMessage(issued(store, record.number), profile));
+    case MigKind::F0501: {
+        const IssuedInvoice invoice = issued(store, record.invoice);
+        return migXml(MigCancel{invoice.number, invoice.date, buyerIdOf(invoice), invoice.sellerBan,
+                                QDate::fromString(record.day, kDay), QTime::fromString(record.time, kTime),
+                                record.reason});
+    }
+    case MigKind::G0401: return migXml(allowanceMessage(store, issued(store, record.invoice), profile, record));
+    case MigKind::E0402:
+        for (const MigBlank &blank : blankMessages(store, profile, record.number.left(5)))
+            if (blankNumber(profile, blank) == record.number)
+                return migXml(blank);
+        throw NaloError(err::NoCurrentRow, QStringLiteral("%1 沒有空白號碼").arg(record.number));
+    }
+    return {};
+}
+
+QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const QString &invoice,
+                              const StallMessages &where)
+{
+    try {
+        const IssuedInvoice stored = issued(store, invoice);
+        MigRecord record;
+        record.kind = MigKind::F0401;
+        record.number = record.invoice = invoice;
+        record.day = stored.date.toString(kDay);
+        record.time = stored.time.toString(kTime);
+        recordMessage(store, record);
+        return writeOne(store, profile, record, where);
+    } catch (const NaloError &error) {
+        return {error.detail()};
+    }
+}
+
+QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const QString &invoice)
+{
+    try {
+        return writeIssueMessage(store, profile, invoice, StallMessages::of(DeviceMap::load()));
+    } catch (const NaloError &error) {
+        return {error.detail()};
+    }
+}
+
+void recordVoid(Connection &store, const QString &invoice, const QDate &day, const QTime &time)
+{
+    MigRecord record;
+    record.kind = MigKind::F0501;
+    record.number = record.invoice = invoice;
+    record.day = day.toString(kDay);
+    record.time = time.toString(kTime);
+    record.reason = kVoidReason;
+    recordMessage(store, record);
+}
+
+QString recordAllowance(Connection &store, const StoreInfo &profile, const QString &invoice,
+                        const QList<qint64> &takenRowids, const QDate &day, const QTime &time)
+{
+    ensureMessageTables(store);
+    const QString prefix = stallMark(profile) + day.toString(QStringLiteral("yyMMdd"));
+    const int count = store.value(QStringLiteral("SELECT count(*) FROM 電子發票訊息 WHERE 訊息別 = 'G0401' AND 日期 = ?"),
+                                  {day.toString(kDay)})
+                          .toInt();
+    const QString number = prefix + QStringLiteral("%1").arg(count + 1, 3, 10, QChar(u'0'));
+    MigRecord record;
+    record.kind = MigKind::G0401;
+    record.number = number;
+    record.invoice = invoice;
+    record.day = day.toString(kDay);
+    record.time = time.toString(kTime);
+    recordMessage(store, record);
+
+    // The lines' places on the invoice as issued: its own rows in the order sold, counter-rows left out.
+    QHash<qint64, int> place;
+    int sequence = 0;
+    store.forEach(QStringLiteral("SELECT rowid FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"), {invoice},
+                  [&](const QSqlQuery &q) { place.insert(q.value(0).toLongLong(), ++sequence); });
+    int line = 0;
+    for (const qint64 rowid : takenRowids) {
+        store.forEach(QStringLiteral("SELECT 商品名稱, 數量, 價格 FROM 銷售主檔 WHERE rowid = ?"), {rowid},
+                      [&](const QSqlQuery &q) {
+                          const double price = q.value(2).toDouble();
+                          const qint64 quantity = q.value(1).toLongLong();
+                          const double gross = price * double(quantity);
+                          store.execute(QStringLiteral("INSERT INTO 電子發票折讓明細 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                        {number, ++line, invoice, place.value(rowid), q.value(0).toString(), quantity,
+                                         price, untaxedAmount(gross), taxOf(gross)});
+                      });
+    }
+    return number;
+}
+
+QStringList writeRecordedMessage(Connection &store, const StoreInfo &profile, MigKind kind, const QString &number,
+                                 const StallMessages &where)
+{
+    try {
+        return writeOne(store, profile, messageRecord(store, kind, number), where);
+    } catch (const NaloError &error) {
+        return {error.detail()};
+    }
+}
+
+MessageReturn takeBackWithMessage(Connection &store, const QString &invoice, const QList<qint64> &listed,
+                                  const StoreInfo &profile, SaleRow &saleRow, const StallMessages &where,
+                                  const QTime &now)
+{
+    MessageReturn result;
+    const QTime time(now.hour(), now.minute(), now.second());
+    result.taken = transactions::takeBackInvoice(
+        store, invoice, listed, profile, saleRow,
+        [&](transactions::ReturnOutcome outcome, const QList<qint64> &takenRowids) {
+            if (!schema::hasEinvoiceTables(store) || !readIssuedInvoice(store, invoice))
+                return;
+            if (outcome == transactions::ReturnOutcome::Voided) {
+                recordVoid(store, invoice, today::date(), time);
+                result.kind = MigKind::F0501;
+                result.number = invoice;
+            } else {
+                result.number = recordAllowance(store, profile, invoice, takenRowids, today::date(), time);
+                result.kind = MigKind::G0401;
+            }
+        });
+    if (result.kind)
+        result.problems = writeRecordedMessage(store, profile, *result.kind, result.number, where);
+    return result;
+}
+
+OutboxResult runOutbox(Connection &store, const StoreInfo &profile, const StallMessages &where)
+{
+    ensureMessageTables(store);
+    if (schema::hasEinvoiceTables(store)) {
+        // An invoice stored by a checkout that ended before its message was recorded.
+        store.inTransaction([&] {
+            store.forEach(QStringLiteral("SELECT 發票號碼, 開立日期, 開立時間 FROM 電子發票 WHERE 發票號碼 NOT IN "
+                                         "(SELECT 訊息號碼 FROM 電子發票訊息 WHERE 訊息別 = 'F0401') ORDER BY 發票號碼"),
+                          {}, [&](const QSqlQuery &q) {
+                              MigRecord record;
+                              record.kind = MigKind::F0401;
+                              record.number = record.invoice = q.value(0).toString();
+                              record.day = q.value(1).toString();
+                              record.time = q.value(2).toString();
+                              recordMessage(store, record);
+                          });
+        });
+    }
+    const MessageBuilder build = [&](Connection &c, const MigRecord &r) { return storedMessage(c, profile, r); };
+    return repairOutbox(store, build, where.folder, where.schemaFolder);
+}
+
+CarryResult carryWithExport(Connection &store, const StoreInfo &profile, const QString &exportPath,
+                            const StallMessages &where)
+{
+    // A store that has never had an e-invoice has nothing to carry, and its export stays a pure read.
+    if (!hasMessageTables(store) && !schema::hasEinvoiceTables(store))
+        return {};
+    const OutboxResult outbox = runOutbox(store, profile, where);
+    CarryResult carried = carryMessages(store, exportPath, where.folder);
+    Q_UNUSED(outbox); // what could not be written again is listed by the carry as left behind
+    return carried;
+}
+
+QStringList allowanceSlipLines(Connection &store, const StoreInfo &profile, const QString &allowanceNumber)
+{
+    const MigRecord record = messageRecord(store, MigKind::G0401, allowanceNumber);
+    const IssuedInvoice invoice = issued(store, record.invoice);
+    const MigAllowance allowance = allowanceMessage(store, invoice, profile, record);
+    const QString dateForm = QStringLiteral("yyyy-MM-dd");
+    QStringList lines = {QStringLiteral("銷貨退回折讓證明單"),
+                         QStringLiteral("折讓單號 %1").arg(allowance.number),
+                         QStringLiteral("折讓日期 %1").arg(allowance.date.toString(dateForm)),
+                         QStringLiteral("賣方 %1").arg(invoice.sellerBan),
+                         invoice.sellerName,
+                         QStringLiteral("買方 %1").arg(invoice.businessBuyer() ? invoice.buyerBan : kConsumerName),
+                         QStringLiteral("原發票 %1").arg(hyphenated(invoice.number)),
+                         QStringLiteral("發票日期 %1").arg(invoice.date.toString(dateForm))};
+    for (const MigAllowanceItem &item : allowance.items) {
+        lines << QStringLiteral("%1 %2").arg(item.originalSequence).arg(item.originalDescription);
+        lines << QStringLiteral("  數量 %1 未稅 %2 稅 %3").arg(item.quantity, item.amount, item.tax);
+    }
+    lines << QStringLiteral("合計 未稅 %1 稅額 %2").arg(allowance.totalAmount, allowance.taxAmount)
+          << QStringLiteral("退還金額 %1").arg(allowance.totalAmount.toLongLong() + allowance.taxAmount.toLongLong())
+          << QStringLiteral("買方簽收：") << QStringLiteral("________________");
+    return lines;
+}
+
+Message messageProblemBox(MigKind kind, const QString &number, const QStringList &problems)
+{
+    return {QStringLiteral("交易已存檔，但電子發票訊息 %1 %2 沒有寫出：\n%3\n改正後執行 naloctl einvoice outbox 補寫。")
+                .arg(kindCode(kind), number, problems.join(u'\n')),
+            QStringLiteral("電子發票訊息"), BoxIcon::Exclamation};
+}
+
+Message slipProblemBox(const QString &allowanceNumber, const QString &why)
+{
+    return {QStringLiteral("退貨已存檔，但折讓證明單 %1 沒有印出：%2\n以 naloctl einvoice slip %1 再印。")
+                .arg(allowanceNumber, why),
+            QStringLiteral("折讓證明單"), BoxIcon::Exclamation};
+}
+
+QStringList carryLines(const CarryResult &carried)
+{
+    QStringList lines;
+    if (carried.carried > 0)
+        lines << QStringLiteral("已帶出電子發票訊息 %1 個到 %2").arg(carried.carried).arg(QDir::toNativeSeparators(carried.folder));
+    for (const QString &problem : carried.problems)
+        lines << QStringLiteral("電子發票訊息沒有帶出：") + problem;
+    return lines;
+}
+
+BlankResult writeBlankMessages(Connection &store, const StoreInfo &profile, const QString &period,
+                               const StallMessages &where)
+{
+    if (!validPeriod(period))
+        throw NaloError(err::InvalidArgument,
+                        QStringLiteral("期別「%1」不對：請寫民國年三位數加雙月份，例如 11402 是 114年01-02月").arg(period));
+    if (today::date() < periodEnd(period))
+        throw NaloError(err::InvalidArgument,
+                        QStringLiteral("%1 還沒有結束，到 %2 才能申報空白號碼")
+                            .arg(periodName(period), periodEnd(period).toString(kDay)));
+    BlankResult result;
+    result.messages = blankMessages(store, profile, period);
+    for (const MigBlank &blank : result.messages) {
+        MigRecord record;
+        record.kind = MigKind::E0402;
+        record.number = blankNumber(profile, blank);
+        record.day = today::shortText();
+        record.time = QTime::currentTime().toString(kTime);
+        store.inTransaction([&] { recordMessage(store, record); });
+        const QStringList problems = writeOne(store, profile, record, where);
+        if (problems.isEmpty())
+            result.written << QDir(where.folder).filePath(messageFileName(record.kind, record.number));
+        else
+            result.problems << record.number + QStringLiteral("：") + problems.join(QStringLiteral("；"));
+    }
+    return result;
+}
+
+} // namespace nalo::einvoice

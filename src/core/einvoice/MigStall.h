@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Connection.h"
+#include "DeviceMap.h"
+#include "Dialogs.h"
+#include "MigCarry.h"
+#include "MigMessages.h"
+#include "MigOutbox.h"
+#include "SalesReturn.h"
+#include "StoreInfo.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <optional>
+
+// The stall's messages made from what it stores: the issued invoices (電子發票 and their lines of
+// 銷售主檔), the voids and allowances recorded with their returns, and the ranges of numbers.
+namespace nalo::einvoice {
+
+// The message of a record, from the stored invoice and the store's profile (the seller's address and
+// telephone). Throws NaloError(err::NoCurrentRow) when the invoice it concerns is not stored.
+QByteArray storedMessage(Connection &store, const StoreInfo &profile, const MigRecord &record);
+
+struct StallMessages {
+    QString folder;       // folders/einvoice
+    QString schemaFolder; // folders/mig-schema
+    static StallMessages of(const DeviceMap &map) { return {map.einvoiceFolder(), map.migSchemaFolder()}; }
+};
+
+// After a checkout's commit: record the invoice's F0401 and write it. The sale is stored whatever
+// happens here: a message that is refused or cannot be written is left to the outbox, and the
+// problem comes back to be shown (empty when the file is written).
+QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const QString &invoice,
+                              const StallMessages &where);
+// The same, to the folders of the working folder's nalosale.ini (a broken file is one more problem).
+QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const QString &invoice);
+
+// The F0501 of a same-day return of an e-invoice, recorded inside the return's transaction.
+void recordVoid(Connection &store, const QString &invoice, const QDate &day, const QTime &time);
+// The G0401 of an earlier day's return: one allowance of the lines taken back (their rowids of
+// 銷售主檔), recorded with its lines inside the return's transaction. Its number, the store code's
+// letters and digits, the stall code, yyMMdd and a three-digit count of the day, is returned.
+QString recordAllowance(Connection &store, const StoreInfo &profile, const QString &invoice,
+                        const QList<qint64> &takenRowids, const QDate &day, const QTime &time);
+
+// Write the message of a recorded void or allowance (after the return's commit); the problems as above.
+QStringList writeRecordedMessage(Connection &store, const StoreInfo &profile, MigKind kind, const QString &number,
+                                 const StallMessages &where);
+
+struct MessageReturn {
+    transactions::ReturnResult taken;
+    std::optional<MigKind> kind; // F0501 or G0401 when an e-invoice gave something back
+    QString number;              // the message's number: the invoice's, or the allowance's
+    QStringList problems;        // why its file was not written (the return is stored all the same)
+};
+
+// The sales return of the returns window with the e-invoice's message: takeBackInvoice, and inside its
+// transaction the void (a same-day invoice) or the allowance (lines of an earlier day's) when the
+// invoice is electronic; after the commit its file is written.
+MessageReturn takeBackWithMessage(Connection &store, const QString &invoice, const QList<qint64> &listed,
+                                  const StoreInfo &profile, SaleRow &saleRow, const StallMessages &where,
+                                  const QTime &now = QTime::currentTime());
+
+// The allowance slip (折讓證明單) of a recorded allowance, as lines for the receipt printer: the form's
+// title, the allowance's number and day, seller, buyer and the original invoice, each line taken back
+// with its amount before tax and its tax, the totals and a line for the buyer's signature. The store
+// keeps the signed slip. Throws NaloError(err::NoCurrentRow) when the allowance is not recorded.
+QStringList allowanceSlipLines(Connection &store, const StoreInfo &profile, const QString &allowanceNumber);
+
+// The box that tells the cashier a message was not written: what is stored stays, the outbox writes it
+// once the cause is mended.
+Message messageProblemBox(MigKind kind, const QString &number, const QStringList &problems);
+// The box of an allowance slip that did not print.
+Message slipProblemBox(const QString &allowanceNumber, const QString &why);
+
+// The outbox: every issued invoice without its F0401 record gets one, then every message not yet
+// carried that lacks its file is written again (repairOutbox).
+OutboxResult runOutbox(Connection &store, const StoreInfo &profile, const StallMessages &where);
+
+// The export's part: the outbox, then the messages carried beside the export file. Nothing (and no
+// table made) at a store without e-invoices.
+CarryResult carryWithExport(Connection &store, const StoreInfo &profile, const QString &exportPath,
+                            const StallMessages &where);
+
+// The lines the export adds to its report: the messages carried and where, each left behind with why.
+QStringList carryLines(const CarryResult &carried);
+
+struct BlankResult {
+    QList<MigBlank> messages; // one per track of the period with numbers left
+    QStringList written;      // files
+    QStringList problems;
+};
+
+// E0402 for the unused numbers of this stall's ranges of period ("11402"), once the period has ended
+// (before today). Throws NaloError(err::InvalidArgument) for a period not ended, or not well formed.
+BlankResult writeBlankMessages(Connection &store, const StoreInfo &profile, const QString &period,
+                               const StallMessages &where);
+
+} // namespace nalo::einvoice

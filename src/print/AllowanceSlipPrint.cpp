@@ -1,0 +1,23 @@
+#include "AllowanceSlipPrint.h"
+
+#include "Escpos.h"
+#include "MigStall.h"
+#include "ProofPicture.h"
+
+namespace nalo::print {
+
+QByteArray slipBytes(const QStringList &lines)
+{
+    einvoice::ProofContent content;
+    content.details = lines;
+    return einvoice::escpos::initialize() + einvoice::escpos::raster(bitRows(detailsImage(content)), kPaperDots)
+           + einvoice::escpos::cut();
+}
+
+void printAllowanceSlip(Connection &store, const StoreInfo &profile, const QString &allowanceNumber,
+                        const QString &target)
+{
+    sendToPrinter(slipBytes(einvoice::allowanceSlipLines(store, profile, allowanceNumber)), target);
+}
+
+} // namespace nalo::print

@@ -1,0 +1,211 @@
+// The stall's messages made from what it stores: e-invoices sold through the issue, voided and taken
+// back through the sales return, and the numbers a period left unused; each file against the same
+// hand-checked files as the message records.
+
+#include "ErrorNumber.h"
+#include "ExpectedMessages.h"
+#include "Issue.h"
+#include "MigRules.h"
+#include "MigStall.h"
+#include "NaloError.h"
+#include "NumberRanges.h"
+#include "TestStore.h"
+#include "Today.h"
+
+#include <QtTest>
+
+using namespace nalo;
+using namespace nalo::einvoice;
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The seller as the hand-checked files have it.
+StoreInfo seller()
+{
+    StoreInfo p = test::TestStore::sampleProfile();
+    p.店別 = QStringLiteral("板橋門市");
+    p.門市地址 = QStringLiteral("新北市板橋區文化路一段1號");
+    p.門市電話 = QStringLiteral("02-2960-1234");
+    p.門市傳真.clear();
+    return p;
+}
+
+struct Line {
+    QString name;
+    int quantity;
+    double price;
+};
+
+const QList<Line> kSale = {{QStringLiteral("光學滑鼠 & 墊"), 2, 350}, {QStringLiteral("USB隨身碟"), 1, 299}};
+
+// One e-invoice sold: the issue and its rows of 銷售主檔 in one transaction, as checkout stores them;
+// the random code made known for the files.
+QString sell(Connection &store, const Buyer &buyer, const QDate &day, const QTime &time, const QString &random,
+             const QList<Line> &lines = kSale)
+{
+    QString number;
+    store.inTransaction([&] {
+        double total = 0;
+        for (const Line &line : lines)
+            total += line.price * line.quantity;
+        const StoreInfo p = seller();
+        const std::optional<IssuedInvoice> issued = issueInvoice(store, {buyer, p.統一編號, p.店別, day, time, total});
+        QVERIFY(issued);
+        number = issued->number;
+        for (const Line &line : lines)
+            store.execute("INSERT INTO 銷售主檔 VALUES ('P1', ?, ?, ?, '', ?, 'D', 'M', 'N', '', ?, ?, 'N', 'N', 0, 'N', '2')",
+                          {line.name, line.price, line.quantity, number, buyer.ban, today::shortText(day)});
+        store.execute("UPDATE 電子發票 SET 隨機碼 = ? WHERE 發票號碼 = ?", {random, number});
+    });
+    return number;
+}
+
+StallMessages where(const test::TestStore &store)
+{
+    return {store.path("einvoice"), QString()};
+}
+
+} // namespace
+
+class tst_MigStall : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        today::set(QDate(2025, 3, 5));
+    }
+    void cleanup()
+    {
+        today::set(QDate());
+    }
+
+    void issuedInvoicesAsCheckedByHand_data()
+    {
+        QTest::addColumn<QString>("ban");
+        QTest::addColumn<QString>("carrier");
+        QTest::addColumn<QString>("donation");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("consumer") << "" << "" << "" << "F0401-consumer.xml";
+        QTest::newRow("carrier") << "" << "/ABC+123" << "" << "F0401-carrier.xml";
+        QTest::newRow("donation") << "" << "" << "8585" << "F0401-donation.xml";
+        QTest::newRow("business buyer") << "24549210" << "" << "" << "F0401-business.xml";
+    }
+    void issuedInvoicesAsCheckedByHand()
+    {
+        QFETCH(QString, ban);
+        QFETCH(QString, carrier);
+        QFETCH(QString, donation);
+        QFETCH(QString, file);
+        test::TestStore store;
+        addRange(store.db(), "11404", "AB", "12345650", "12345699");
+        const bool business = !ban.isEmpty();
+        store.exec("UPDATE 電子發票字軌 SET 下一號 = ?", {business ? 12345679 : 12345678});
+        const QString number = sell(store.db(), Buyer{ban, carrier, donation}, QDate(2025, 3, 5),
+                                    business ? QTime(14, 10) : QTime(14, 3, 9), business ? "4567" : "0123");
+        QCOMPARE(writeIssueMessage(store.db(), seller(), number, where(store)), QStringList());
+        const QString path = store.path("einvoice/F0401_" + number + ".xml");
+        QCOMPARE(QString::fromUtf8(bytesOf(path)), QString::fromUtf8(expected(file)));
+        QCOMPARE(messageRecord(store.db(), MigKind::F0401, number).state, state::Written);
+    }
+
+    // The same-day return voids the invoice (F0501); the earlier day's return of a line is an allowance
+    // (G0401) pointing to the line's place on the invoice. An invoice that is not electronic has neither.
+    void returnsGiveTheirMessages()
+    {
+        test::TestStore store;
+        addRange(store.db(), "11404", "AB", "12345650", "12345699");
+        store.exec("UPDATE 電子發票字軌 SET 下一號 = 12345678");
+        const QString sold = sell(store.db(), {}, QDate(2025, 3, 5), QTime(14, 3, 9), "0123");
+        const QString voided = sell(store.db(), {}, QDate(2025, 3, 5), QTime(14, 30), "9999");
+        store.insertSale({{"發票號碼", "AB00000001"}, {"交易日期", "2025/03/05"}}); // a printed invoice of old
+
+        SaleRow row;
+        MessageReturn v = takeBackWithMessage(store.db(), voided, {}, seller(), row, where(store), QTime(15, 20));
+        QCOMPARE(v.taken.outcome, transactions::ReturnOutcome::Voided);
+        QCOMPARE(v.kind, MigKind::F0501);
+        QCOMPARE(v.problems, QStringList());
+        QCOMPARE(bytesOf(store.path("einvoice/F0501_" + voided + ".xml")),
+                 expected("F0501.xml").replace("AB12345678", voided.toUtf8()));
+
+        // A week later the mouse line (the first) comes back; the second return of it gives nothing.
+        today::set(QDate(2025, 3, 12));
+        QList<qint64> rowids;
+        store.db().forEach("SELECT rowid FROM 銷售主檔 WHERE 發票號碼 = ? ORDER BY rowid", {sold},
+                           [&](const QSqlQuery &q) { rowids << q.value(0).toLongLong(); });
+        MessageReturn a = takeBackWithMessage(store.db(), sold, {rowids[0]}, seller(), row, where(store), QTime(10, 0));
+        QCOMPARE(a.taken.outcome, transactions::ReturnOutcome::Countered);
+        QCOMPARE(a.kind, MigKind::G0401);
+        QCOMPARE(a.number, QStringLiteral("A012250312001"));
+        QCOMPARE(QString::fromUtf8(bytesOf(store.path("einvoice/G0401_A012250312001.xml"))),
+                 QString::fromUtf8(expected("G0401.xml")));
+        QCOMPARE(takeBackWithMessage(store.db(), sold, {rowids[0]}, seller(), row, where(store)).kind, std::nullopt);
+
+        // The second line, the same day: the day's second allowance, its line in place 2 of the invoice.
+        MessageReturn b = takeBackWithMessage(store.db(), sold, {rowids[1]}, seller(), row, where(store), QTime(11, 0));
+        QCOMPARE(b.number, QStringLiteral("A012250312002"));
+        const QString second = QString::fromUtf8(bytesOf(store.path("einvoice/G0401_A012250312002.xml")));
+        QVERIFY(second.contains("<OriginalSequenceNumber>2</OriginalSequenceNumber>"));
+        QVERIFY(second.contains("<Amount>285</Amount>") && second.contains("<Tax>14</Tax>"));
+
+        QCOMPARE(takeBackWithMessage(store.db(), "AB00000001", {}, seller(), row, where(store)).kind, std::nullopt);
+        QCOMPARE(uncarriedMessages(store.db()).size(), 3);
+    }
+
+    // A message the rules refuse leaves the sale stored and says why; the outbox writes it once mended.
+    void refusedThenMendedByTheOutbox()
+    {
+        test::TestStore store;
+        addRange(store.db(), "11404", "AB", "12345650", "12345699");
+        const QString number = sell(store.db(), {}, QDate(2025, 3, 5), QTime(9, 0), "0001");
+        StoreInfo noAddress = seller();
+        noAddress.門市地址.clear();
+        const QStringList problems = writeIssueMessage(store.db(), noAddress, number, where(store));
+        QCOMPARE(problems, QStringList{"缺少必要的 Main/Seller/Address"});
+        QCOMPARE(messageRecord(store.db(), MigKind::F0401, number).state, state::Refused);
+
+        // A checkout that ended before its message was recorded: the outbox finds the invoice all the same.
+        const QString unrecorded = sell(store.db(), {}, QDate(2025, 3, 5), QTime(9, 5), "0002");
+        const OutboxResult outbox = runOutbox(store.db(), seller(), where(store));
+        QCOMPARE(outbox.problems, QStringList());
+        QCOMPARE(outbox.rewritten.size(), 2);
+        for (const QString &n : {number, unrecorded})
+            QVERIFY(checkMessage(bytesOf(store.path("einvoice/F0401_" + n + ".xml"))).valid());
+    }
+
+    void blankNumbersOfAnEndedPeriod()
+    {
+        test::TestStore store;
+        addRange(store.db(), "11402", "AB", "12345650", "12345699");
+        addRange(store.db(), "11402", "AB", "12345750", "12345799");
+        addRange(store.db(), "11402", "CD", "00000000", "00000049");
+        addRange(store.db(), "11404", "AB", "00000000", "00000049");
+        store.exec("UPDATE 電子發票字軌 SET 下一號 = 12345680 WHERE 起號 = 12345650");
+        store.exec("UPDATE 電子發票字軌 SET 下一號 = 50 WHERE 字軌 = 'CD'"); // all used
+
+        // Still running on its last day; and a period that is no period.
+        today::set(QDate(2025, 2, 28));
+        try {
+            writeBlankMessages(store.db(), seller(), "11402", where(store));
+            QFAIL("blank numbers of a running period");
+        } catch (const NaloError &error) {
+            QCOMPARE(error.detail(), QStringLiteral("114年01-02月 還沒有結束，到 2025/03/01 才能申報空白號碼"));
+        }
+        QCOMPARE(test::errorNumber([&] { writeBlankMessages(store.db(), seller(), "11403", where(store)); }),
+                 err::InvalidArgument);
+
+        today::set(QDate(2025, 3, 1));
+        const BlankResult result = writeBlankMessages(store.db(), seller(), "11402", where(store));
+        QCOMPARE(result.problems, QStringList());
+        QCOMPARE(result.written, QStringList{store.path("einvoice/E0402_11402AB_A012.xml")});
+        QCOMPARE(QString::fromUtf8(bytesOf(result.written[0])), QString::fromUtf8(expected("E0402.xml")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_MigStall)
+#include "tst_MigStall.moc"

@@ -1,0 +1,51 @@
+// The e-invoice's messages: each sale goes through checkout (issued and stored in one transaction with
+// its message's record), then its F0401 is written; every third is voided the same day (F0501 recorded with the return); then the messages go
+// out with an export (a new export file every eight sales) and are handed to the upload client's
+// folders at the head office in the same folder. Files: einvoice/ (the stall's), usb/ (the carried
+// folders), turnkey/UpCast/... .
+
+#include "Checkout.h"
+#include "CrashEvents.h"
+#include "MigStall.h"
+#include "SaleLines.h"
+#include "StoreCheck.h"
+#include "Today.h"
+#include "TurnkeyHandOver.h"
+
+namespace nalo::crash {
+
+namespace {
+
+void sellVoidCarry(Connection &store)
+{
+    today::set(QDate(2025, 3, 5));
+    const StoreInfo profile = loadStoreInfo(store);
+    const einvoice::StallMessages where{QStringLiteral("einvoice"), QString()};
+    // Through the sales screen's checkout; a sale the last run left keyed is finished first.
+    if (counter::storedLines(store).isEmpty())
+        for (int k = 1; k <= 2; ++k)
+            counter::addLine(store, counter::makeLine(QStringLiteral("P"), QStringLiteral("L%1").arg(k), QStringLiteral("1"),
+                                                      QStringLiteral("150")));
+    counter::CounterScreen screen;
+    screen.kind = counter::InvoiceKind::Electronic;
+    screen.orderNumber = screen.cardNumber = screen.taxNumber = QStringLiteral("");
+    SaleRow sale;
+    const QString number = counter::storeSale(store, screen, profile, sale).einvoiceNumber;
+    einvoice::writeIssueMessage(store, profile, number, where);
+    const int serial = number.mid(2).toInt();
+    if (serial % 3 == 0) {
+        SaleRow row;
+        einvoice::takeBackWithMessage(store, number, {}, profile, row, where);
+    }
+    const QString exportFile = QStringLiteral("usb/%1A01nalosale2.txt").arg(serial / 8, 8, 10, QChar(u'0'));
+    einvoice::carryWithExport(store, profile, exportFile, where);
+    Connection merge(kMergeFile);
+    einvoice::handOverMessages(merge, {QStringLiteral("usb/") + einvoice::carriedFolderName(exportFile)},
+                               QStringLiteral("turnkey"), QString());
+}
+
+[[maybe_unused]] const bool registered = registerEvent("messages", &sellVoidCarry);
+
+} // namespace
+
+} // namespace nalo::crash
