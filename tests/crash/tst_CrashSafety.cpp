@@ -5,6 +5,7 @@
 #include "CrashHarness.h"
 #include "MasterFile.h"
 #include "MasterRefresh.h"
+#include "StoreCheck.h"
 #include "TestStore.h"
 #include "worker/RefreshMasters.h"
 
@@ -234,6 +235,35 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const int loaded = int(QDir(store.path(QString())).entryList({"*.bak"}, QDir::Files).size());
         QVERIFY2(loaded >= 10, qPrintable(QStringLiteral("only %1 files loaded in %2 runs (seed %3)").arg(loaded).arg(kKills).arg(seed)));
+    }
+
+    // No moment without a valid store: killed anywhere in a restore, nalo.mdb is sound, ours, and one
+    // of the two backups (or the store as it was before the first).
+    void aRestoreKilledAnywhereLeavesAValidStore()
+    {
+        TestStore store;
+        const quint32 seed = crashSeed();
+        QSet<int> seen;
+        const QString problem = killRepeatedly("restore", store.path(QString()), seed, kKills, [&]() -> QString {
+            const QString file = store.path(kStoreFile);
+            if (!QFileInfo(file).isFile())
+                return QStringLiteral("no nalo.mdb");
+            if (const QString ok = integrity(file); ok != QLatin1String("ok"))
+                return QStringLiteral("integrity_check: ") + ok;
+            if (const std::optional<QString> bad = databaseFileProblem(file, false))
+                return *bad;
+            Connection connection(file);
+            QStringList voids;
+            connection.forEach(QStringLiteral("SELECT 發票號碼 FROM 做廢發票 ORDER BY rowid"), {},
+                               [&](const QSqlQuery &row) { voids << row.value(0).toString(); });
+            const QStringList one{QStringLiteral("RS00000001")};
+            if (!voids.isEmpty() && voids != one && voids != one + QStringList{QStringLiteral("RS00000002")})
+                return QStringLiteral("nalo.mdb holds %1").arg(voids.join(u','));
+            seen << int(voids.size());
+            return QString();
+        });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY2(seen.contains(1) && seen.contains(2), qPrintable(QStringLiteral("the restores did not alternate (seed %1)").arg(seed)));
     }
 };
 
