@@ -1,5 +1,6 @@
-// The head office's naloctl merge hands the messages that came with the store files to the upload
-// client's folders, once each, and naloctl doctor watches the client's folders.
+// naloctl for the tax-platform messages: at a stall einvoice outbox and blank, and what doctor says of
+// the messages; at the head office merge hands the messages that came with the store files to the
+// upload client's folders, once each, and doctor watches the client's folders.
 
 #include "DeviceMap.h"
 #include "MigXml.h"
@@ -56,9 +57,47 @@ QString doctorLine(const QString &office, const QString &subject)
 
 } // namespace
 
-class tst_HandOverCommands : public QObject {
+class tst_MessageCommands : public QObject {
     Q_OBJECT
 private slots:
+    void atTheStall()
+    {
+        QTemporaryDir dir;
+        const QString store = dir.filePath("store");
+        // The demo store sells four e-invoices through checkout; their messages are recorded, not written.
+        QCOMPARE(naloctl(dir.path(), {"--today", "2025-03-05", "demo", store}).code, 0);
+
+        // A store without an address cannot issue a valid F0401: the outbox names each, doctor fails.
+        QCOMPARE(naloctl(store, {"profile", "--address", ""}).code, 0);
+        Run run = naloctl(store, {"einvoice", "outbox"});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains("naloctl：沒有寫出 F0401 AB12345600：缺少必要的 Main/Seller/Address"), qPrintable(run.err));
+        QVERIFY2(run.out.contains("F0401 AB12345600     2025/03/05") && run.out.contains("不合規則：缺少必要的 Main/Seller/Address")
+                     && run.out.endsWith("4 個訊息還沒隨匯出檔帶出\n"),
+                 qPrintable(run.out));
+        QVERIFY2(doctorLine(store, "電子發票訊息").startsWith("失敗  電子發票訊息：4 個訊息不合規則，沒有寫出：F0401 AB12345600、"),
+                 qPrintable(doctorLine(store, "電子發票訊息")));
+
+        // Mended, the outbox writes them; two days late they are 注意 until the export carries them.
+        QCOMPARE(naloctl(store, {"profile", "--address", "新北市板橋區文化路一段1號"}).code, 0);
+        run = naloctl(store, {"einvoice", "outbox"});
+        QVERIFY2(run.code == 0 && run.out.count("已重寫 ") == 4, qPrintable(run.out + run.err));
+        QCOMPARE(filesIn(store + "/einvoice").size(), 4);
+        QVERIFY2(doctorLine(store, "電子發票訊息").startsWith("注意  電子發票訊息：4 個訊息超過一天還沒有帶出（最早的是 2025/03/05"),
+                 qPrintable(doctorLine(store, "電子發票訊息")));
+        QCOMPARE(naloctl(store, {"--today", "2025-03-05", "export"}).code, 0);
+        QCOMPARE(doctorLine(store, "電子發票訊息"), QStringLiteral("通過  電子發票訊息：0 個訊息等著隨匯出檔帶出"));
+
+        // Blank numbers: not while the period runs; after it, E0402 of what is left of the demo's range.
+        run = naloctl(store, {"--today", "2025-04-30", "einvoice", "blank", "11404"});
+        QVERIFY2(run.code == 1 && run.err.contains("114年03-04月 還沒有結束，到 2025/05/01 才能申報空白號碼"), qPrintable(run.err));
+        QCOMPARE(naloctl(store, {"einvoice", "blank", "11403"}).code, 1);
+        run = naloctl(store, {"--today", "2025-05-01", "einvoice", "blank", "11404"});
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains("空白號碼 AB12345604 到 AB12345699") && run.out.contains("E0402_11404AB_A012.xml"), qPrintable(run.out));
+        QVERIFY(QFile::exists(store + "/einvoice/E0402_11404AB_A012.xml"));
+    }
+
     void mergeHandsOverOnce()
     {
         QTemporaryDir dir;
@@ -111,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_HandOverCommands)
-#include "tst_HandOverCommands.moc"
+QTEST_GUILESS_MAIN(tst_MessageCommands)
+#include "tst_MessageCommands.moc"
