@@ -144,6 +144,12 @@ private slots:
         QCOMPARE(a.number, QStringLiteral("A012250312001"));
         QCOMPARE(QString::fromUtf8(bytesOf(store.path("einvoice/G0401_A012250312001.xml"))),
                  QString::fromUtf8(expected("G0401.xml")));
+        // The slip the customer signs and the store keeps.
+        QCOMPARE(allowanceSlipLines(store.db(), seller(), a.number),
+                 (QStringList{"銷貨退回折讓證明單", "折讓單號 A012250312001", "折讓日期 2025-03-12", "賣方 12345675", "板橋門市",
+                              "買方 消費者", "原發票 AB-12345678", "發票日期 2025-03-05", "1 光學滑鼠 & 墊",
+                              "  數量 2 未稅 667 稅 33", "合計 未稅 667 稅額 33", "退還金額 700", "買方簽收：",
+                              "________________"}));
         QCOMPARE(takeBackWithMessage(store.db(), sold, {rowids[0]}, seller(), row, where(store)).kind, std::nullopt);
 
         // The second line, the same day: the day's second allowance, its line in place 2 of the invoice.

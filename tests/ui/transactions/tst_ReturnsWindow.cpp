@@ -1,8 +1,14 @@
 // The return window: the lookup on leaving the number field, the confirmation, the same-day void and
 // the later-day counter-rows, what the grid shows after each, and the failures.
 
+#include "Checkout.h"
+#include "DeviceMap.h"
+#include "EinvoiceRules.h"
+#include "Escpos.h"
 #include "ModalWindows.h"
+#include "NumberRanges.h"
 #include "ReturnsWindow.h"
+#include "SaleLines.h"
 #include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "SharedRecords.h"
@@ -56,6 +62,28 @@ void yesterdaysInvoice(const test::TestStore &store)
     store.insertSale(second);
 }
 
+// An e-invoice of yesterday through checkout: 鍵盤 1 x 500 and 滑鼠 2 x 150; its number.
+QString yesterdaysEinvoice(test::TestStore &store)
+{
+    today::set(QDate::fromString(kYesterday, "yyyy/MM/dd"));
+    einvoice::addRange(store.db(), einvoice::periodOf(today::date()), "AB", "12345600", "12345649");
+    counter::addLine(store.db(), counter::makeLine("4712345678901", "鍵盤", "1", "500"));
+    counter::addLine(store.db(), counter::makeLine("12345", "滑鼠", "2", "150"));
+    counter::CounterScreen screen;
+    screen.kind = counter::InvoiceKind::Electronic;
+    screen.orderNumber = screen.cardNumber = screen.taxNumber = "";
+    SaleRow row;
+    const QString number = counter::storeSale(store.db(), screen, store.profile(), row).einvoiceNumber;
+    today::set(QDate(2024, 3, 15));
+    return number;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class tst_ReturnsWindow : public QObject {
@@ -64,6 +92,47 @@ private slots:
     void initTestCase() { today::set(QDate(2024, 3, 15)); }
     void cleanupTestCase() { today::set(QDate()); }
     void init() { shared().laterDayReturn.clear(); }
+
+    // An e-invoice of an earlier day: the line taken back is an allowance, its message written and its
+    // slip printed on the receipt printer; a slip that cannot print is said, the return stays.
+    void anEinvoicesLineBackIsAnAllowanceWithItsSlip()
+    {
+        test::TestStore store;
+        const QString number = yesterdaysEinvoice(store);
+        DeviceMap::write(store.path(DeviceMap::kFile), "lpt1.txt", "com1.txt", "com2.txt", "export", "conversion",
+                         "receipt.bin");
+        shared().storeInfo = store.profile(); // as the sales screen loaded it
+        test::ScriptedDialogs dialogs;
+        ReturnsWindow w(dialogs);
+        test::showActive(w);
+        lookUp(w, number);
+        QCOMPARE(shared().laterDayReturn, QString("True"));
+        w.DataGrid1->setCurrentIndex(w.Adodc1()->index(1, 0)); // the mouse line
+        w.Command1[0]->click();
+        QCOMPARE(dialogs.prompts(), QStringList{"     確定要退貨並作廢發票？        "});
+        QVERIFY(QFile::exists(store.path("einvoice/G0401_A012240315001.xml")));
+        const QByteArray slip = bytesOf(store.path("receipt.bin"));
+        // A picture as wide as the paper, then the cut.
+        int width = 0;
+        QVERIFY(!einvoice::escpos::rasterRows(slip, &width).isEmpty());
+        QCOMPARE(width, 384);
+        QVERIFY(slip.startsWith("\x1b@") && slip.endsWith(QByteArray::fromHex("1d564200")));
+
+        // The keyboard line, with the receipt printer gone: the return is stored, the box says how to print again.
+        DeviceMap::write(store.path(DeviceMap::kFile), "lpt1.txt", "com1.txt", "com2.txt", "export", "conversion",
+                         "gone/receipt.bin");
+        dialogs.clear();
+        lookUp(w, number);
+        w.DataGrid1->setCurrentIndex(w.Adodc1()->index(0, 0));
+        w.Command1[0]->click();
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages[1].title, QString("折讓證明單"));
+        QVERIFY2(dialogs.messages[1].prompt.startsWith("退貨已存檔，但折讓證明單 A012240315002 沒有印出：")
+                     && dialogs.messages[1].prompt.endsWith("以 naloctl einvoice slip A012240315002 再印。"),
+                 qPrintable(dialogs.messages[1].prompt));
+        QCOMPARE(store.rows("銷售主檔", "沖銷欄 = 'C'").size(), 2);
+        QVERIFY(QFile::exists(store.path("einvoice/G0401_A012240315002.xml")));
+    }
 
     void opensEmptyWithItsControlsNamed()
     {
