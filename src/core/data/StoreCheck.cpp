@@ -1,6 +1,5 @@
 #include "StoreCheck.h"
 
-#include "Big5.h"
 #include "NaloError.h"
 #include "Schema.h"
 #include "StoreAccess.h"
@@ -185,12 +184,11 @@ std::optional<QString> storeStartProblem()
 
 namespace {
 
-// Big5 and nalo.mdb there, ours and readable; the message of the first that fails.
+// nalo.mdb there, ours and readable; the message of the first that fails. Big5 is checked where it is
+// first needed (and by naloctl and its doctor at once): opening ICU at start-up would cost the sales
+// screen more than a megabyte before its first paint.
 std::optional<QString> storeReadCheck(const QString &path)
 {
-    if (!big5::available())
-        return QStringLiteral("這個 Qt 沒有 Big5 (字碼頁 950) 的字碼轉換（需要以 ICU 建置的 Qt），"
-                              "程式無法讀寫發票、報表與資料檔，無法啟動。");
     if (!QFileInfo::exists(path))
         return QStringLiteral("在資料夾 %1 找不到門市資料庫 %2。\n請在這個資料夾執行「naloctl init」建立門市資料庫，"
                               "或在門市資料庫所在的資料夾啟動程式。")

@@ -11,7 +11,8 @@ namespace nalo {
 
 // What keeps the program from starting in the working folder, as a message in Traditional Chinese for
 // the person at the counter: nalo.mdb missing, not one of our databases, locked or read-only, without
-// its profile row; Qt without the Big5 converter. nullopt when the store can open.
+// its profile row. nullopt when the store can open. (A Qt without the Big5 converter is told where Big5
+// is first needed.)
 std::optional<QString> storeStartProblem();
 
 // The same check; when the store can open, opened receives the read-write connection that the check

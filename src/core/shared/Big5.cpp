@@ -17,6 +17,14 @@ QStringEncoder makeEncoder()
     return QStringEncoder(kCodec, QStringConverter::Flag::Stateless);
 }
 
+// Checked where Big5 is first needed, not at start-up: opening ICU costs the program a megabyte and more
+// before its first window is painted.
+NaloError noConverter()
+{
+    return NaloError(err::InvalidArgument, QStringLiteral("這個 Qt 沒有 Big5 (字碼頁 950) 的字碼轉換（需要以 ICU 建置的 Qt），"
+                                                          "無法讀寫發票、報表與資料檔"));
+}
+
 bool isLeadByte(unsigned char byte)
 {
     return byte >= 0x81 && byte <= 0xFE;
@@ -97,7 +105,7 @@ QByteArray encode(const QString &text)
         return text.toLatin1();
     QStringEncoder &encoder = threadEncoder();
     if (!encoder.isValid())
-        throw NaloError(err::InvalidArgument, QStringLiteral("系統沒有 Big5 (950) 字碼轉換"));
+        throw noConverter();
     return encoder.encode(text);
 }
 
@@ -105,8 +113,12 @@ bool encodable(const QString &text)
 {
     // Encode character by character: the converter writes "?" for what it cannot map, so a "?" in
     // the output that was not a "?" in the input marks a character without Big5 form.
-    const QByteArray bytes = encode(text);
-    return bytes.count('?') == text.count(u'?') && decode(bytes) == text;
+    try {
+        const QByteArray bytes = encode(text);
+        return bytes.count('?') == text.count(u'?') && decode(bytes) == text;
+    } catch (const NaloError &) {
+        return false; // without a converter nothing can be printed
+    }
 }
 
 struct Decoder::Converter {
@@ -117,7 +129,7 @@ struct Decoder::Converter {
 Decoder::Decoder() : m_converter(std::make_unique<Converter>())
 {
     if (!m_converter->decoder.isValid())
-        throw NaloError(err::InvalidArgument, QStringLiteral("系統沒有 Big5 (950) 字碼轉換"));
+        throw noConverter();
 }
 
 Decoder::~Decoder() = default;
@@ -230,7 +242,7 @@ void FieldWriter::fit(QByteArrayView utf8, char *field, int width)
         const qsizetype spanEnd = std::min(text.size(), last + 2);
         QStringEncoder &encoder = threadEncoder();
         if (!encoder.isValid())
-            throw NaloError(err::InvalidArgument, QStringLiteral("系統沒有 Big5 (950) 字碼轉換"));
+            throw noConverter();
         m_big5.resize(first + encoder.requiredSpace(spanEnd - first) + (text.size() - spanEnd));
         char *out = m_big5.data();
         for (qsizetype i = 0; i < first; ++i)

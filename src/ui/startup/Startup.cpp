@@ -45,6 +45,11 @@ void setUpChineseInterface(QApplication &app)
             // Chinese and Latin text needs no shaping: the characters map to their glyphs one for one, and
             // shaping every caption is a good part of the first paint.
             font.setStyleStrategy(QFont::PreferNoShaping);
+            // Bold captions (the banner, the headings, a grid's header, which Qt sizes in bold) are this
+            // face drawn heavier: the bold face is a font file of its own, megabytes the program would
+            // map and read for a few captions.
+            if (QFontDatabase::styles(family).contains(QStringLiteral("Regular")))
+                font.setStyleName(QStringLiteral("Regular"));
             app.setFont(font);
             break;
         }
