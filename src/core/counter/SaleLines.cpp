@@ -50,6 +50,17 @@ std::optional<Message> checkLineComplete(const QString &partText, const QString 
     return std::nullopt;
 }
 
+Field firstEmptyLineField(const QString &partText, const QString &quantityText, const QString &priceText)
+{
+    if (partText.isEmpty())
+        return PartNumber;
+    if (quantityText.isEmpty())
+        return Quantity;
+    if (priceText.isEmpty())
+        return Price;
+    return NoField;
+}
+
 qint64 addLine(Connection &connection, const SaleLine &line)
 {
     return connection.insert(

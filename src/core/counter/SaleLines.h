@@ -25,6 +25,8 @@ SaleLine makeLine(const QString &partText, const QString &nameText, const QStrin
 // The refusal when part number, quantity or price is empty ("現銷時黃色欄位必須全部輸入"); nullopt when
 // the line may be added.
 std::optional<Message> checkLineComplete(const QString &partText, const QString &quantityText, const QString &priceText);
+// The field that refusal sends the focus to: the first empty one of part number, quantity and price.
+Field firstEmptyLineField(const QString &partText, const QString &quantityText, const QString &priceText);
 
 // Add a line; returns its rowid.
 qint64 addLine(Connection &connection, const SaleLine &line);

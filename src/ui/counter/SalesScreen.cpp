@@ -401,8 +401,11 @@ void SalesScreen::lookUpPart()
 
 void SalesScreen::addLine()
 {
-    if (const auto refusal = checkLineComplete(Text1[PartNumber]->text(), Text1[Quantity]->text(), Text1[Price]->text())) {
+    const QString part = Text1[PartNumber]->text(), quantity = Text1[Quantity]->text(), price = Text1[Price]->text();
+    if (const auto refusal = checkLineComplete(part, quantity, price)) {
         ask(*refusal);
+        // Straight to what is missing.
+        focusField(firstEmptyLineField(part, quantity, price));
         return;
     }
     const qint64 added = counter::addLine(

@@ -66,6 +66,12 @@ LabelWindow::LabelWindow(Dialogs &dialogs, SerialLine *line, QWidget *parent)
     cmdPRINT = ui.cmdPRINT;
     cmdEXIT = ui.cmdEXIT;
 
+    // The name cannot be typed (the look-up fills it), but it is read before every run: dark on its
+    // pale box, not the faint grey of a disabled field.
+    QPalette name = Text4->palette();
+    name.setColor(QPalette::Disabled, QPalette::Text, QColor(0x20, 0x20, 0x20));
+    Text4->setPalette(name);
+
     Picture2->setPixmap(QPixmap(recycle)
                             .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Picture2->setCursor(Qt::PointingHandCursor);

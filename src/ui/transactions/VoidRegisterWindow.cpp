@@ -36,6 +36,7 @@ VoidRegisterWindow::VoidRegisterWindow(Dialogs &dialogs, QWidget *parent)
     Command1[0]->setDefault(true);
     Command1[1]->setAutoDefault(false);
     connect(Command1[0], &QPushButton::clicked, this, &VoidRegisterWindow::registerNumber);
+    connect(Text1, &QLineEdit::textEdited, this, [this] { m_warned = QString(); });
     connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
 
     ui::nameByLabel(Text1, ui.Label2);
@@ -81,9 +82,10 @@ void VoidRegisterWindow::showRegister()
 void VoidRegisterWindow::checkNumber()
 {
     // A warning only: the focus goes where the cashier sent it.
-    if (const std::optional<Message> warning = checkVoidNumber(Text1->text()))
+    if (const std::optional<Message> warning = checkVoidNumber(Text1->text())) {
+        m_warned = Text1->text();
         m_dialogs.message(*warning);
-    else
+    } else
         Text1->setText(Text1->text().toUpper());
 }
 
@@ -93,10 +95,15 @@ void VoidRegisterWindow::registerNumber()
         const VoidRegistration done = registerVoidInvoice(*m_connection, Text1->text());
         switch (done.outcome) {
         case VoidOutcome::Empty: return;
-        case VoidOutcome::Refused:
+        case VoidOutcome::Refused: {
+            // A click on "確 定" leaves the field first: the number was just refused there, once is enough.
+            const bool toldAlready = !m_warned.isNull() && Text1->text() == m_warned;
             Text1->setText(done.number);
-            m_dialogs.message(*done.refusal);
+            if (!toldAlready)
+                m_dialogs.message(*done.refusal);
+            m_warned.clear();
             return;
+        }
         case VoidOutcome::Registered:
             Text1->clear();
             showRegister();

@@ -53,4 +53,5 @@ private:
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;
     nalo::RowidTableModel *m_register = nullptr;
+    QString m_warned; // the text last refused on leaving the field, while it stands unchanged
 };

@@ -230,6 +230,29 @@ private slots:
         QVERIFY(w.Label5->text().isEmpty());
     }
 
+    void anIncompleteLineSendsTheFocusToWhatIsMissing()
+    {
+        test::TestStore store;
+        insertPart(store, "12345", "光學滑鼠", 100);
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        struct Case {
+            QString part, quantity, price;
+            int focus;
+        };
+        for (const Case &c : {Case{"", "1", "150", 4}, Case{"12345", "", "", 5}, Case{"12345", "2", "", 6}}) {
+            dialogs.clear();
+            w.Text1[4]->setText(c.part);
+            w.Text1[5]->setText(c.quantity);
+            w.Text1[6]->setText(c.price);
+            w.Command1[5]->click();
+            QCOMPARE(dialogs.prompts(), QStringList{"現銷時黃色欄位必須全部輸入"});
+            QCOMPARE(focused(), w.Text1[c.focus]);
+        }
+        QVERIFY(store.rows("臨時銷售檔").isEmpty());
+    }
+
     void removingOneOfTwoIdenticalLinesRemovesTheSelectedOne()
     {
         test::TestStore store;

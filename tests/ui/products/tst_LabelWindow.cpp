@@ -4,6 +4,7 @@
 
 #include "Big5.h"
 #include "Connection.h"
+#include "Contrast.h"
 #include "DemoStore.h"
 #include "DeviceMap.h"
 #include "LabelBytes.h"
@@ -93,6 +94,17 @@ private slots:
             if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QAbstractButton *>(widget))
                 QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
         QVERIFY(!c.w->Picture2->accessibleName().isEmpty());
+        // The name is readable though it cannot be typed: 4.5:1 at least against its box.
+        const QPalette name = c.w->Text4->palette();
+        QVERIFY2(test::contrast(name.color(QPalette::Disabled, QPalette::Text),
+                                name.color(QPalette::Disabled, QPalette::Base)) >= 4.5,
+                 qPrintable(name.color(QPalette::Disabled, QPalette::Text).name()));
+        // Tab goes round the fields and buttons, never to the refresh picture.
+        c.w->Text3->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != c.w->Picture2);
+        }
     }
 
     void aRunSendsTheLabelsToTheChosenPort()

@@ -2,6 +2,7 @@
 // two pixels wide around the focused field, button, choice or grid cell, which stands out at least
 // 3:1 against what is around it, and none without the focus.
 
+#include "Contrast.h"
 #include "NaloStyle.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
@@ -15,23 +16,11 @@
 #include <QTableView>
 #include <QtTest>
 
-#include <cmath>
-
 using namespace nalo;
 
 namespace {
 
-double luminance(QColor colour)
-{
-    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-double contrast(QColor a, QColor b)
-{
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
+using test::contrast;
 
 struct Ring {
     int width = 0;   // pixels of the mark's colour in a row

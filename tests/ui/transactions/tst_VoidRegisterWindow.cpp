@@ -95,6 +95,13 @@ private slots:
         QCOMPARE(w.Text1->text(), QString("AB1234567X"));
         QVERIFY(store.rows("做廢發票").isEmpty());
 
+        // A click on "確 定" leaves the field first: the refusal is told once.
+        dialogs.clear();
+        type(w, "ab1234567");
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"  發票號碼錯誤,發票號碼必須是十碼數字 "});
+        QVERIFY(store.rows("做廢發票").isEmpty());
+
         // A good number leaves the field upper-cased and silent.
         dialogs.clear();
         type(w, "cd00000001");
