@@ -71,6 +71,7 @@ void HeadOfficeWindow::showRows(const QString &statement, const QVariantList &bi
     if (!query.exec())
         throw NaloError(err::Database, statement + QStringLiteral(": ") + query.lastError().text());
     m_rows->setQuery(std::move(query));
+    ui::fitColumns(DataGrid1);
 }
 
 std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const ui::BusyView &openerBusy,

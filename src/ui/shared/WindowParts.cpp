@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QHeaderView>
 #include <QTableView>
 
 namespace nalo::ui {
@@ -32,6 +33,24 @@ void showReadOnly(QTableView *grid, QAbstractItemModel *model)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void fitColumns(QTableView *grid)
+{
+    grid->resizeColumnsToContents();
+    QHeaderView *header = grid->horizontalHeader();
+    int used = 0;
+    int name = -1;
+    for (int column = 0; column < header->count(); ++column) {
+        if (grid->isColumnHidden(column))
+            continue;
+        used += header->sectionSize(column);
+        if (grid->model()->headerData(column, Qt::Horizontal).toString() == QStringLiteral("商品名稱"))
+            name = column;
+    }
+    const int left = grid->viewport()->width() - used;
+    if (name >= 0 && left > 0)
+        header->resizeSection(name, header->sectionSize(name) + left);
 }
 
 } // namespace nalo::ui

@@ -20,4 +20,8 @@ void setHeading(QLabel *label);
 // A grid that shows model's rows one selected line at a time and edits nothing.
 void showReadOnly(QTableView *grid, QAbstractItemModel *model);
 
+// Every column as wide as its content (a whole part number, a whole name), the product name column
+// taking the width that is left; after the rows have changed.
+void fitColumns(QTableView *grid);
+
 } // namespace nalo::ui

@@ -77,6 +77,7 @@ bool ReturnsWindow::eventFilter(QObject *watched, QEvent *event)
 void ReturnsWindow::showListing()
 {
     DataGrid1->setColumnHidden(m_listing->rowidColumn(), true);
+    ui::fitColumns(DataGrid1);
     if (m_listing->rowCount() > 0)
         DataGrid1->setCurrentIndex(m_listing->index(0, 0));
 }

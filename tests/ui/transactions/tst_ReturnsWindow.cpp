@@ -261,6 +261,32 @@ private slots:
         QCOMPARE(w.Adodc1()->rowCount(), 3);
     }
 
+    void linesThatDifferAtTheirEndsCanBeToldApart()
+    {
+        test::TestStore store;
+        for (const char *colour : {"黑色", "白色", "灰色"})
+            store.insertSale({{"料號", "4718110947967"}, {"商品名稱", QString("無線光學滑鼠 USB 接收器 ") + colour},
+                              {"發票號碼", "AB00000001"}});
+        test::ScriptedDialogs dialogs;
+        ReturnsWindow w(dialogs);
+        test::showActive(w);
+        lookUp(w, "AB00000001");
+        QCOMPARE(w.Adodc1()->rowCount(), 3);
+        // Every column as wide as what it shows; the name takes what is left of the width.
+        int used = 0;
+        for (int c = 0; c < w.Adodc1()->columnCount(); ++c) {
+            if (w.DataGrid1->isColumnHidden(c))
+                continue;
+            for (int row = 0; row < w.Adodc1()->rowCount(); ++row) {
+                const QString shown = w.Adodc1()->index(row, c).data().toString();
+                QVERIFY2(w.DataGrid1->columnWidth(c) > w.DataGrid1->fontMetrics().horizontalAdvance(shown),
+                         qPrintable(shown));
+            }
+            used += w.DataGrid1->columnWidth(c);
+        }
+        QVERIFY(used >= w.DataGrid1->viewport()->width());
+    }
+
     void aNumberWithoutLiveLinesListsNothingQuietly()
     {
         test::TestStore store;
