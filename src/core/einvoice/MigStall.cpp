@@ -238,11 +238,13 @@ QString recordAllowance(Connection &store, const StoreInfo &profile, const QStri
                         const QList<qint64> &takenRowids, const QDate &day, const QTime &time)
 {
     ensureMessageTables(store);
+    // The day's next count after the highest given, so a number is never given twice.
     const QString prefix = stallMark(profile) + day.toString(QStringLiteral("yyMMdd"));
-    const int count = store.value(QStringLiteral("SELECT count(*) FROM 電子發票訊息 WHERE 訊息別 = 'G0401' AND 日期 = ?"),
-                                  {day.toString(kDay)})
-                          .toInt();
-    const QString number = prefix + QStringLiteral("%1").arg(count + 1, 3, 10, QChar(u'0'));
+    const int last = store.value(QStringLiteral("SELECT max(CAST(substr(訊息號碼, ?) AS INTEGER)) FROM 電子發票訊息 "
+                                                "WHERE 訊息別 = 'G0401' AND substr(訊息號碼, 1, ?) = ?"),
+                                 {prefix.size() + 1, prefix.size(), prefix})
+                         .toInt();
+    const QString number = prefix + QStringLiteral("%1").arg(last + 1, 3, 10, QChar(u'0'));
     MigRecord record;
     record.kind = MigKind::G0401;
     record.number = number;
