@@ -7,6 +7,7 @@
 #include "HeadOfficeWindow.h"
 #include "HistoryConversion.h"
 #include "HistorySchema.h"
+#include "MigXml.h"
 #include "PgCluster.h"
 #include "SalesScreen.h"
 #include "ScriptedDialogs.h"
@@ -18,6 +19,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,6 +140,30 @@ private slots:
         QCOMPARE(day, kDay);
         QVERIFY(QFileInfo::exists(office.store.path("20030512A01nalosale2.bak")));
         QVERIFY(QFileInfo::exists(office.store.path("20030512A03nalosale2.txt")));
+    }
+
+    // The messages that came with a loaded file go to the upload client's folder; the window says so.
+    void theLoadHandsTheMessagesOver()
+    {
+        HeadOffice office;
+        QSettings(office.store.path(DeviceMap::kFile), QSettings::IniFormat).setValue("folders/turnkey", "turnkey");
+        QVERIFY(QDir().mkpath(office.store.path("turnkey/UpCast")));
+        writeStoreFile(office.store.path("20030512A01nalosale2.txt"), {{"111", 100, "AB00000001"}});
+        QVERIFY(QDir().mkpath(office.store.path("20030512A01nalosale2.einvoice")));
+        QFile message(office.store.path("20030512A01nalosale2.einvoice/F0501_AB00000001.xml"));
+        QVERIFY(message.open(QIODevice::WriteOnly));
+        message.write(einvoice::migXml(einvoice::MigCancel{"AB00000001", kDay, einvoice::kConsumerBuyer, "12345675", kDay,
+                                                           QTime(10, 0), "銷貨退回"}));
+        message.close();
+
+        Opener opener;
+        test::ScriptedDialogs dialogs;
+        HeadOfficeWindow::open(opener.window, opener.busy, dialogs).reset();
+        QCOMPARE(dialogs.messages.size(), 3);
+        QCOMPARE(dialogs.messages[2].prompt, QString("已交付電子發票上傳程式：F0501 1 個"));
+        QCOMPARE(dialogs.messages[2].title, QString("電子發票交付"));
+        QCOMPARE(dialogs.messages[2].icon, BoxIcon::Information);
+        QVERIFY(QFileInfo::exists(office.store.path("turnkey/UpCast/B2SSTORAGE/F0501/SRC/F0501_AB00000001.xml")));
     }
 
     void declinedTheWindowShowsTheLastLoad()
