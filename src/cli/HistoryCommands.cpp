@@ -7,8 +7,6 @@
 #include "NaloError.h"
 
 #include <QDate>
-#include <QDir>
-#include <QThread>
 
 // The head office's sales history on PostgreSQL: naloctl history init | load | report.
 namespace nalo::cli {

@@ -43,24 +43,6 @@ void appendCopyText(QByteArray &out, QByteArrayView text)
     }
 }
 
-// "2024/03/05" (blanks around allowed) as a date; invalid otherwise.
-QDate saleDate(QByteArrayView text)
-{
-    text = consolidation::trimBlanks(text);
-    if (text.size() != 10 || text[4] != '/' || text[7] != '/')
-        return {};
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int widths[3] = {4, 2, 2};
-    for (int p = 0; p < 3; ++p)
-        for (int i = starts[p]; i < starts[p] + widths[p]; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return {};
-            parts[p] = parts[p] * 10 + (text[i] - '0');
-        }
-    return QDate(parts[0], parts[1], parts[2]);
-}
-
 // A file read whole and cut into the COPY rows of its batch (without the batch number, which each row
 // takes in front when it is sent).
 struct CutFile {
@@ -118,19 +100,7 @@ CutFile cutFile(const QString &path)
                     cut.lastDay = lastDate;
             }
             cut.rowStart << cut.rows.size();
-            cut.rows += QByteArray::number(number);
-            for (int column = 0; column < consolidation::kStoreLineColumns; ++column) {
-                cut.rows += '\t';
-                if (column == consolidation::kQuantityColumn)
-                    cut.rows += QByteArray::number(cutter.quantity);
-                else if (column == consolidation::kSaleDateColumn)
-                    cut.rows += lastDate.toString(Qt::ISODate).toLatin1();
-                else if (column == consolidation::kPriceColumn || column == consolidation::kOrderTotalColumn)
-                    cut.rows += consolidation::trimBlanks(cutter.text(column));
-                else
-                    appendCopyText(cut.rows, cutter.text(column));
-            }
-            cut.rows += '\n';
+            appendCopyRow(cut.rows, cutter, number, lastDate);
         });
     } catch (const NaloError &error) {
         // A line that cannot be read, or the file itself (line 0).
@@ -141,6 +111,40 @@ CutFile cutFile(const QString &path)
 }
 
 } // namespace
+
+QDate saleDate(QByteArrayView text)
+{
+    text = consolidation::trimBlanks(text);
+    if (text.size() != 10 || text[4] != '/' || text[7] != '/')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int widths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + widths[p]; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return {};
+            parts[p] = parts[p] * 10 + (text[i] - '0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
+void appendCopyRow(QByteArray &out, const StoreLineCutter &cutter, qint64 line, const QDate &saleDate)
+{
+    out += QByteArray::number(line);
+    for (int column = 0; column < consolidation::kStoreLineColumns; ++column) {
+        out += '\t';
+        if (column == consolidation::kQuantityColumn)
+            out += QByteArray::number(cutter.quantity);
+        else if (column == consolidation::kSaleDateColumn)
+            out += saleDate.toString(Qt::ISODate).toLatin1();
+        else if (column == consolidation::kPriceColumn || column == consolidation::kOrderTotalColumn)
+            out += consolidation::trimBlanks(cutter.text(column));
+        else
+            appendCopyText(out, cutter.text(column));
+    }
+    out += '\n';
+}
 
 QString batchName(const QString &fileName)
 {
@@ -261,8 +265,11 @@ consolidation::HistoryStep historyStep(const DeviceMap &map)
     auto db = std::make_shared<std::unique_ptr<PgConnection>>();
     return [connection, db](const QString &path) {
         try {
-            if (!*db)
-                *db = std::make_unique<PgConnection>(connection);
+            if (!*db) {
+                auto session = std::make_unique<PgConnection>(connection);
+                requireHistory(*session);
+                *db = std::move(session);
+            }
             const BatchResult result = loadBatch(**db, path);
             if (result.outcome == BatchOutcome::Refused)
                 throw NaloError(err::InvalidArgument, result.line > 0 ? QStringLiteral("第 %1 行：%2").arg(result.line).arg(result.reason)

@@ -4,6 +4,9 @@
 #include "PgConnection.h"
 #include "Progress.h"
 #include "StoreFileLoad.h"
+#include "StoreLineCutter.h"
+
+#include <QDate>
 
 #include <QList>
 #include <QString>
@@ -27,6 +30,14 @@ struct BatchResult {
     int line = 0;      // the line refused; 0 when the file as a whole was
     QString reason;
 };
+
+// A sale date as the store file holds it, "2024/03/05" (blanks around allowed); invalid otherwise.
+QDate saleDate(QByteArrayView text);
+
+// One cut line as a row of COPY's text format, without the batch number in front: the line number,
+// then the seventeen columns tab-separated (texts with the backslash, tab, CR and LF escaped; the
+// amounts as their texts; the sale date as given, ISO), ending in a line feed.
+void appendCopyRow(QByteArray &out, const consolidation::StoreLineCutter &cutter, qint64 line, const QDate &saleDate);
 
 // The batch a file name belongs to: a store file's name, its ".bak" (a loaded file) taken as ".txt".
 // Empty when the name is not that of a store file.

@@ -35,7 +35,9 @@ const QStringList kVersion1 = {
                    "攤位代號 text COLLATE \"C\" NOT NULL"
                    ") PARTITION BY RANGE (交易日期)"),
     QStringLiteral("CREATE INDEX 歷史銷售_批次 ON 歷史銷售 (批次)"),
-    QStringLiteral("CREATE INDEX 歷史銷售_日期發票 ON 歷史銷售 (交易日期, 發票號碼)"),
+    // Store files come day by day, so each block holds few days: a block-range index finds a day's
+    // rows for the conversion at a fraction of what a b-tree costs every load.
+    QStringLiteral("CREATE INDEX 歷史銷售_交易日期 ON 歷史銷售 USING brin (交易日期)"),
     // The live sales of each batch by day and stall, kept with the batch: the day and stall reports
     // read these few rows, not the sales rows.
     QStringLiteral("CREATE TABLE 每日攤位銷售 ("
