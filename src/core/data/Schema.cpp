@@ -55,6 +55,20 @@ const QList<Table> kEinvoiceTables = {
 
 } // namespace
 
+// The stall's messages to the tax platform and the lines of its allowances (einvoice/MigOutbox), and
+// at the head office the messages handed to the upload client, each once.
+const QList<Table> kMessageTables = {
+    {"電子發票訊息",
+     {"訊息別 TEXT NOT NULL", "訊息號碼 TEXT NOT NULL", "發票號碼 TEXT", "日期 TEXT", "時間 TEXT", "原因 TEXT",
+      "狀態 TEXT NOT NULL", "說明 TEXT", "匯出檔 TEXT"}},
+    {"電子發票折讓明細",
+     {"折讓單號 TEXT NOT NULL", "序號 INTEGER NOT NULL", "原發票號碼 TEXT", "原序號 INTEGER", "品名 TEXT",
+      "數量 NUMERIC", "單價 NUMERIC", "金額 NUMERIC", "稅額 NUMERIC"}},
+};
+const QList<Table> kHandOverTables = {
+    {"電子發票交付", {"檔名 TEXT NOT NULL UNIQUE", "訊息別 TEXT", "來源 TEXT", "交付時間 TEXT"}},
+};
+
 QStringList Table::columnNames() const
 {
     QStringList names;
@@ -102,6 +116,34 @@ QStringList einvoiceIndexes()
     };
 }
 
+const QList<Table> &messageTables()
+{
+    return kMessageTables;
+}
+
+QStringList messageIndexes()
+{
+    return {
+        // One message per kind and number.
+        "CREATE UNIQUE INDEX IF NOT EXISTS 電子發票訊息_訊息 ON 電子發票訊息 (訊息別, 訊息號碼)",
+        "CREATE INDEX IF NOT EXISTS 電子發票訊息_狀態 ON 電子發票訊息 (狀態)",
+        "CREATE UNIQUE INDEX IF NOT EXISTS 電子發票折讓明細_序號 ON 電子發票折讓明細 (折讓單號, 序號)",
+    };
+}
+
+const QList<Table> &handOverTables()
+{
+    return kHandOverTables;
+}
+
+void ensureTables(Connection &connection, const QList<Table> &tables, const QStringList &indexes)
+{
+    for (const Table &t : tables)
+        connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.columns.join(QStringLiteral(", "))));
+    for (const QString &index : indexes)
+        connection.exec(index);
+}
+
 bool hasEinvoiceTables(Connection &connection)
 {
     return connection.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
@@ -144,7 +186,7 @@ QStringList mergeIndexes()
 
 const Table &table(const QString &name)
 {
-    for (const QList<Table> *tables : {&storeTables(), &mergeTables(), &einvoiceTables()})
+    for (const QList<Table> *tables : {&storeTables(), &mergeTables(), &einvoiceTables(), &messageTables(), &handOverTables()})
         for (const Table &t : *tables)
             if (t.name == name)
                 return t;
@@ -170,7 +212,8 @@ static void createFile(const QString &path, const QList<Table> &tables, const QS
 
 void createStoreFile(const QString &path, const StoreInfo &p, const QString &manager)
 {
-    createFile(path, storeTables() + einvoiceTables(), storeIndexes() + einvoiceIndexes(), [&](Connection &c) {
+    createFile(path, storeTables() + einvoiceTables() + messageTables(),
+               storeIndexes() + einvoiceIndexes() + messageIndexes(), [&](Connection &c) {
         c.exec(QStringLiteral("INSERT INTO 門市資料表 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {p.店別, p.門市電話, p.門市傳真, p.門市地址, manager, p.地區等級, p.零用金餘額, p.攤位代號, p.統一編號});
     });
@@ -178,7 +221,7 @@ void createStoreFile(const QString &path, const StoreInfo &p, const QString &man
 
 void createMergeFile(const QString &path)
 {
-    createFile(path, mergeTables(), mergeIndexes(), nullptr);
+    createFile(path, mergeTables() + handOverTables(), mergeIndexes(), nullptr);
 }
 
 } // namespace nalo::schema

@@ -34,6 +34,14 @@ bool hasEinvoiceTables(Connection &connection);
 void ensureEinvoiceTables(Connection &connection);
 QStringList mergeIndexes();
 
+// The stall's messages to the tax platform (nalo.mdb) and the head office's record of those handed to
+// the upload client (nalomerge.mdb). New files have them; older ones get them at their first message
+// from ensureTables (CREATE ... IF NOT EXISTS), and the start-up check does not ask for them.
+const QList<Table> &messageTables();
+QStringList messageIndexes();
+const QList<Table> &handOverTables();
+void ensureTables(Connection &connection, const QList<Table> &tables, const QStringList &indexes = {});
+
 const Table &table(const QString &name);
 
 // Create a new database file at path; fails with NaloError(err::PathFileAccess) when it exists.

@@ -4,6 +4,7 @@
 #include "MigSchemaCheck.h"
 #include "NaloError.h"
 #include "OutputFile.h"
+#include "Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,17 +42,8 @@ void setState(Connection &store, MigKind kind, const QString &number, const QStr
 
 void ensureMessageTables(Connection &store)
 {
-    if (hasMessageTables(store))
-        return;
-    // One message per kind and number; the columns stay in this order, as every new table's do.
-    store.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS 電子發票訊息 (訊息別 TEXT NOT NULL, 訊息號碼 TEXT NOT NULL, "
-                              "發票號碼 TEXT, 日期 TEXT, 時間 TEXT, 原因 TEXT, 狀態 TEXT NOT NULL, 說明 TEXT, 匯出檔 TEXT, "
-                              "UNIQUE (訊息別, 訊息號碼))"));
-    store.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 電子發票訊息_狀態 ON 電子發票訊息 (狀態)"));
-    // The lines of an allowance, as its message lists them.
-    store.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS 電子發票折讓明細 (折讓單號 TEXT NOT NULL, 序號 INTEGER NOT NULL, "
-                              "原發票號碼 TEXT, 原序號 INTEGER, 品名 TEXT, 數量 NUMERIC, 單價 NUMERIC, 金額 NUMERIC, "
-                              "稅額 NUMERIC, UNIQUE (折讓單號, 序號))"));
+    if (!hasMessageTables(store))
+        schema::ensureTables(store, schema::messageTables(), schema::messageIndexes());
 }
 
 void recordMessage(Connection &store, const MigRecord &r)

@@ -6,6 +6,7 @@
 #include "MigSchemaCheck.h"
 #include "NaloError.h"
 #include "OutputFile.h"
+#include "Schema.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -69,8 +70,7 @@ QString turnkeyErrorFolder(const QString &turnkeyRoot, MigKind kind)
 
 void ensureHandOverTable(Connection &merge)
 {
-    merge.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS 電子發票交付 (檔名 TEXT NOT NULL UNIQUE, 訊息別 TEXT, "
-                              "來源 TEXT, 交付時間 TEXT)"));
+    schema::ensureTables(merge, schema::handOverTables());
 }
 
 QStringList carriedFoldersOf(const QString &folder, const QStringList &loadedFileNames)

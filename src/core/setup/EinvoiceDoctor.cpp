@@ -78,7 +78,10 @@ std::optional<Finding> turnkeyFinding(const DeviceMap &map)
     if (root.isEmpty()) {
         // Only a head office that has had messages, or has them waiting, needs the client.
         Connection merge(kMergeFile);
-        if (!hasTable(merge, einvoice::kHandOverTable))
+        const bool handedOver = hasTable(merge, einvoice::kHandOverTable)
+                                && merge.value(QStringLiteral("SELECT count(*) FROM 電子發票交付")).toInt() > 0;
+        const bool waiting = !QDir::current().entryList({QStringLiteral("*.einvoice")}, QDir::Dirs).isEmpty();
+        if (!handedOver && !waiting)
             return std::nullopt;
         return Finding{Finding::Failed, kTurnkeySubject, QStringLiteral("nalosale.ini 沒有設定 folders/turnkey"),
                        QStringLiteral("在 nalosale.ini 的 [folders] 加上 turnkey=上傳程式的資料夾（其中有 UpCast）")};

@@ -86,11 +86,12 @@ private slots:
         test::TestStore store(true);
         Connection storeFile(kStoreFile);
         QStringList storeTables = {"銷售主檔", "臨時銷售檔", "重印檔",   "門市資料表", "料號主檔",
-                                   "料號副檔", "做廢發票",   "新產品編號", "電子發票字軌", "電子發票"};
+                                   "料號副檔", "做廢發票",   "新產品編號", "電子發票字軌", "電子發票",
+                                   "電子發票訊息", "電子發票折讓明細"};
         storeTables.sort();
         QCOMPARE(tablesOf(storeFile), storeTables);
         Connection mergeFile(kMergeFile);
-        QStringList mergeTables = {"總合銷售檔", "產品銷售表"};
+        QStringList mergeTables = {"總合銷售檔", "產品銷售表", "電子發票交付"};
         mergeTables.sort();
         QCOMPARE(tablesOf(mergeFile), mergeTables);
         for (Connection *c : {&storeFile, &mergeFile})
