@@ -98,6 +98,9 @@ private slots:
         QTest::newRow("store code of five") << 5 << "A0001" << "門市代號";
         QTest::newRow("negative float") << 6 << "-100" << "零找金餘額";
         QTest::newRow("tax number of four") << 8 << "1234" << "統一編號";
+        // Pasted: the printer would take them as commands.
+        QTest::newRow("name with a form feed") << 0 << "板橋\f門市" << "控制字元";
+        QTest::newRow("store code with ESC") << 5 << "A\x1b" << "控制字元";
     }
 
     void aWrongFieldIsRefusedAndKeepsTheFocus()
