@@ -61,6 +61,13 @@ QList<QStringList> TestStore::texts(const QString &table, const QString &where) 
     return result;
 }
 
+void TestStore::insertPart(const QString &number, const QString &name, double cost) const
+{
+    insert(QStringLiteral("料號主檔"), {number.leftJustified(15), name, QStringLiteral("S00001"), QStringLiteral("N"), 10, 2,
+                                    cost, cost * 2, QStringLiteral("滑鼠"), QStringLiteral("2024/05/01"),
+                                    QStringLiteral("P") + number});
+}
+
 void TestStore::insert(const QString &table, const QVariantList &values) const
 {
     QStringList marks;

@@ -27,6 +27,8 @@ public:
     QList<QStringList> texts(const QString &table, const QString &where = QString()) const;
     // Insert a row given in table order.
     void insert(const QString &table, const QVariantList &values) const;
+    // A 料號主檔 row as the master refresh writes it: 料號 padded with blanks to 15 characters.
+    void insertPart(const QString &number, const QString &name, double cost) const;
     // A 銷售主檔 row with sensible defaults overridden by name.
     void insertSale(const QVariantMap &values) const;
     void exec(const QString &sql, const QVariantList &binds = {}) const;

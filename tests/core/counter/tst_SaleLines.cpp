@@ -8,25 +8,14 @@
 using namespace nalo;
 using namespace nalo::counter;
 
-namespace {
-
-// A 料號主檔 row as the master refresh writes it: 料號 padded with blanks to 15 characters.
-void insertPart(const test::TestStore &store, const QString &number, const QString &name, double cost)
-{
-    store.insert("料號主檔", {number.leftJustified(15), name, "S00001", "N", 10, 2, cost, cost * 2, "滑鼠",
-                              "2024/05/01", "P" + number});
-}
-
-} // namespace
-
 class tst_SaleLines : public QObject {
     Q_OBJECT
 private slots:
     void findPartFindsPaddedRowsByTheNumberAsTyped()
     {
         test::TestStore store;
-        insertPart(store, "4712345678901", "無線滑鼠", 320);
-        insertPart(store, "12345", "USB隨身碟", 150.5);
+        store.insertPart("4712345678901", "無線滑鼠", 320);
+        store.insertPart("12345", "USB隨身碟", 150.5);
 
         const auto thirteen = findPart(store.db(), "4712345678901");
         QVERIFY(thirteen);

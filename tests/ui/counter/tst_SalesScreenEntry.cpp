@@ -18,13 +18,6 @@ using nalo::test::showActive;
 
 namespace {
 
-// A 料號主檔 row as the master refresh writes it: 料號 padded with blanks to 15 characters.
-void insertPart(const test::TestStore &store, const QString &number, const QString &name, double cost)
-{
-    store.insert("料號主檔", {number.leftJustified(15), name, "S00001", "N", 10, 2, cost, cost * 2, "滑鼠",
-                              "2024/05/01", "P" + number});
-}
-
 QWidget *focused()
 {
     return QApplication::focusWidget();
@@ -98,8 +91,8 @@ private slots:
     void twoLinesAreKeyedByKeyboardAlone()
     {
         test::TestStore store;
-        insertPart(store, "12345", "光學滑鼠", 100);
-        insertPart(store, "4712345678901", "無線鍵盤", 600);
+        store.insertPart("12345", "光學滑鼠", 100);
+        store.insertPart("4712345678901", "無線鍵盤", 600);
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         showActive(w);
@@ -212,7 +205,7 @@ private slots:
     void aMissingPartEmptiesTheFieldAndKeepsTheFocus()
     {
         test::TestStore store;
-        insertPart(store, "12345", "光學滑鼠", 100);
+        store.insertPart("12345", "光學滑鼠", 100);
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         showActive(w);
@@ -233,7 +226,7 @@ private slots:
     void anIncompleteLineSendsTheFocusToWhatIsMissing()
     {
         test::TestStore store;
-        insertPart(store, "12345", "光學滑鼠", 100);
+        store.insertPart("12345", "光學滑鼠", 100);
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         showActive(w);
@@ -284,8 +277,8 @@ private slots:
     void withoutAPickedLineTheLineJustKeyedIsTheOneRemoved()
     {
         test::TestStore store;
-        insertPart(store, "12345", "光學滑鼠", 100);
-        insertPart(store, "54321", "鍵盤", 300);
+        store.insertPart("12345", "光學滑鼠", 100);
+        store.insertPart("54321", "鍵盤", 300);
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         showActive(w);

@@ -17,12 +17,6 @@ using namespace nalo;
 
 namespace {
 
-void insertPart(const test::TestStore &store, const QString &number, const QString &name, double cost)
-{
-    store.insert("料號主檔", {number.leftJustified(15), name, "S00001", "N", 10, 2, cost, cost * 2, "滑鼠",
-                              "2024/05/01", "P" + number});
-}
-
 QWidget *focused()
 {
     return QApplication::focusWidget();
@@ -121,7 +115,7 @@ private slots:
     void aCardSaleByKeyboardAlone()
     {
         test::TestStore store;
-        insertPart(store, "4712345678901", "無線滑鼠", 300);
+        store.insertPart("4712345678901", "無線滑鼠", 300);
         DeviceMap::write(store.path(DeviceMap::kFile), store.path("lpt1.prn"), "/dev/null", "/dev/null",
                          store.path("export"), store.path("vbsamp"));
         test::ScriptedDialogs dialogs;
@@ -166,7 +160,7 @@ private slots:
     void aThreePartSaleByKeyboardAlone()
     {
         test::TestStore store;
-        insertPart(store, "12345", "光學滑鼠", 100);
+        store.insertPart("12345", "光學滑鼠", 100);
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         test::showActive(w);
