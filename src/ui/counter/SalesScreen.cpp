@@ -408,8 +408,7 @@ void SalesScreen::addLine()
         focusField(firstEmptyLineField(part, quantity, price));
         return;
     }
-    const qint64 added = counter::addLine(
-        *m_connection, makeLine(Text1[PartNumber]->text(), Label5->text(), Text1[Quantity]->text(), Text1[Price]->text()));
+    const qint64 added = counter::addLine(*m_connection, makeLine(part, Label5->text(), quantity, price));
     lines()->restartTimer();
     lines()->showNewLine(added);
     showCheckoutResult(QString());

@@ -35,8 +35,9 @@ QMap<QString, Frame> frames(const QString &display)
 {
     QMap<QString, Frame> found;
     // 0x400006 "Nalo賣場POS": ("nalosale" "NaloSale")  784x563+1+20  +1+20
-    static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"([^\"]+)\": \\(\"nalosale\" \"NaloSale\"\\)"
-                                                        "\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+    static const QRegularExpression line(
+        QStringLiteral("^\\s*(0x[0-9a-f]+) \"([^\"]+)\": \\(\"nalosale\" \"NaloSale\"\\)"
+                       "\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
     for (const QString &text : run("xwininfo", {"-root", "-tree"}, display).split(u'\n')) {
         const QRegularExpressionMatch m = line.match(text);
         if (!m.hasMatch())
@@ -114,8 +115,8 @@ private slots:
     {
         QFETCH(QSize, screen);
         QProcess server;
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                              "-nolisten", "tcp"});
+        const QString depth = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
+        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", depth, "-nolisten", "tcp"});
         QVERIFY(server.waitForReadyRead(10000));
         const QString display = ":" + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
         const auto stop = qScopeGuard([&] {
@@ -128,7 +129,8 @@ private slots:
         QProcess manager;
         manager.setProcessEnvironment(env);
         manager.start("openbox", {});
-        QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, display).contains("window id"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, display).contains("window id"),
+                                 10000);
         const auto stopManager = qScopeGuard([&] {
             manager.terminate();
             manager.waitForFinished(5000);
@@ -170,10 +172,9 @@ private slots:
         // What the window manager is told: one size, so it offers no maximise.
         const QString id = shown[kSales].id;
         const QString hints = run("xprop", {"-id", id, "WM_NORMAL_HINTS"}, display);
-        static const QRegularExpression minimum("minimum size: (\\d+) by (\\d+)"), maximum("maximum size: (\\d+) by (\\d+)");
+        static const QRegularExpression minimum("minimum size: (\\d+ by \\d+)"), maximum("maximum size: (\\d+ by \\d+)");
         const QRegularExpressionMatch low = minimum.match(hints), high = maximum.match(hints);
-        QVERIFY2(low.hasMatch() && high.hasMatch() && low.captured(0).section(u':', 1) == high.captured(0).section(u':', 1),
-                 qPrintable(hints));
+        QVERIFY2(low.hasMatch() && high.hasMatch() && low.captured(1) == high.captured(1), qPrintable(hints));
         const QString actions = run("xprop", {"-id", id, "_NET_WM_ALLOWED_ACTIONS"}, display);
         QVERIFY2(actions.contains("_NET_WM_ACTION_MOVE") && !actions.contains("MAXIMIZE"), qPrintable(actions));
 
