@@ -46,7 +46,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's SQLite driver and window-system plugin, its zh_TW button texts, the Chinese font; libcups is
-# loaded only when LPT1 is a print queue.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk, libcups2")
+# loaded only when LPT1 is a print queue, libpq, libcrypto and libxml2 at the first job that needs them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk, libcups2, libpq5, libssl3, libxml2")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -107,7 +107,8 @@ private slots:
         // What dpkg-shlibdeps finds in the binaries, and what Qt and the program load at run time.
         for (const char *package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6",
                                     "libqt6serialport6", "libsqlite3-0", "libfontconfig1", "libqt6sql6-sqlite",
-                                    "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-noto-cjk", "libcups2"})
+                                    "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-noto-cjk", "libcups2", "libpq5",
+                                    "libssl3", "libxml2"})
             QVERIFY2(depends.contains(package), qPrintable(QString("%1 not in Depends: %2").arg(package, control.value("Depends"))));
     }
 
