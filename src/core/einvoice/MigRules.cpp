@@ -1,5 +1,6 @@
 #include "MigRules.h"
 
+#include "EinvoiceRules.h"
 #include "MigDecimal.h"
 
 #include <QDate>
@@ -207,15 +208,15 @@ QString leafProblem(const Rule &rule, const QString &value)
             return QStringLiteral("「%1」不是時間 HH:mm:ss").arg(value);
         break;
     case Type::Ban:
-        if (!isValidBan(value))
+        if (!validBan(value))
             return QStringLiteral("「%1」不是正確的統一編號").arg(value);
         break;
     case Type::BuyerId:
-        if (value != kConsumerBuyer && !isValidBan(value))
+        if (value != kConsumerBuyer && !validBan(value))
             return QStringLiteral("「%1」不是正確的統一編號，也不是消費者的 0000000000").arg(value);
         break;
     case Type::InvoiceNumber:
-        if (!fullMatch(QStringLiteral("[A-Z]{2}[0-9]{8}"), value))
+        if (!validInvoiceNumber(value))
             return QStringLiteral("「%1」不是兩個大寫英文字母加八位數字的發票號碼").arg(value);
         break;
     case Type::Choice:
@@ -311,11 +312,11 @@ void checkInvoice(const Node &root, QStringList &problems)
 
     if (carrier != main->has(QStringLiteral("CarrierId1")) || carrier != main->has(QStringLiteral("CarrierId2")))
         problems << QStringLiteral("Main 的 CarrierType、CarrierId1、CarrierId2 要一起出現");
-    if (carrierType == QStringLiteral("3J0002") && !fullMatch(QStringLiteral("/[0-9A-Z+\\-.]{7}"), id1))
+    if (carrierType == kMobileCarrier && !validMobileBarcode(id1))
         problems << QStringLiteral("Main/CarrierId1 「%1」不是手機條碼（/ 加 7 個字元）").arg(id1);
-    if (carrierType == QStringLiteral("CQ0001") && !fullMatch(QStringLiteral("[A-Z]{2}[0-9]{14}"), id1))
+    if (carrierType == kCitizenCarrier && !validCitizenCertificate(id1))
         problems << QStringLiteral("Main/CarrierId1 「%1」不是自然人憑證條碼（2 個大寫字母加 14 位數字）").arg(id1);
-    if (carrier && (carrierType == QStringLiteral("3J0002") || carrierType == QStringLiteral("CQ0001")) && id1 != id2)
+    if (carrier && (carrierType == kMobileCarrier || carrierType == kCitizenCarrier) && id1 != id2)
         problems << QStringLiteral("Main/CarrierId2 應與 CarrierId1 相同");
     if (printed && donated)
         problems << QStringLiteral("PrintMark 是 Y（已列印證明聯）時 DonateMark 必須是 0");
@@ -484,22 +485,6 @@ QString readDocument(const QByteArray &xml, Node &root, QString &namespaceUri)
 }
 
 } // namespace
-
-bool isValidBan(const QString &ban)
-{
-    if (!fullMatch(QStringLiteral("[0-9]{8}"), ban))
-        return false;
-    static constexpr int kWeights[8] = {1, 2, 1, 2, 1, 2, 4, 1};
-    int sum = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int product = (ban[i].unicode() - '0') * kWeights[i];
-        sum += product / 10 + product % 10;
-    }
-    if (sum % 5 == 0)
-        return true;
-    // A seventh digit 7 gives 28: its digit sum 10 may count as 1 or 0.
-    return ban[6] == u'7' && (sum + 1) % 5 == 0;
-}
 
 MigVerdict checkMessage(const QByteArray &xml)
 {

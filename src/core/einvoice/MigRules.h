@@ -25,8 +25,4 @@ struct MigVerdict {
 // that add up; and the print, carrier and donation rule of a consumer invoice.
 MigVerdict checkMessage(const QByteArray &xml);
 
-// The eight-digit business number (統一編號) with its check digit (the sum divisible by 5, with the
-// seventh digit 7 counted either way).
-bool isValidBan(const QString &ban);
-
 } // namespace nalo::einvoice

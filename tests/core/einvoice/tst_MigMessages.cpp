@@ -208,24 +208,6 @@ private slots:
         QVERIFY2(verdict.problems.join(u'\n').contains(reason), qPrintable(verdict.problems.join(u'\n')));
     }
 
-    void banCheckDigit_data()
-    {
-        QTest::addColumn<QString>("ban");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("sum divisible by 10") << "04595257" << true;
-        QTest::newRow("sum divisible by 5 only") << "24549210" << true;
-        QTest::newRow("seventh digit 7, counted as 1") << "12345675" << true;
-        QTest::newRow("wrong check digit") << "12345678" << false;
-        QTest::newRow("seven digits") << "1234567" << false;
-        QTest::newRow("a letter") << "1234567A" << false;
-    }
-    void banCheckDigit()
-    {
-        QFETCH(QString, ban);
-        QFETCH(bool, valid);
-        QCOMPARE(isValidBan(ban), valid);
-    }
-
     void decimalTexts()
     {
         QCOMPARE(decimal::parse(u"12.5"), 125000000);
