@@ -3,7 +3,8 @@
 // xprop. The sales screen fits every screen; from 1024×768 on it, the calculator and the barcode
 // query are wholly on the screen and apart. The window manager is told a fixed size (so it offers
 // no maximise), and a minimised sales screen comes back when another window of the program is
-// activated. With NALO_SCREENSHOTS=FOLDER each screen is also saved there as a PNG.
+// activated. With NALO_SCREENSHOTS=FOLDER each screen is also saved there as a PNG. The keyboard test
+// of the sales screen runs once more on the X server with the accessibility bridge really on.
 
 #include "NaloctlRun.h"
 
@@ -19,6 +20,28 @@ struct Frame {
 };
 
 // A program run to its end; its standard output.
+// An X server of this size for as long as it lives.
+class XServer {
+public:
+    explicit XServer(const QSize &screen)
+    {
+        const QString depth = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
+        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", depth, "-nolisten", "tcp"});
+        if (m_server.waitForReadyRead(10000))
+            m_display = ":" + QString::fromLatin1(m_server.readAllStandardOutput()).trimmed();
+    }
+    ~XServer()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
 QString run(const QString &program, const QStringList &arguments, const QString &display)
 {
     QProcess process;
@@ -98,7 +121,7 @@ class tst_ScreenSizes : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"Xvfb", "openbox", "xwininfo", "xprop", "xdotool", "xwd"})
+        for (const char *tool : {"Xvfb", "openbox", "xwininfo", "xprop", "xdotool", "xwd", "dbus-run-session"})
             QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), tool); // ./run test installs them
         QCOMPARE(nalo::test::naloctl(QDir::tempPath(), {"demo", m_store.filePath("store")}).code, 0);
     }
@@ -114,15 +137,9 @@ private slots:
     void theStartupWindowsFitTheScreen()
     {
         QFETCH(QSize, screen);
-        QProcess server;
-        const QString depth = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", depth, "-nolisten", "tcp"});
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString display = ":" + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
-        const auto stop = qScopeGuard([&] {
-            server.terminate();
-            server.waitForFinished(5000);
-        });
+        const XServer server(screen);
+        const QString display = server.display();
+        QVERIFY(!display.isEmpty());
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display);
@@ -184,6 +201,25 @@ private slots:
         run("xdotool", {"windowactivate", shown[kCalculator].id}, display);
         QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-id", id, "WM_STATE"}, display).contains("Normal"), 5000);
         QVERIFY(run("xwininfo", {"-id", id}, display).contains("IsViewable"));
+    }
+
+    void theKeyboardSalesRunWithTheAccessibilityBridgeOn()
+    {
+        const XServer server(QSize(1024, 768));
+        QVERIFY(!server.display().isEmpty());
+        QProcess keyboard;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", server.display());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        keyboard.setProcessEnvironment(env);
+        keyboard.setProcessChannelMode(QProcess::MergedChannels);
+        // The bridge speaks to the accessibility bus of a session bus of its own.
+        keyboard.start("dbus-run-session",
+                       {"--", QCoreApplication::applicationDirPath() + "/tst_SalesScreenKeyboard"});
+        QVERIFY(keyboard.waitForFinished(120000));
+        const QByteArray output = keyboard.readAll();
+        QVERIFY2(keyboard.exitStatus() == QProcess::NormalExit && keyboard.exitCode() == 0, output.constData());
     }
 };
 
