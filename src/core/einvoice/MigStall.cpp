@@ -313,18 +313,22 @@ OutboxResult runOutbox(Connection &store, const StoreInfo &profile, const StallM
     ensureMessageTables(store);
     if (schema::hasEinvoiceTables(store)) {
         // An invoice stored by a checkout that ended before its message was recorded.
-        store.inTransaction([&] {
-            store.forEach(QStringLiteral("SELECT 發票號碼, 開立日期, 開立時間 FROM 電子發票 WHERE 發票號碼 NOT IN "
-                                         "(SELECT 訊息號碼 FROM 電子發票訊息 WHERE 訊息別 = 'F0401') ORDER BY 發票號碼"),
-                          {}, [&](const QSqlQuery &q) {
-                              MigRecord record;
-                              record.kind = MigKind::F0401;
-                              record.number = record.invoice = q.value(0).toString();
-                              record.day = q.value(1).toString();
-                              record.time = q.value(2).toString();
-                              recordMessage(store, record);
-                          });
-        });
+        QList<MigRecord> missing;
+        store.forEach(QStringLiteral("SELECT 發票號碼, 開立日期, 開立時間 FROM 電子發票 WHERE 發票號碼 NOT IN "
+                                     "(SELECT 訊息號碼 FROM 電子發票訊息 WHERE 訊息別 = 'F0401') ORDER BY 發票號碼"),
+                      {}, [&](const QSqlQuery &q) {
+                          MigRecord record;
+                          record.kind = MigKind::F0401;
+                          record.number = record.invoice = q.value(0).toString();
+                          record.day = q.value(1).toString();
+                          record.time = q.value(2).toString();
+                          missing << record;
+                      });
+        if (!missing.isEmpty())
+            store.inTransaction([&] {
+                for (const MigRecord &record : missing)
+                    recordMessage(store, record);
+            });
     }
     const MessageBuilder build = [&](Connection &c, const MigRecord &r) { return storedMessage(c, profile, r); };
     return repairOutbox(store, build, where.folder, where.schemaFolder);
