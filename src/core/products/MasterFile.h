@@ -16,34 +16,23 @@ namespace nalo::products {
 inline const QString kMasterFile = QStringLiteral("pnmaster.txt");
 inline const QString kLoadedMasterFile = QStringLiteral("pnmaster.bak");
 
-// One product of the file, the texts as cut (padding blanks kept), in the columns of 料號主檔.
-struct MasterRow {
-    QString 料號;
-    QString 商品名稱;
-    QString 主供應商編號;
-    QString Top500;
+// One product of the file, the texts as cut (padding blanks kept), in the columns of 料號主檔. As
+// MasterRow it owns its texts; as MasterFields they are views into the decoded line, so a refresh that
+// cuts 200,000 lines copies none of their fields.
+template <typename Text> struct MasterProduct {
+    Text 料號;
+    Text 商品名稱;
+    Text 主供應商編號;
+    Text Top500;
     double 庫存量 = 0;
     double 安全量 = 0;
     double 商品成本 = 0;
     double 建議售價 = 0;
-    QString 商品類別;
-    QString 產品編號;
+    Text 商品類別;
+    Text 產品編號;
 };
-
-// The same product with its texts as views into the decoded line: a refresh cuts 200,000 lines and
-// copies none of their fields.
-struct MasterFields {
-    QStringView 料號;
-    QStringView 商品名稱;
-    QStringView 主供應商編號;
-    QStringView Top500;
-    double 庫存量 = 0;
-    double 安全量 = 0;
-    double 商品成本 = 0;
-    double 建議售價 = 0;
-    QStringView 商品類別;
-    QStringView 產品編號;
-};
+using MasterRow = MasterProduct<QString>;
+using MasterFields = MasterProduct<QStringView>;
 
 // The fields after the name need this many characters at the end of a line.
 constexpr int kMinimumLineLength = 96;
