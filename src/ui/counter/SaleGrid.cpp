@@ -143,7 +143,7 @@ void SaleGrid::attach(Connection &connection, Dialogs &dialogs, std::function<co
     DataGrid1->setModel(m_lines);
     DataGrid1->setItemDelegate(new CellDelegate(
         this, [this](const Message &m) { showLater(m); }, std::move(invoiceKind), [this] { return listEditOn(); }));
-    // Queued: the warning opens after the grid's write has returned, never inside it.
+    // Queued: a correction's 小計 is rewritten after the grid's write has returned, never inside it.
     connect(m_lines, &RowidTableModel::rowWritten, this, &SaleGrid::onRowWritten, Qt::QueuedConnection);
     refresh();
     Timer2.start();

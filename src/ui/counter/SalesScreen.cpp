@@ -15,15 +15,15 @@
 #include "LabelWindow.h"
 #include "MenuCalculator.h"
 #include "MigStall.h"
-#include "OwnedWindow.h"
-#include "StartupCalculator.h"
 #include "NaloError.h"
 #include "Numbers.h"
+#include "OwnedWindow.h"
 #include "PartLookup.h"
 #include "Reprint.h"
 #include "ReturnsWindow.h"
 #include "SaleLines.h"
 #include "SharedRecords.h"
+#include "StartupCalculator.h"
 #include "StoreCheck.h"
 #include "StoreProfileWindow.h"
 #include "TextFields.h"
@@ -36,9 +36,9 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QWindow>
 #include <QTableView>
 #include <QValidator>
+#include <QWindow>
 
 using namespace nalo;
 using namespace nalo::counter;
@@ -47,9 +47,9 @@ using namespace nalo::ui;
 namespace {
 
 const QString kPrintCaption = QStringLiteral("列印發票");
+const QString kConfirmCaption = QStringLiteral("確  定");
 // The form's controls and the totals panel below them, the menu bar apart.
 constexpr QSize kContentSize(784, 536);
-const QString kConfirmCaption = QStringLiteral("確  定");
 
 Message exitQuestion()
 {

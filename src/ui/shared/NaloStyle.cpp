@@ -47,10 +47,6 @@ private:
     std::optional<QIcon> m_icon;
 };
 
-} // namespace
-
-namespace {
-
 void drawFocusRing(QPainter *painter, const QRect &rect)
 {
     painter->save();

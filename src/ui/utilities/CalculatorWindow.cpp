@@ -4,8 +4,8 @@
 
 #include "Calculator.h"
 #include "OwnedWindow.h"
-#include "ScreenPlaces.h"
 #include "SalesScreen.h"
+#include "ScreenPlaces.h"
 #include "TextFields.h"
 
 #include <QCheckBox>
