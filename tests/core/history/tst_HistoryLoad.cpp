@@ -162,6 +162,42 @@ private slots:
         QCOMPARE(sql("SELECT count(*) FROM 歷史銷售"), QString("1"));
     }
 
+    void theServerGoingAwayMidLoadLeavesEachBatchWholeOrAbsent()
+    {
+        QStringList files;
+        for (int f = 0; f < 80; ++f) {
+            QByteArray bytes;
+            for (int k = 0; k < 2000; ++k)
+                bytes += storeLine("P" + QByteArray::number(k), test::kMouseBig5, "100", "1", "AB" + QByteArray::number(f));
+            const QString name = QStringLiteral("20240309A%1nalosale2.txt").arg(f, 2, 10, QLatin1Char('0'));
+            writeFile(path(name), bytes);
+            files << path(name);
+        }
+        QProcess load;
+        load.setWorkingDirectory(m_office.path());
+        load.start(qEnvironmentVariable("NALO_NALOCTL"), QStringList{"history", "load", "--sessions", "1"} + files);
+        QVERIFY(load.waitForStarted());
+        // Once the first files are in, the server stops at once.
+        QTRY_VERIFY_WITH_TIMEOUT(sql("SELECT count(*) FROM 載入批次 WHERE sha256 <> ''").toInt() >= 2, 20'000);
+        QVERIFY2(m_pg->stop(), qPrintable(m_pg->problem()));
+        QVERIFY(load.waitForFinished(60'000));
+        QVERIFY2(m_pg->start(), qPrintable(m_pg->problem()));
+        const QString err = QString::fromUtf8(load.readAllStandardError());
+        QCOMPARE(load.exitCode(), 1);
+        QVERIFY2(err.contains("連線中斷") || err.contains("無法連上銷售歷史資料庫"), qPrintable(err));
+        const int loaded = sql("SELECT count(*) FROM 載入批次").toInt();
+        QVERIFY2(loaded >= 2 && loaded < 80, qPrintable(QString::number(loaded)));
+        QCOMPARE(sql("SELECT count(*) FROM 歷史銷售"), QString::number(loaded * 2000));
+        for (const QString &file : files)
+            QVERIFY(QFile::exists(file));
+
+        // The next load takes the rest and passes over what came in whole.
+        const Run again = history(QStringList{"load"} + files);
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        QCOMPARE(again.out.count("略過 "), loaded);
+        QCOMPARE(sql("SELECT count(*) FROM 歷史銷售"), QString::number(80 * 2000));
+    }
+
     void aPasswordInTheSettingIsRefusedUnrepeated_data()
     {
         QTest::addColumn<QString>("setting");
