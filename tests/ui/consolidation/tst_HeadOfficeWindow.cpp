@@ -189,6 +189,31 @@ private slots:
         QVERIFY(QFileInfo::exists(office.store.path("20030512A02nalosale2.txt")));
     }
 
+    void linesThatDifferAtTheirEndsCanBeToldApart()
+    {
+        HeadOffice office;
+        Opener opener;
+        {
+            QFile file(office.store.path("20030512A01nalosale2.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (const char *colour : {"黑色", "白色", "灰色"})
+                file.write(consolidation::exportRecord({"4718110947967", QString("無線光學滑鼠 USB") + colour, 100, 1, "",
+                                                        "AB00000001", "E", "M", "N", "", "", today::shortText(kDay),
+                                                        "N", "N", 0, "N", "2"}));
+        }
+        test::ScriptedDialogs dialogs;
+        const std::unique_ptr<HeadOfficeWindow> window = HeadOfficeWindow::open(opener.window, opener.busy, dialogs);
+        window->show();
+        QCOMPARE(window->Adodc1()->rowCount(), 3);
+        // Every column as wide as what it shows.
+        for (int c = 0; c < window->Adodc1()->columnCount(); ++c)
+            for (int row = 0; row < 3; ++row) {
+                const QString shown = window->Adodc1()->index(row, c).data().toString();
+                QVERIFY2(window->DataGrid1->columnWidth(c) > window->DataGrid1->fontMetrics().horizontalAdvance(shown),
+                         qPrintable(shown));
+            }
+    }
+
     void convertWritesTheDayOfTheDateField()
     {
         HeadOffice office;
