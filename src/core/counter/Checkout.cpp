@@ -85,6 +85,32 @@ Message noNumberLeftMessage(const QString &period)
     return Message{einvoice::noNumberLeftText(period), QStringLiteral("電子發票號碼用完"), BoxIcon::Stop, BoxButtons::Ok};
 }
 
+Message einvoiceNotReadyMessage(const QString &why)
+{
+    return Message{QStringLiteral("  現在不能開立電子發票:") + why + u' ', QStringLiteral("電子發票"), BoxIcon::Stop,
+                   BoxButtons::Ok};
+}
+
+std::optional<Message> fewNumbersLeftMessage(qint64 left)
+{
+    if (left >= einvoice::kFewLeft)
+        return std::nullopt;
+    return Message{QStringLiteral("  本期電子發票號碼只剩 %1 號,請向總公司申請新的號碼 ").arg(left),
+                   QStringLiteral("電子發票號碼"), BoxIcon::Exclamation, BoxButtons::Ok};
+}
+
+Message einvoiceCopyQuestion(const QString &number)
+{
+    return Message{QStringLiteral("  補印電子發票 %1 的證明聯(印有「補印」)? ").arg(einvoice::hyphenated(number)),
+                   QStringLiteral("補印"), BoxIcon::Question, BoxButtons::YesNo};
+}
+
+Message noEinvoiceToCopyMessage()
+{
+    return Message{QStringLiteral("  還沒有開立過電子發票,沒有證明聯可以補印 "), QStringLiteral("補印"), BoxIcon::Stop,
+                   BoxButtons::Ok};
+}
+
 Message noSuchOrderMessage()
 {
     return Message{QStringLiteral("        沒有這筆訂單,或訂單已沖銷        "), QStringLiteral("資料錯誤"), BoxIcon::Stop,

@@ -69,6 +69,13 @@ Message noNumberLeftMessage(const QString &period);
 // amount and, when the calculator holds an amount received (receivedText), that amount and the change.
 QString checkoutResultText(const QString &invoiceNumber, double amount, const QString &receivedText);
 
+// The e-invoice kind at the counter: why it cannot be used now (its key), the warning when few numbers
+// are left in the period, and the reprint's question and refusal.
+Message einvoiceNotReadyMessage(const QString &why);
+std::optional<Message> fewNumbersLeftMessage(qint64 left);
+Message einvoiceCopyQuestion(const QString &number);
+Message noEinvoiceToCopyMessage();
+
 // "        沒有這筆訂單,或訂單已沖銷        "
 Message noSuchOrderMessage();
 

@@ -2,6 +2,7 @@
 
 #include "EinvoiceRules.h"
 #include "SaleLines.h"
+#include "Schema.h"
 
 #include <QSqlQuery>
 
@@ -55,6 +56,25 @@ QStringList issuedNumbers(Connection &connection, const QString &fromDay, const 
         QStringLiteral("SELECT 發票號碼 FROM 電子發票 WHERE 開立日期 BETWEEN ? AND ? ORDER BY 發票號碼"),
         {fromDay, toDay}, [&](const QSqlQuery &q) { numbers << q.value(0).toString(); });
     return numbers;
+}
+
+std::optional<QString> lastIssuedNumber(Connection &connection)
+{
+    if (!schema::hasEinvoiceTables(connection))
+        return std::nullopt;
+    const QVariant last = connection.value(QStringLiteral("SELECT 發票號碼 FROM 電子發票 ORDER BY rowid DESC LIMIT 1"));
+    return last.isValid() ? std::optional<QString>(last.toString()) : std::nullopt;
+}
+
+int issuedOn(Connection &connection, const QString &day)
+{
+    if (!schema::hasEinvoiceTables(connection))
+        return 0;
+    return connection
+        .value(QStringLiteral("SELECT count(*) FROM 電子發票 AS e WHERE e.開立日期 = ? AND EXISTS (SELECT 1 FROM 銷售主檔 AS s "
+                              "WHERE s.發票號碼 = e.發票號碼 AND s.發票種類 = ? AND s.沖銷欄 = 'N')"),
+               {day, kKindCode})
+        .toInt();
 }
 
 } // namespace nalo::einvoice

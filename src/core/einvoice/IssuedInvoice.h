@@ -52,4 +52,10 @@ std::optional<IssuedInvoice> readIssuedInvoice(Connection &connection, const QSt
 // The numbers issued from one day to another (yyyy/MM/dd texts, both included), in number order.
 QStringList issuedNumbers(Connection &connection, const QString &fromDay, const QString &toDay);
 
+// The number of the invoice issued last (the reprint's), or nullopt when none was.
+std::optional<QString> lastIssuedNumber(Connection &connection);
+
+// E-invoices issued on a day (yyyy/MM/dd) and not voided whole.
+int issuedOn(Connection &connection, const QString &day);
+
 } // namespace nalo::einvoice

@@ -3,10 +3,14 @@
 #include "ui_SalesScreen.h"
 
 #include "AboutBox.h"
+#include "BuyerFieldValidator.h"
+#include "CheckField.h"
 #include "ConsolidationJobs.h"
 #include "CostHint.h"
 #include "CounterLook.h"
 #include "DeviceMap.h"
+#include "EinvoiceRules.h"
+#include "IssuedInvoice.h"
 #include "FieldRules.h"
 #include "FieldTextValidator.h"
 #include "HeadOfficeWindow.h"
@@ -16,9 +20,11 @@
 #include "MenuCalculator.h"
 #include "MigStall.h"
 #include "NaloError.h"
+#include "NumberRanges.h"
 #include "Numbers.h"
 #include "OwnedWindow.h"
 #include "PartLookup.h"
+#include "ProofPicture.h"
 #include "Reprint.h"
 #include "ReturnsWindow.h"
 #include "SaleLines.h"
@@ -32,6 +38,9 @@
 #include "WindowParts.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -94,6 +103,7 @@ SalesScreen::SalesScreen(Dialogs &dialogs, std::unique_ptr<Connection> connectio
     shared().storeInfo = loadStoreInfo(*m_connection);
     totals()->attach(*m_connection, m_dialogs);
 
+    setUpEinvoice();
     setUpAccessibility();
 
     Timer1.setInterval(1000);
@@ -156,13 +166,46 @@ void SalesScreen::setUpControls()
     connect(Text1[PartNumber], &QLineEdit::textEdited, this, [this] { showCheckoutResult(QString()); });
     connect(lines(), &SaleGrid::listEditChanged, this, &SalesScreen::onListEditChanged);
 
+    // The e-invoice's controls, in the free places of the form: its kind in the invoice group, the
+    // buyer's carrier and donation code below the invoice number, the item list above the entry row.
+    EinvoiceKind = new QRadioButton(QStringLiteral("電子發票"), ui.Frame1_0);
+    EinvoiceKind->setObjectName(QStringLiteral("Option1_5"));
+    EinvoiceKind->setGeometry(10, 56, 120, 24);
+    auto *carrierLabel = new QLabel(QStringLiteral("載具"), ui.centralwidget);
+    carrierLabel->setObjectName(QStringLiteral("LabelCarrier"));
+    carrierLabel->setGeometry(12, 122, 34, 24);
+    CarrierField = new QLineEdit(ui.centralwidget);
+    CarrierField->setObjectName(QStringLiteral("CarrierField"));
+    CarrierField->setGeometry(46, 118, 140, 30);
+    CarrierField->setMaxLength(16);
+    CarrierField->setValidator(new BuyerFieldValidator(BuyerFieldValidator::Carrier, CarrierField));
+    auto *donationLabel = new QLabel(QStringLiteral("愛心碼"), ui.centralwidget);
+    donationLabel->setObjectName(QStringLiteral("LabelDonation"));
+    donationLabel->setGeometry(192, 122, 50, 24);
+    DonationField = new QLineEdit(ui.centralwidget);
+    DonationField->setObjectName(QStringLiteral("DonationField"));
+    DonationField->setGeometry(242, 118, 60, 30);
+    DonationField->setMaxLength(7);
+    DonationField->setValidator(new BuyerFieldValidator(BuyerFieldValidator::Donation, DonationField));
+    DetailsBox = new QCheckBox(QStringLiteral("印交易明細"), ui.centralwidget);
+    DetailsBox->setObjectName(QStringLiteral("DetailsBox"));
+    DetailsBox->setGeometry(180, 152, 120, 22);
+    for (QLineEdit *field : {CarrierField, DonationField}) {
+        ui::moveOnWithEnter(field);
+        ui::selectAllOnFocus(field);
+    }
+    connect(EinvoiceKind, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            onOption(5);
+    });
+
     // The Tab order follows the work, the whole chain set here (whatever else builds one): the entry
     // row, payment and order boxes, the invoice kind, the order, card and tax fields, the total (typed
     // for a deposit only), checkout, the other buttons, and the grid last. The invoice number fields
     // are set by their button, not typed: Tab passes them by.
     QWidget *const chain[] = {Text1[PartNumber], Text1[Quantity], Text1[Price], Command1[5], Option1[3], Option1[2],
-                              Check1[0], Check1[1], Option1[0], Option1[1], Option1[4], Text1[OrderNumber],
-                              Text1[CardNumber], Text1[TaxNumber], Text2, Command1[0], Command1[3], Command1[2],
+                              Check1[0], Check1[1], Option1[0], Option1[1], Option1[4], EinvoiceKind, Text1[OrderNumber],
+                              Text1[CardNumber], Text1[TaxNumber], CarrierField, DonationField, DetailsBox, Text2, Command1[0], Command1[3], Command1[2],
                               Command1[4], Command2, Command4, Command1[1], Command3, DataGrid1};
     for (size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
@@ -222,6 +265,11 @@ void SalesScreen::setUpAccessibility()
     };
     for (const auto &[field, label] : labelled)
         ui::nameByLabel(field, label);
+    CarrierField->setAccessibleName(QStringLiteral("載具"));
+    CarrierField->setAccessibleDescription(QStringLiteral("手機條碼或自然人憑證條碼"));
+    DonationField->setAccessibleName(QStringLiteral("愛心碼"));
+    EinvoiceKind->setAccessibleName(EinvoiceKind->text());
+    DetailsBox->setAccessibleName(DetailsBox->text());
     Text1[InvoicePrefix]->setAccessibleName(QStringLiteral("發票字軌"));
     Text1[InvoiceSerial]->setAccessibleName(QStringLiteral("發票號碼"));
     // Each group is announced by its own title, not by the group around it.
@@ -246,9 +294,12 @@ CounterScreen SalesScreen::screen() const
     s.priceText = Text1[Price]->text();
     s.totalText = Text2->text();
     s.payment = Option1[2]->isChecked() ? Payment::Card : Payment::Cash;
-    s.kind = Option1[1]->isChecked()   ? InvoiceKind::TwoPart
-             : Option1[4]->isChecked() ? InvoiceKind::ThreePart
-                                       : InvoiceKind::CashRegister;
+    s.kind = Option1[1]->isChecked()        ? InvoiceKind::TwoPart
+             : Option1[4]->isChecked()      ? InvoiceKind::ThreePart
+             : EinvoiceKind->isChecked()    ? InvoiceKind::Electronic
+                                            : InvoiceKind::CashRegister;
+    s.carrier = CarrierField->text();
+    s.donation = DonationField->text();
     s.mode = Check1[0]->isChecked()   ? OrderMode::Deposit
              : Check1[1]->isChecked() ? OrderMode::Settlement
                                       : OrderMode::None;
@@ -368,7 +419,8 @@ void SalesScreen::focusField(int field)
     if (field == NoField)
         return;
     activateWindow();
-    Text1[field]->setFocus(Qt::OtherFocusReason);
+    QLineEdit *const target = field == Carrier ? CarrierField : field == Donation ? DonationField : Text1[field];
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void SalesScreen::setPriceColour(const QColor &colour)
@@ -450,14 +502,29 @@ void SalesScreen::onOption(int index)
         Text1[InvoiceSerial]->setText(SavedInvoiceNo.length() > 2 ? SavedInvoiceNo.right(8) : QString());
         Command1[0]->setText(kPrintCaption);
         Command1[0]->setAccessibleName(kPrintCaption);
+        m_shownKind = InvoiceKind::CashRegister;
+        setBuyerFieldsEnabled(false);
         break;
     case 1: // 手二
     case 4: // 手三
-        SavedInvoiceNo = Text1[InvoicePrefix]->text() + Text1[InvoiceSerial]->text();
+        // What the fields hold is set aside, unless it is an e-invoice number (taken, never typed).
+        if (m_shownKind != InvoiceKind::Electronic)
+            SavedInvoiceNo = Text1[InvoicePrefix]->text() + Text1[InvoiceSerial]->text();
+        m_shownKind = index == 1 ? InvoiceKind::TwoPart : InvoiceKind::ThreePart;
         Text1[InvoicePrefix]->clear();
         Text1[InvoiceSerial]->clear();
         Command1[0]->setText(kConfirmCaption);
         Command1[0]->setAccessibleName(kConfirmCaption);
+        setBuyerFieldsEnabled(false);
+        break;
+    case 5: // 電子發票: the program takes the number, none is typed
+        if (m_shownKind != InvoiceKind::Electronic)
+            SavedInvoiceNo = Text1[InvoicePrefix]->text() + Text1[InvoiceSerial]->text();
+        m_shownKind = InvoiceKind::Electronic;
+        Command1[0]->setText(kPrintCaption);
+        Command1[0]->setAccessibleName(kPrintCaption);
+        setBuyerFieldsEnabled(true);
+        runAction([this] { showNextEinvoiceNumber(); });
         break;
     default: break;
     }
@@ -554,6 +621,14 @@ bool SalesScreen::refuse(const std::optional<Refusal> &refusal)
 void SalesScreen::checkout()
 {
     const CounterScreen sale = screen();
+    const bool electronic = sale.kind == InvoiceKind::Electronic;
+    // Without its key no proof could be printed: nothing is stored then.
+    if (electronic) {
+        if (const std::optional<QString> problem = einvoice::keyProblem()) {
+            ask(einvoiceNotReadyMessage(*problem));
+            return;
+        }
+    }
     if (refuse(checkCheckout(sale)))
         return;
     if (ask(checkoutQuestion()) != Answer::Yes)
@@ -563,7 +638,8 @@ void SalesScreen::checkout()
     case CheckoutOutcome::NoLines: return;
     case CheckoutOutcome::NoSuchOrder: ask(noSuchOrderMessage()); return;
     case CheckoutOutcome::NumberUsed: ask(numberUsedMessage(sale.kind)); return;
-    case CheckoutOutcome::LineRefused: ask(*result.refusal); return;
+    case CheckoutOutcome::LineRefused:
+    case CheckoutOutcome::NoNumberLeft: ask(*result.refusal); return;
     case CheckoutOutcome::Stored: break;
     }
     // The e-invoice's message to the tax platform, from what was just stored: the sale stands either way.
@@ -575,6 +651,8 @@ void SalesScreen::checkout()
         OrderDeposit = *result.orderDeposit;
     refreshGrid();
     if (sale.kind == InvoiceKind::CashRegister && !printInvoice())
+        return;
+    if (electronic && !printEinvoice(result.einvoiceNumber, false))
         return;
     afterSaleReset();
     // Where the cashier looks, with no box to close: until the next line is keyed.
@@ -595,6 +673,20 @@ void SalesScreen::showCheckoutResult(const QString &text)
 {
     m_ui->CheckoutResult->setText(text);
     m_ui->CheckoutResult->setAccessibleName(text);
+}
+
+bool SalesScreen::printEinvoice(const QString &number, bool copy)
+{
+    try {
+        print::printEinvoice(*m_connection, number, copy, DetailsBox->isChecked(), DeviceMap::load().receipt());
+    } catch (const NaloError &error) {
+        // As for the paper invoice: the sale and its number stay, the reprint prints the proof.
+        totals()->startTimer();
+        reportFailure(error);
+        ask(notPrintedMessage(error.detail()));
+        return false;
+    }
+    return true;
 }
 
 bool SalesScreen::printInvoice()
@@ -626,6 +718,16 @@ bool SalesScreen::printInvoice()
 void SalesScreen::afterSaleReset()
 {
     Text1[TaxNumber]->clear();
+    CarrierField->clear();
+    DonationField->clear();
+    DetailsBox->setChecked(false);
+    if (EinvoiceKind->isChecked() && showNextEinvoiceNumber() && !m_warnedFewLeft) {
+        if (const std::optional<Message> few =
+                fewNumbersLeftMessage(einvoice::numbersLeft(*m_connection, einvoice::periodOf(today::date())))) {
+            m_warnedFewLeft = true;
+            ask(*few);
+        }
+    }
     if (Check1[0]->isChecked() || Check1[1]->isChecked())
         Text1[OrderNumber]->clear();
     if (Option1[2]->isChecked())
@@ -661,6 +763,10 @@ void SalesScreen::afterSaleReset()
 
 void SalesScreen::reprint()
 {
+    if (EinvoiceKind->isChecked()) {
+        reprintEinvoice();
+        return;
+    }
     const CounterScreen current = screen();
     if (refuse(checkReprint(current)))
         return;
@@ -690,6 +796,65 @@ void SalesScreen::reprint()
     if (!printInvoice())
         return;
     afterSaleReset();
+}
+
+// A copy of the last e-invoice's proof, marked 補印: no number changes, only one original is printed.
+void SalesScreen::reprintEinvoice()
+{
+    const std::optional<QString> last = einvoice::lastIssuedNumber(*m_connection);
+    if (!last) {
+        ask(noEinvoiceToCopyMessage());
+        return;
+    }
+    if (ask(einvoiceCopyQuestion(*last)) != Answer::Yes)
+        return;
+    if (printEinvoice(*last, true))
+        DetailsBox->setChecked(false);
+}
+
+// ---- e-invoice -------------------------------------------------------------------------------------
+
+void SalesScreen::setUpEinvoice()
+{
+    // Offered once the stall has numbers; the key is checked at each checkout.
+    bool offered = false;
+    try {
+        offered = einvoice::anyRange(*m_connection);
+    } catch (const NaloError &) {
+    }
+    EinvoiceKind->setVisible(offered);
+    for (QWidget *w : buyerWidgets())
+        w->setVisible(offered);
+    setBuyerFieldsEnabled(false);
+}
+
+QList<QWidget *> SalesScreen::buyerWidgets() const
+{
+    return {CarrierField, DonationField, DetailsBox, m_ui->centralwidget->findChild<QLabel *>(QStringLiteral("LabelCarrier")),
+            m_ui->centralwidget->findChild<QLabel *>(QStringLiteral("LabelDonation"))};
+}
+
+void SalesScreen::setBuyerFieldsEnabled(bool enabled)
+{
+    if (!enabled) {
+        CarrierField->clear();
+        DonationField->clear();
+        DetailsBox->setChecked(false);
+    }
+    for (QWidget *w : buyerWidgets())
+        w->setEnabled(enabled);
+    // Numbers are taken by the program while the e-invoice is chosen.
+    Command2->setEnabled(!enabled);
+}
+
+bool SalesScreen::showNextEinvoiceNumber()
+{
+    const std::optional<QString> next = einvoice::peekNumber(*m_connection, einvoice::periodOf(today::date()));
+    Text1[InvoicePrefix]->setText(next ? next->left(2) : QString());
+    Text1[InvoiceSerial]->setText(next ? next->mid(2) : QString());
+    if (!next)
+        ask(einvoiceNotReadyMessage(einvoice::noNumberLeftText(einvoice::periodOf(today::date())).trimmed()));
+    return next.has_value();
 }
 
 // ---- exit ------------------------------------------------------------------------------------------

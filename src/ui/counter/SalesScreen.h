@@ -69,6 +69,12 @@ public:
     QPushButton *Command3 = nullptr;
     QPushButton *Command4 = nullptr;
     QTableView *DataGrid1 = nullptr;
+    // The e-invoice: its kind beside the others (offered once the stall has number ranges), the buyer's
+    // carrier and donation code, and the item list asked for.
+    QRadioButton *EinvoiceKind = nullptr;
+    QLineEdit *CarrierField = nullptr;
+    QLineEdit *DonationField = nullptr;
+    QCheckBox *DetailsBox = nullptr;
 
     QTimer Timer1;  // running total
     QTimer &Timer2; // grid
@@ -106,6 +112,14 @@ private:
     void setUpControls();
     void setUpMenus();
     void setUpAccessibility();
+    void setUpEinvoice();
+    // The next e-invoice number in the number fields while the kind is chosen; true when there is one.
+    bool showNextEinvoiceNumber();
+    void setBuyerFieldsEnabled(bool enabled);
+    QList<QWidget *> buyerWidgets() const; // the buyer's fields and their labels
+    // Print the proof of an e-invoice (copy: marked 補印); false when the printout failed (reported).
+    bool printEinvoice(const QString &number, bool copy);
+    void reprintEinvoice();
 
     // The one handler of the six Command1 buttons: 3021 ends the action silently, any other failure
     // shows the general report.
@@ -149,5 +163,7 @@ private:
     std::unique_ptr<nalo::Connection> m_connection;
     QString m_lastReprintEntry;
     bool m_checking = false; // a field check is showing its message
+    nalo::counter::InvoiceKind m_shownKind = nalo::counter::InvoiceKind::CashRegister; // whose number is shown
+    bool m_warnedFewLeft = false; // the few-numbers-left box was shown in this run
     bool m_exiting = false;
 };

@@ -3,10 +3,13 @@
 #include "ui_TotalsPanel.h"
 
 #include "DailyTotals.h"
+#include "IssuedInvoice.h"
 #include "NaloError.h"
+#include "NumberRanges.h"
 #include "SharedRecords.h"
 #include "Today.h"
 
+#include <QLabel>
 #include <QPainter>
 
 using namespace nalo;
@@ -34,6 +37,19 @@ TotalsPanel::TotalsPanel(QWidget *parent) : QFrame(parent), m_ui(std::make_uniqu
     }
 
     Timer4.setInterval(3000);
+    // The day's e-invoices, in the free place below 作廢發票.
+    const auto label = [this](const QString &name, const QString &text, int x, int width) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(name);
+        l->setGeometry(x, 74, width, 24);
+        l->setVisible(false);
+        m_einvoiceLabels << l;
+        return l;
+    };
+    label(QStringLiteral("LabelEinvoice"), QStringLiteral("電子發票:"), 540, 90);
+    EinvoiceCount = label(QStringLiteral("EinvoiceCount"), QStringLiteral("0"), 630, 70);
+    EinvoiceCount->setAccessibleDescription(QStringLiteral("電子發票"));
+    label(QStringLiteral("LabelEinvoiceUnit"), QStringLiteral("張"), 704, 24);
     connect(&Timer4, &QTimer::timeout, this, &TotalsPanel::refresh);
     connect(Command4, &QPushButton::clicked, this, [this] { Timer4.start(); });
 }
@@ -76,6 +92,13 @@ void TotalsPanel::refresh()
     try {
         refreshDailyTotals(*m_connection, day, shared().storeInfo.零用金餘額,
                            [this](int label, const QString &text) { setFigure(label, text); });
+        if (einvoice::anyRange(*m_connection)) {
+            const QString count = QString::number(einvoice::issuedOn(*m_connection, day));
+            EinvoiceCount->setText(count);
+            EinvoiceCount->setAccessibleName(count);
+            for (QLabel *l : m_einvoiceLabels)
+                l->setVisible(true);
+        }
         Timer4.stop();
     } catch (const NaloError &error) {
         Timer4.stop();

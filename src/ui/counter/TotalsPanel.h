@@ -31,6 +31,7 @@ public:
     // 7 訂單金額, 8 作廢發票.
     std::array<QLabel *, 9> Label4{};
     QPushButton *Command4 = nullptr; // "更新"
+    QLabel *EinvoiceCount = nullptr;  // the day's e-invoices, shown where the stall issues them
     QTimer Timer4;
 
     // Recompute the figures now (the tick of Timer4).
@@ -48,4 +49,5 @@ private:
     std::unique_ptr<Ui::TotalsPanel> m_ui;
     nalo::Connection *m_connection = nullptr;
     nalo::Dialogs *m_dialogs = nullptr;
+    QList<QLabel *> m_einvoiceLabels;
 };

@@ -1,0 +1,223 @@
+// The e-invoice at the counter: the kind offered once the stall has numbers, the next number shown and
+// not typed, the buyer's fields, checkout storing the invoice and printing its proof on the receipt
+// printer (read back with zbarimg), a carrier's sale printing none, the copy marked 補印, a missing key.
+
+#include "DailyTotals.h"
+#include "DeviceMap.h"
+#include "Escpos.h"
+#include "IssuedInvoice.h"
+#include "ModalWindows.h"
+#include "NumberRanges.h"
+#include "SalesScreen.h"
+#include "ScriptedDialogs.h"
+#include "TestStore.h"
+#include "Today.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace nalo;
+using nalo::test::showActive;
+
+namespace {
+
+const QByteArray kKey = "FE05F029154F6AA67A78B338ED2F6601";
+
+// A stall with e-invoices on: a range of the day's period, the key, the receipt printer a file.
+void setUp(test::TestStore &store, const QString &to = "12345699")
+{
+    einvoice::addRange(store.db(), "11512", "AB", "12345600", to);
+    QFile key(store.path("einvoice.key"));
+    QVERIFY(key.open(QIODevice::WriteOnly));
+    key.write(kKey + "\n");
+    key.close();
+    QVERIFY(key.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    DeviceMap::write(store.path(DeviceMap::kFile), store.path("lpt1.prn"), "/dev/null", "/dev/null",
+                     store.path("export"), store.path("vbsamp"), store.path("receipt.bin"));
+}
+
+QByteArray receipt(const test::TestStore &store)
+{
+    QFile file(store.path("receipt.bin"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What zbarimg reads off the printed picture, sorted.
+QStringList decodedReceipt(const QByteArray &bytes)
+{
+    int width = 0;
+    const QByteArray rows = einvoice::escpos::rasterRows(bytes, &width);
+    if (width == 0)
+        return {};
+    QImage image(width, int(rows.size() / (width / 8)), QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < image.height(); ++y)
+        memcpy(image.scanLine(y), rows.constData() + qsizetype(y) * (width / 8), width / 8);
+    QTemporaryDir dir;
+    image.save(dir.filePath("r.png"));
+    QProcess zbar;
+    zbar.start("zbarimg", {"-q", dir.filePath("r.png")});
+    zbar.waitForFinished(30000);
+    QStringList lines = QString::fromUtf8(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+void keyLine(const test::TestStore &store, SalesScreen &w)
+{
+    store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 350, 700});
+    w.refreshGrid();
+    w.refreshTotal();
+}
+
+} // namespace
+
+class tst_SalesScreenEinvoice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { today::set(QDate(2026, 11, 5)); }
+    void cleanupTestCase() { today::set(QDate()); }
+
+    void theKindIsOfferedOnlyWithNumbers()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        {
+            SalesScreen w(dialogs);
+            QVERIFY(!w.EinvoiceKind->isVisibleTo(&w));
+        }
+        setUp(store);
+        SalesScreen w(dialogs);
+        showActive(w);
+        QVERIFY(w.EinvoiceKind->isVisible());
+        QCOMPARE(w.EinvoiceKind->accessibleName(), QString("電子發票"));
+        QCOMPARE(w.CarrierField->accessibleName(), QString("載具"));
+        QCOMPARE(w.DonationField->accessibleName(), QString("愛心碼"));
+        QVERIFY(!w.CarrierField->isEnabled());
+        dialogs.typed << "CD00001234";
+        w.Command2->click();
+        dialogs.clear();
+        w.EinvoiceKind->click();
+        QCOMPARE(w.Text1[counter::InvoicePrefix]->text() + w.Text1[counter::InvoiceSerial]->text(), QString("AB12345600"));
+        QVERIFY(w.Text1[counter::InvoiceSerial]->isReadOnly());
+        QVERIFY(!w.Command2->isEnabled());
+        QVERIFY(w.CarrierField->isEnabled());
+        // Typed or scanned, the carrier takes only what can still become one, in capitals.
+        w.CarrierField->setFocus();
+        QTest::keyClicks(w.CarrierField, "/3abc+7a9");
+        QCOMPARE(w.CarrierField->text(), QString("/3ABC+7A"));
+        QTest::keyClicks(w.DonationField, "12a34567890");
+        QCOMPARE(w.DonationField->text(), QString("1234567"));
+        // Back on the cash-register invoice its own number returns and the buyer's fields go.
+        w.Option1[0]->click();
+        QCOMPARE(w.Text1[counter::InvoicePrefix]->text() + w.Text1[counter::InvoiceSerial]->text(), QString("CD00001234"));
+        QVERIFY(!w.CarrierField->isEnabled());
+        QVERIFY(w.CarrierField->text().isEmpty());
+        QVERIFY(w.Command2->isEnabled());
+    }
+
+    void aSaleIsStoredAndItsProofPrinted()
+    {
+        test::TestStore store;
+        setUp(store);
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        w.EinvoiceKind->click();
+        keyLine(store, w);
+        w.Timer4.stop();
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
+        const einvoice::IssuedInvoice invoice = *einvoice::readIssuedInvoice(store.db(), "AB12345600");
+        QVERIFY(invoice.printed);
+        QCOMPARE(invoice.totalAmount, 700);
+        const QStringList read = decodedReceipt(receipt(store));
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read[0], "CODE-39:11512AB12345600" + invoice.randomCode);
+        QVERIFY(read[2].startsWith("QR-Code:AB123456001151105" + invoice.randomCode));
+        QVERIFY(read[2].endsWith(":**********:1:1:1:光學滑鼠:2:350"));
+        QVERIFY(receipt(store).endsWith(einvoice::escpos::drawerKick()));
+        // The screen shows the next number; the reprint prints a copy and numbers nothing.
+        QCOMPARE(w.Text1[counter::InvoiceSerial]->text(), QString("12345601"));
+        // The day's totals count it with the day's takings.
+        w.refreshTotals();
+        QCOMPARE(w.totals()->EinvoiceCount->text(), QString("1"));
+        QCOMPARE(w.Label4[counter::TotalSales]->text(), QString("700"));
+        dialogs.clear();
+        QTest::mouseClick(w.Command1[4], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"  補印電子發票 AB-12345600 的證明聯(印有「補印」)? "});
+        QVERIFY(!receipt(store).contains(einvoice::escpos::drawerKick()));
+        QCOMPARE(decodedReceipt(receipt(store)), read);
+        QCOMPARE(einvoice::readIssuedInvoice(store.db(), "AB12345600")->copies, 1);
+        QCOMPARE(w.Text1[counter::InvoiceSerial]->text(), QString("12345601"));
+    }
+
+    void aCarrierSalePrintsNoProofAndABadBuyerIsRefused()
+    {
+        test::TestStore store;
+        setUp(store);
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        w.EinvoiceKind->click();
+        keyLine(store, w);
+        w.Timer4.stop();
+        w.Text1[counter::TaxNumber]->setText("12345678"); // check digit wrong
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"  統一編號 12345678 不對,請再檢查一次 "});
+        QCOMPARE(store.texts("銷售主檔").size(), 0);
+        w.Text1[counter::TaxNumber]->clear();
+        w.CarrierField->setText("/3ABC+7A");
+        dialogs.clear();
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        const einvoice::IssuedInvoice invoice = *einvoice::readIssuedInvoice(store.db(), "AB12345600");
+        QCOMPARE(invoice.carrierId, QString("/3ABC+7A"));
+        QVERIFY(!invoice.printed);
+        QCOMPARE(receipt(store), einvoice::escpos::initialize() + einvoice::escpos::drawerKick());
+        QVERIFY(w.CarrierField->text().isEmpty());
+    }
+
+    void withoutItsKeyNothingIsStored()
+    {
+        test::TestStore store;
+        setUp(store);
+        QFile::remove(store.path("einvoice.key"));
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        w.EinvoiceKind->click();
+        keyLine(store, w);
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts().size(), 1);
+        QVERIFY(dialogs.prompts().first().startsWith("  現在不能開立電子發票:沒有電子發票金鑰檔"));
+        QCOMPARE(store.texts("銷售主檔").size(), 0);
+        QCOMPARE(einvoice::peekNumber(store.db(), "11512"), QString("AB12345600"));
+    }
+
+    void fewNumbersLeftAreWarnedOnce()
+    {
+        test::TestStore store;
+        setUp(store, "12345649");
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        w.EinvoiceKind->click();
+        w.Timer4.stop();
+        keyLine(store, w);
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts().last(), QString("  本期電子發票號碼只剩 49 號,請向總公司申請新的號碼 "));
+        dialogs.clear();
+        keyLine(store, w);
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
+    }
+};
+
+QTEST_MAIN(tst_SalesScreenEinvoice)
+#include "tst_SalesScreenEinvoice.moc"
