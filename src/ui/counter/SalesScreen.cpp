@@ -656,7 +656,8 @@ void SalesScreen::checkout()
         return;
     afterSaleReset();
     // Where the cashier looks, with no box to close: until the next line is keyed.
-    showCheckoutResult(checkoutResultText(sale.invoiceNumber(), result.amount, amountReceived()));
+    showCheckoutResult(checkoutResultText(electronic ? result.einvoiceNumber : sale.invoiceNumber(), result.amount,
+                                          amountReceived()));
 }
 
 QString SalesScreen::amountReceived() const
