@@ -33,6 +33,21 @@ inline Run naloctl(const QString &folder, const QStringList &arguments, const QB
     return run;
 }
 
+// The real naloctl run in folder as the user nobody, without groups (needs root, for setpriv): a
+// cashier's user that owns neither the store's files nor the devices.
+inline Run naloctlAsNobody(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                         qEnvironmentVariable("NALO_NALOCTL")} + arguments);
+    Run run;
+    if (process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit)
+        run = {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+               QString::fromUtf8(process.readAllStandardError())};
+    return run;
+}
+
 // Work with a folder's files as the programs do, from inside it; the working folder returns after.
 class InFolder {
 public:

@@ -137,16 +137,8 @@ private slots:
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
         const QString store = dir.filePath("store");
-        const auto asNobody = [&](const QStringList &arguments, const QString &folder) {
-            QProcess process;
-            process.setWorkingDirectory(folder);
-            process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                                 qEnvironmentVariable("NALO_NALOCTL")} + arguments);
-            Run run;
-            if (process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit)
-                run = {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                       QString::fromUtf8(process.readAllStandardError())};
-            return run;
+        const auto asNobody = [](const QStringList &arguments, const QString &folder) {
+            return test::naloctlAsNobody(folder, arguments);
         };
         QCOMPARE(asNobody({"demo", store}, dir.path()).code, 0);
         setDevice(store, "devices/COM1", device);

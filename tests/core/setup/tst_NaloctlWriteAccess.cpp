@@ -15,19 +15,6 @@ using nalo::test::Run;
 
 namespace {
 
-Run asNobody(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                         qEnvironmentVariable("NALO_NALOCTL")} + arguments);
-    Run run;
-    if (process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit)
-        run = {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-               QString::fromUtf8(process.readAllStandardError())};
-    return run;
-}
-
 bool shell(const QString &command)
 {
     return QProcess::execute("sh", {"-c", command}) == 0;
@@ -74,10 +61,10 @@ private slots:
         std::function<Run(const QStringList &)> run = [&](const QStringList &arguments) { return naloctl(store, arguments); };
         if (condition == "file") {
             QVERIFY(shell(QString("chmod 777 '%1' && chmod 444 '%1/nalo.mdb'").arg(store)));
-            run = [&](const QStringList &arguments) { return asNobody(store, arguments); };
+            run = [&](const QStringList &arguments) { return nalo::test::naloctlAsNobody(store, arguments); };
         } else if (condition == "folder") {
             QVERIFY(shell(QString("chmod 666 '%1/nalo.mdb' && chmod 555 '%1'").arg(store)));
-            run = [&](const QStringList &arguments) { return asNobody(store, arguments); };
+            run = [&](const QStringList &arguments) { return nalo::test::naloctlAsNobody(store, arguments); };
         } else if (condition == "mount") {
             QVERIFY(shell(QString("mount -o remount,ro '%1'").arg(store)));
         } else {
