@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QtTest>
 
 namespace nalo::test {
 
@@ -16,6 +18,14 @@ inline QByteArray storeLine(const QByteArray &part, const QByteArray &name, cons
     return part.leftJustified(13, ' ') + name.leftJustified(20, ' ') + price.leftJustified(8, ' ')
            + quantity.leftJustified(4, ' ') + order.leftJustified(8, ' ') + invoice.leftJustified(10, ' ') + kind + "MN"
            + QByteArray(16, ' ') + QByteArray(8, ' ') + date + "N" + written + "0       " + "N" + stall + "\r\n";
+}
+
+// Write bytes as the whole file at path (a store file, a nalosale.ini); fails the test when it cannot.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // 滑鼠 in Big5.

@@ -13,18 +13,7 @@ using nalo::test::naloctl;
 using nalo::test::PgCluster;
 using nalo::test::Run;
 using nalo::test::storeLine;
-
-namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-
-} // namespace
+using nalo::test::writeFile;
 
 class tst_HistoryReport : public QObject {
     Q_OBJECT
