@@ -9,6 +9,7 @@
 #include "MasterRefresh.h"
 #include "StoreBackup.h"
 #include "StoreExport.h"
+#include "StoreRestore.h"
 #include "StoreFileLoad.h"
 #include "TestStore.h"
 #include "Today.h"
@@ -106,6 +107,11 @@ private slots:
         QCOMPARE(backupSteps.named(), QStringList{copy.copy});
         QVERIFY2(backupSteps.problem().isEmpty(), qPrintable(backupSteps.problem()));
         QCOMPARE(backupSteps.steps.first(), std::pair(Step::SyncFile, copy.copy + ".part")); // the pages before the name
+
+        Recorder restoreSteps;
+        const backup::Restored restored = backup::restoreDatabase(copy.copy, QDateTime::currentDateTime());
+        QCOMPARE(restoreSteps.named().last(), restored.database);
+        QVERIFY2(restoreSteps.problem().isEmpty(), qPrintable(restoreSteps.problem()));
     }
 };
 
