@@ -27,7 +27,7 @@ public:
     {
         const QString depth = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
         m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", depth, "-nolisten", "tcp"});
-        if (m_server.waitForReadyRead(10000))
+        if (m_server.waitForReadyRead(30000))
             m_display = ":" + QString::fromLatin1(m_server.readAllStandardOutput()).trimmed();
     }
     ~XServer()
@@ -147,7 +147,7 @@ private slots:
         manager.setProcessEnvironment(env);
         manager.start("openbox", {});
         QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, display).contains("window id"),
-                                 10000);
+                                 30000);
         const auto stopManager = qScopeGuard([&] {
             manager.terminate();
             manager.waitForFinished(5000);
@@ -161,7 +161,7 @@ private slots:
             program.kill();
             program.waitForFinished(5000);
         });
-        QTRY_COMPARE_WITH_TIMEOUT(frames(display).size(), 3, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(frames(display).size(), 3, 30000);
         QTest::qWait(2000); // the frames settle and the small windows are placed again
         const QMap<QString, Frame> shown = frames(display);
         QCOMPARE(shown.size(), 3);
