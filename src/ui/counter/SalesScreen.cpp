@@ -171,22 +171,22 @@ void SalesScreen::setUpControls()
     EinvoiceKind = new QRadioButton(QStringLiteral("電子發票"), ui.Frame1_0);
     EinvoiceKind->setObjectName(QStringLiteral("Option1_5"));
     EinvoiceKind->setGeometry(10, 56, 120, 24);
-    auto *carrierLabel = new QLabel(QStringLiteral("載具"), ui.centralwidget);
-    carrierLabel->setObjectName(QStringLiteral("LabelCarrier"));
-    carrierLabel->setGeometry(12, 122, 34, 24);
-    CarrierField = new QLineEdit(ui.centralwidget);
-    CarrierField->setObjectName(QStringLiteral("CarrierField"));
-    CarrierField->setGeometry(46, 118, 140, 30);
-    CarrierField->setMaxLength(16);
-    CarrierField->setValidator(new BuyerFieldValidator(BuyerFieldValidator::Carrier, CarrierField));
-    auto *donationLabel = new QLabel(QStringLiteral("愛心碼"), ui.centralwidget);
-    donationLabel->setObjectName(QStringLiteral("LabelDonation"));
-    donationLabel->setGeometry(192, 122, 50, 24);
-    DonationField = new QLineEdit(ui.centralwidget);
-    DonationField->setObjectName(QStringLiteral("DonationField"));
-    DonationField->setGeometry(242, 118, 60, 30);
-    DonationField->setMaxLength(7);
-    DonationField->setValidator(new BuyerFieldValidator(BuyerFieldValidator::Donation, DonationField));
+    // A buyer's field with its label before it, on the row of the invoice number.
+    const auto buyerField = [&](const QString &name, const QString &caption, int x, int labelWidth, int width,
+                                int maxLength, BuyerFieldValidator::Kind kind) {
+        auto *label = new QLabel(caption, ui.centralwidget);
+        label->setObjectName(QStringLiteral("Label") + name);
+        label->setGeometry(x, 122, labelWidth, 24);
+        auto *field = new QLineEdit(ui.centralwidget);
+        field->setObjectName(name + QStringLiteral("Field"));
+        field->setGeometry(x + labelWidth, 118, width, 30);
+        field->setMaxLength(maxLength);
+        field->setValidator(new BuyerFieldValidator(kind, field));
+        return field;
+    };
+    CarrierField = buyerField(QStringLiteral("Carrier"), QStringLiteral("載具"), 12, 34, 140, 16, BuyerFieldValidator::Carrier);
+    DonationField =
+        buyerField(QStringLiteral("Donation"), QStringLiteral("愛心碼"), 192, 50, 60, 7, BuyerFieldValidator::Donation);
     DetailsBox = new QCheckBox(QStringLiteral("印交易明細"), ui.centralwidget);
     DetailsBox->setObjectName(QStringLiteral("DetailsBox"));
     DetailsBox->setGeometry(180, 152, 120, 22);
