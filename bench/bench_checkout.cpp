@@ -6,11 +6,16 @@
 // rows of 銷售主檔 and the emptying of 臨時銷售檔. One shell script keys 12 lines and checks out, sale
 // after sale; a second only keys the lines; the difference per sale is the shell's checkout. Both sides
 // commit with synchronous=FULL on the same disk, so each pays one flush per sale.
+//
+// Also the same sale on the e-invoice kind (its number and random code taken, its records written in the
+// same transaction), reported against the cash-register storeSale of the same rounds.
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "Checkout.h"
 #include "Connection.h"
+#include "EinvoiceRules.h"
 #include "InvoicePrint.h"
+#include "NumberRanges.h"
 #include "Today.h"
 
 #include <QCoreApplication>
@@ -116,8 +121,11 @@ int main(int argc, char *argv[])
 
     // The sales window's one connection, kept for its life: checkout and the printout run on it.
     Connection window;
+    // E-invoice sales take their numbers from a range of today's period.
+    einvoice::addRange(window, einvoice::periodOf(today::date()), QStringLiteral("ZE"), QStringLiteral("00000000"),
+                       QStringLiteral("00009999"));
 
-    QList<double> programTimes, storeTimes, printTimes, shellTimes;
+    QList<double> programTimes, storeTimes, printTimes, shellTimes, einvoiceTimes;
     for (int round = -1; round < rounds; ++round) { // round -1 warms up
         double total = 0, storing = 0, printing = 0;
         for (int i = 0; i < sales; ++i) {
@@ -145,6 +153,23 @@ int main(int argc, char *argv[])
             printing += double(printed - stored) / 1e6;
         }
 
+        // The same sale on the e-invoice kind: the number, the random code and the two records besides.
+        double issuing = 0;
+        for (int i = 0; i < sales; ++i) {
+            keyLines(window, lines);
+            counter::CounterScreen screen;
+            screen.kind = counter::InvoiceKind::Electronic;
+            SaleRow saleRow;
+            QElapsedTimer clock;
+            clock.start();
+            const counter::CheckoutResult result = counter::storeSale(window, screen, store, saleRow);
+            issuing += double(clock.nsecsElapsed()) / 1e6;
+            if (result.outcome != counter::CheckoutOutcome::Stored) {
+                report(QStringLiteral("checkout: FAILED: e-invoice sale not stored"));
+                return 1;
+            }
+        }
+
         QString both = pragmas, keyOnly = pragmas;
         for (int i = 0; i < sales; ++i) {
             const QString invoice = QStringLiteral("ZC%1").arg(++shellSerial, 8, 10, QLatin1Char('0'));
@@ -165,6 +190,7 @@ int main(int argc, char *argv[])
             continue;
         programTimes << total / sales;
         storeTimes << storing / sales;
+        einvoiceTimes << issuing / sales;
         printTimes << printing / sales;
         shellTimes << (withCheckout.ms - keyingOnly.ms) / sales;
     }
@@ -192,6 +218,9 @@ int main(int argc, char *argv[])
                           "(target: at most 2)")
                .arg(fixed(program, 3), fixed(median(printTimes), 3),
                     ratioText(pairedRatios(programTimes, shellTimes))));
+    report(QStringLiteral("checkout: e-invoice storeSale %1 ms per 12-line sale, %2 to the cash-register storeSale "
+                          "(reported)")
+               .arg(fixed(median(einvoiceTimes), 3), ratioText(pairedRatios(einvoiceTimes, storeTimes))));
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
     return 0;
