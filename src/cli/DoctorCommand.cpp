@@ -25,7 +25,7 @@ int runDoctor(const QStringList &arguments)
         QString(),
         QStringLiteral(
             "檢查目前資料夾的門市是否可以開始營業：資料庫、門市資料、Big5 轉換、nalosale.ini 的發票印表機、\n"
-            "序列埠與資料夾、中文字型與翻譯、最近的備份。每項一行，有問題就說怎麼處理；\n"
+            "序列埠與資料夾、有設定時的銷售歷史資料庫、中文字型與翻譯、最近的備份。每項一行，有問題就說怎麼處理；\n"
             "有任何一項失敗時結束代碼是 1。只檢查，不改任何檔案。"),
         {QCommandLineOption(QStringLiteral("backup-dir"),
                             QStringLiteral("備份所在的資料夾（預設是門市資料夾的 backup）"),

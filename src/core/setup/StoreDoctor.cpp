@@ -5,9 +5,11 @@
 #include "DeviceMap.h"
 #include "EinvoiceDoctor.h"
 #include "EinvoiceRules.h"
+#include "HistorySchema.h"
 #include "LptChannel.h"
 #include "NaloError.h"
 #include "NumberRanges.h"
+#include "PgConnection.h"
 #include "PrintQueue.h"
 #include "QtSerialLine.h"
 #include "StoreBackup.h"
@@ -221,6 +223,36 @@ Finding folderFinding(const QString &subject, const QString &key, const QString 
     return passed(subject, QStringLiteral("還沒有資料夾 %1，第一次使用時會建立").arg(path));
 }
 
+// The head office's sales history, where nalosale.ini sets one: reached, and its tables at this
+// program's version. Without it the load keeps every store file unrenamed.
+std::optional<Finding> historyFinding(const DeviceMap &map)
+{
+    const QString connection = map.historyDatabase();
+    if (connection.isEmpty())
+        return std::nullopt;
+    const QString subject = QStringLiteral("銷售歷史資料庫");
+    const QString readme = QStringLiteral("（見 README 的 The head office's sales history）");
+    std::unique_ptr<history::PgConnection> db;
+    try {
+        db = std::make_unique<history::PgConnection>(connection);
+    } catch (const NaloError &e) {
+        // The setting itself is never repeated: it may hold a password.
+        if (e.number() == err::InvalidArgument)
+            return failed(subject, e.detail(), QStringLiteral("改正 nalosale.ini 的 [history] database=") + readme);
+        // libpq's reason runs over lines, indented with tabs.
+        return failed(subject, e.detail().simplified(),
+                      QStringLiteral("請確認 PostgreSQL 伺服器正在執行，並檢查 nalosale.ini 的 [history] database= 與 "
+                                     "~/.pgpass")
+                          + readme);
+    }
+    try {
+        history::requireHistory(*db);
+    } catch (const NaloError &e) {
+        return failed(subject, e.detail().simplified());
+    }
+    return passed(subject, QStringLiteral("可以連上，資料表是這個程式的第 %1 版").arg(history::kSchemaVersion));
+}
+
 bool fontInstalled(const QString &family)
 {
     const QByteArray name = family.toUtf8();
@@ -350,6 +382,8 @@ QList<Finding> examineStore(const DoctorOptions &options)
                                                      {}});
         findings << folderFinding(QStringLiteral("匯出資料夾"), QStringLiteral("export"), map->exportFolder());
         findings << folderFinding(QStringLiteral("轉檔資料夾"), QStringLiteral("conversion"), map->conversionFolder());
+        if (const std::optional<Finding> history = historyFinding(*map))
+            findings << *history;
     } else {
         findings << Finding{
             Finding::Skipped, QStringLiteral("裝置與資料夾"), QStringLiteral("裝置設定檔無法讀取，沒有檢查"), {}};

@@ -25,7 +25,8 @@ struct DoctorOptions {
 // valid; nalomerge.mdb likewise where there is one; the Big5 converter; nalosale.ini and the devices and
 // folders it maps (LPT1 a writable device, file or CUPS queue taking jobs; COM1 and COM2 open, or files;
 // the export and conversion folders there or possible, and writable; for a device the user may not open,
-// the group that gives access); the Chinese font and the zh_TW translation; the age of the last backup.
+// the group that gives access); where [history] database= is set, the sales history reached and its tables
+// at this program's version; the Chinese font and the zh_TW translation; the age of the last backup.
 // Writes nothing: a printer file keeps the last printout. One finding per check, in that order.
 QList<Finding> examineStore(const DoctorOptions &options = {});
 

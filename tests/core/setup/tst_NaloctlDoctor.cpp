@@ -1,5 +1,6 @@
 #include "Connection.h"
 #include "NaloctlRun.h"
+#include "PgCluster.h"
 #include "Schema.h"
 
 #include <QScopeGuard>
@@ -12,6 +13,7 @@
 
 using namespace nalo;
 using nalo::test::naloctl;
+using nalo::test::PgCluster;
 using nalo::test::Run;
 
 namespace {
@@ -118,6 +120,61 @@ private slots:
         QVERIFY2(third.code == 0, qPrintable(third.out));
         QCOMPARE(findings(third).filter("序列埠 COM2"),
                  QStringList{"略過  標籤印表機序列埠 COM2：nalosale.ini 的 COM2= 是空的：這台電腦不用這個序列埠"});
+    }
+
+    // A head office's sales history, on a server of the test's own: one line, failing with what to do
+    // unless the server answers and the tables are this program's; no line without the setting.
+    void theSalesHistoryIsChecked()
+    {
+        PgCluster pg;
+        QVERIFY2(pg.problem().isEmpty(), qPrintable(pg.problem()));
+        for (const char *database : {"current", "empty", "newer"})
+            QVERIFY2(pg.createDatabase(database), qPrintable(pg.problem()));
+        QTemporaryDir dir;
+        const QString store = dir.filePath("store");
+        QCOMPARE(naloctl(dir.path(), {"demo", store}).code, 0);
+        schema::createMergeFile(store + "/nalomerge.mdb");
+        for (const char *database : {"current", "newer"}) {
+            setDevice(store, "history/database", pg.connectionString(database));
+            QCOMPARE(naloctl(store, {"history", "init"}).code, 0);
+        }
+        pg.psql("UPDATE 歷史版本 SET 版本 = 2", "newer");
+        QVERIFY2(pg.problem().isEmpty(), qPrintable(pg.problem()));
+
+        struct Case {
+            const char *what;
+            QString setting;
+            QString line; // the history's line starts with it; empty: no such line
+            QString cause;
+            bool stopServer = false;
+        };
+        const QString subject = "銷售歷史資料庫：";
+        const QList<Case> cases = {
+            {"not set", "", "", ""},
+            {"current", pg.connectionString("current"), "通過  " + subject + "可以連上，資料表是這個程式的第 1 版", ""},
+            {"not made", pg.connectionString("empty"), "失敗  " + subject, "請先執行 naloctl history init"},
+            {"newer", pg.connectionString("newer"), "失敗  " + subject, "第 2 版，比這個程式新（第 1 版）：請更新程式"},
+            {"password", pg.connectionString("current") + " password=hunter2", "失敗  " + subject, "不可含密碼"},
+            {"server not running", pg.connectionString("current"), "失敗  " + subject,
+             " → 請確認 PostgreSQL 伺服器正在執行", true},
+        };
+        for (const Case &c : cases) {
+            if (c.stopServer)
+                QVERIFY2(pg.stop(), qPrintable(pg.problem()));
+            setDevice(store, "history/database", c.setting);
+            const Run run = naloctl(store, {"doctor"});
+            const QStringList lines = findings(run).filter(subject);
+            const QString report = QString("%1: exit %2\n%3").arg(c.what).arg(run.code).arg(run.out + run.err);
+            if (c.line.isEmpty()) {
+                QVERIFY2(run.code == 0 && lines.isEmpty(), qPrintable(report));
+                continue;
+            }
+            QVERIFY2(lines.size() == 1 && lines[0].startsWith(c.line) && lines[0].contains(c.cause), qPrintable(report));
+            // The rest of the head office passes: a failure is the history's alone.
+            const int failures = c.line.startsWith("失敗") ? 1 : 0;
+            QVERIFY2(run.code == failures && failedLines(run).size() == failures, qPrintable(report));
+            QVERIFY2(!run.out.contains("hunter2"), qPrintable(report));
+        }
     }
 
     // A device the cashier's user may not open names the group that gives access. Needs root, to make a
