@@ -12,8 +12,8 @@
 #include "SaleLines.h"
 #include "TestStore.h"
 #include "Today.h"
+#include "XmlLint.h"
 
-#include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
@@ -122,10 +122,8 @@ private slots:
         QCOMPARE(QDir(upcast).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"F0401", "F0501", "G0401"}));
         for (const QString &kind : {"F0401", "F0501", "G0401"})
             for (const QString &name : filesIn(upcast + kind + "/SRC")) {
-                QProcess lint;
-                lint.start("xmllint", {"--noout", upcast + kind + "/SRC/" + name});
-                QVERIFY(lint.waitForFinished());
-                QVERIFY2(lint.exitCode() == 0, qPrintable(name + lint.readAllStandardError()));
+                const QString lint = test::xmllintProblem(upcast + kind + "/SRC/" + name);
+                QVERIFY2(lint.isEmpty(), qPrintable(lint));
             }
 
         // The upload client takes them; day one's files carried in again bring nothing new.

@@ -6,8 +6,8 @@
 #include "MigRules.h"
 #include "MigSchemaCheck.h"
 #include "MigXml.h"
+#include "XmlLint.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,16 +41,15 @@ MigInvoice consumerInvoice()
     return invoice;
 }
 
-bool xmllintReads(const QByteArray &bytes)
+// What xmllint says of the bytes, written to a file of their own.
+QString xmllintProblemOf(const QByteArray &bytes)
 {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("m.xml")));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
+        return file.errorString();
     file.close();
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file.fileName()});
-    return lint.waitForFinished() && lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
+    return nalo::test::xmllintProblem(file.fileName());
 }
 
 } // namespace
@@ -118,7 +117,8 @@ private slots:
         const MigVerdict verdict = checkMessage(xml);
         QVERIFY2(verdict.valid(), qPrintable(verdict.problems.join(u'\n')));
         QCOMPARE(kindCode(*verdict.kind), file.left(5));
-        QVERIFY(xmllintReads(xml));
+        const QString lint = xmllintProblemOf(xml);
+        QVERIFY2(lint.isEmpty(), qPrintable(lint));
     }
 
     // Each broken form of a valid message is refused, with a reason that names what is wrong.

@@ -1,6 +1,7 @@
 // The e-invoice at the counter: the kind offered once the stall has numbers, the next number shown and
 // not typed, the buyer's fields, checkout storing the invoice and printing its proof on the receipt
-// printer (read back with zbarimg), a carrier's sale printing none, the copy marked 補印, a missing key.
+// printer (read back with zbarimg), a carrier's sale printing none, the copy marked 補印, a missing key,
+// the messages to the tax platform of the sale and of its same-day return.
 
 #include "DailyTotals.h"
 #include "DeviceMap.h"
@@ -8,10 +9,13 @@
 #include "IssuedInvoice.h"
 #include "ModalWindows.h"
 #include "NumberRanges.h"
+#include "ReturnsWindow.h"
 #include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "Today.h"
+#include "XmlLint.h"
+#include "ui_SalesScreen.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -216,6 +220,54 @@ private slots:
         keyLine(store, w);
         QTest::mouseClick(w.Command1[0], Qt::LeftButton);
         QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
+    }
+
+    // The sale's F0401 is written at checkout; the return from the screen's menu the same day voids the
+    // invoice with its F0501. Each is recorded as written and its file, read by xmllint, names the
+    // number the sale took.
+    void theSaleAndItsReturnLeaveTheirMessages()
+    {
+        test::TestStore store;
+        setUp(store);
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        w.EinvoiceKind->click();
+        const QString number = w.Text1[counter::InvoicePrefix]->text() + w.Text1[counter::InvoiceSerial]->text();
+        keyLine(store, w);
+        w.Timer4.stop();
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(store.rows("銷售主檔", "發票號碼 = '" + number + "'").size(), 1);
+
+        QTimer::singleShot(0, [&] {
+            test::CloseModal closing;
+            auto *returns = qobject_cast<ReturnsWindow *>(QApplication::activeModalWidget());
+            QVERIFY(returns);
+            showActive(*returns);
+            returns->Text1->setFocus();
+            QTest::keyClicks(returns->Text1, number);
+            QTest::keyClick(returns->Text1, Qt::Key_Return);
+            returns->Command1[0]->click();
+        });
+        w.form()->actionReturn->trigger();
+        QCOMPARE(dialogs.prompts(), (QStringList{"   要繼續執行,請按確定           ", "     確定要退貨並作廢發票？        "}));
+        QCOMPARE(store.rows("銷售主檔", "沖銷欄 = 'Y'").size(), 1);
+
+        QCOMPARE(store.rows("電子發票訊息").size(), 2);
+        for (const auto &[kind, element, reason] :
+             {std::tuple{"F0401", "InvoiceNumber", ""}, {"F0501", "CancelInvoiceNumber", "銷貨退回"}}) {
+            const QList<QStringList> rows = store.texts("電子發票訊息", QString("訊息別 = '%1'").arg(kind));
+            QCOMPARE(rows.size(), 1);
+            // 訊息別, 訊息號碼, 發票號碼, 原因, 狀態, 說明
+            QCOMPARE((QStringList{rows[0][0], rows[0][1], rows[0][2], rows[0][5], rows[0][6], rows[0][7]}),
+                     (QStringList{kind, number, number, reason, "W", ""}));
+            const QString path = store.path(QString("einvoice/%1_%2.xml").arg(kind, number));
+            const QString lint = test::xmllintProblem(path);
+            QVERIFY2(lint.isEmpty(), qPrintable(lint));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains(QString("<%1>%2</%1>").arg(element, number).toUtf8()));
+        }
     }
 };
 
