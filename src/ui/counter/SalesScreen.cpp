@@ -682,10 +682,7 @@ bool SalesScreen::printEinvoice(const QString &number, bool copy)
         print::printEinvoice(*m_connection, number, copy, DetailsBox->isChecked(), DeviceMap::load().receipt());
     } catch (const NaloError &error) {
         // As for the paper invoice: the sale and its number stay, the reprint prints the proof.
-        totals()->startTimer();
-        reportFailure(error);
-        ask(notPrintedMessage(error.detail()));
-        return false;
+        return printoutFailed(error);
     }
     return true;
 }
@@ -706,14 +703,19 @@ bool SalesScreen::printInvoice()
     try {
         FormsPrinted = counter::printInvoice(*m_connection, input, DeviceMap::load().lpt1());
     } catch (const NaloError &error) {
-        // The sale is stored and the number stays: tell the cashier why the invoice did not print and
-        // how it still gets printed. The day's totals count the sale all the same.
-        totals()->startTimer();
-        reportFailure(error);
-        ask(notPrintedMessage(error.detail()));
-        return false;
+        return printoutFailed(error);
     }
     return true;
+}
+
+bool SalesScreen::printoutFailed(const NaloError &error)
+{
+    // The sale is stored and the number stays: tell the cashier why the invoice did not print and
+    // how it still gets printed. The day's totals count the sale all the same.
+    totals()->startTimer();
+    reportFailure(error);
+    ask(notPrintedMessage(error.detail()));
+    return false;
 }
 
 void SalesScreen::afterSaleReset()

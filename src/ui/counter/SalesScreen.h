@@ -145,6 +145,8 @@ private:
     void reprint();
     // Print the invoice; false when the printout failed (reported, and the sale is still stored).
     bool printInvoice();
+    // Reports a printout that failed after its sale was stored; always false.
+    bool printoutFailed(const nalo::NaloError &error);
     void afterSaleReset();
     // The 收款 typed into a calculator, or an empty text.
     QString amountReceived() const;
