@@ -166,30 +166,32 @@ void SalesScreen::setUpControls()
     connect(Text1[PartNumber], &QLineEdit::textEdited, this, [this] { showCheckoutResult(QString()); });
     connect(lines(), &SaleGrid::listEditChanged, this, &SalesScreen::onListEditChanged);
 
-    // The e-invoice's controls, in the free places of the form: its kind in the invoice group, the
-    // buyer's carrier and donation code below the invoice number, the item list above the entry row.
+    // The e-invoice's controls, in the free places of the form: its kind on a third row of the invoice
+    // group (grown down to the entry row's button), the buyer's carrier, donation code and item list
+    // beside 表單修改 under the grid, where the cashier looks before checkout.
+    ui.Frame1_0->resize(ui.Frame1_0->width(), 108);
     EinvoiceKind = new QRadioButton(QStringLiteral("電子發票"), ui.Frame1_0);
     EinvoiceKind->setObjectName(QStringLiteral("Option1_5"));
-    EinvoiceKind->setGeometry(10, 56, 120, 24);
-    // A buyer's field with its label before it, on the row of the invoice number.
+    EinvoiceKind->setGeometry(10, 82, 120, 24);
+    // A buyer's field with its label before it, on the row of 表單修改.
     const auto buyerField = [&](const QString &name, const QString &caption, int x, int labelWidth, int width,
                                 int maxLength, BuyerFieldValidator::Kind kind) {
         auto *label = new QLabel(caption, ui.centralwidget);
         label->setObjectName(QStringLiteral("Label") + name);
-        label->setGeometry(x, 122, labelWidth, 24);
+        label->setGeometry(x, 369, labelWidth, 24);
         auto *field = new QLineEdit(ui.centralwidget);
         field->setObjectName(name + QStringLiteral("Field"));
-        field->setGeometry(x + labelWidth, 118, width, 30);
+        field->setGeometry(x + labelWidth, 365, width, 30);
         field->setMaxLength(maxLength);
         field->setValidator(new BuyerFieldValidator(kind, field));
         return field;
     };
-    CarrierField = buyerField(QStringLiteral("Carrier"), QStringLiteral("載具"), 12, 34, 140, 16, BuyerFieldValidator::Carrier);
+    CarrierField = buyerField(QStringLiteral("Carrier"), QStringLiteral("載具"), 166, 34, 140, 16, BuyerFieldValidator::Carrier);
     DonationField =
-        buyerField(QStringLiteral("Donation"), QStringLiteral("愛心碼"), 192, 50, 60, 7, BuyerFieldValidator::Donation);
+        buyerField(QStringLiteral("Donation"), QStringLiteral("愛心碼"), 350, 50, 60, 7, BuyerFieldValidator::Donation);
     DetailsBox = new QCheckBox(QStringLiteral("印交易明細"), ui.centralwidget);
     DetailsBox->setObjectName(QStringLiteral("DetailsBox"));
-    DetailsBox->setGeometry(180, 152, 120, 22);
+    DetailsBox->setGeometry(470, 369, 118, 22);
     for (QLineEdit *field : {CarrierField, DonationField}) {
         ui::moveOnWithEnter(field);
         ui::selectAllOnFocus(field);

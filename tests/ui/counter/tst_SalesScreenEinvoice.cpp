@@ -17,6 +17,7 @@
 #include "XmlLint.h"
 #include "ui_SalesScreen.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +101,24 @@ private slots:
         SalesScreen w(dialogs);
         showActive(w);
         QVERIFY(w.EinvoiceKind->isVisible());
+        // With the e-invoice's controls on the form, no control covers another.
+        QList<QWidget *> controls;
+        for (QWidget *child : w.findChildren<QWidget *>()) {
+            const auto *label = qobject_cast<QLabel *>(child);
+            const bool control = qobject_cast<QAbstractButton *>(child) || qobject_cast<QLineEdit *>(child)
+                                 || qobject_cast<QAbstractItemView *>(child) || (label && !label->text().isEmpty());
+            bool insideGrid = false;
+            for (QWidget *parent = child->parentWidget(); parent; parent = parent->parentWidget())
+                insideGrid = insideGrid || qobject_cast<QAbstractItemView *>(parent);
+            if (control && !insideGrid && child->isVisible())
+                controls << child;
+        }
+        for (int i = 0; i < controls.size(); ++i)
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QRect a(controls[i]->mapTo(&w, QPoint()), controls[i]->size());
+                const QRect b(controls[j]->mapTo(&w, QPoint()), controls[j]->size());
+                QVERIFY2(!a.intersects(b), qPrintable(controls[i]->objectName() + " covers " + controls[j]->objectName()));
+            }
         QCOMPARE(w.EinvoiceKind->accessibleName(), QString("電子發票"));
         QCOMPARE(w.CarrierField->accessibleName(), QString("載具"));
         QCOMPARE(w.DonationField->accessibleName(), QString("愛心碼"));
