@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     window.setCentralWidget(new QLabel(title));
     window.resize(800, 600);
     if (qgetenv("NALO_QUIT_WHEN_SHOWN") == "1")
-        window.installEventFilter(new nalo::QuitWhenPainted(&window));
+        nalo::quitWhenPainted(&window);
     window.show();
     return app.exec();
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 
 namespace nalo::bench {
@@ -73,11 +74,12 @@ ProcessRun runTimed(const QString &program, const QStringList &arguments, const 
     }
     while (process.canReadLine()) {
         const QByteArray line = process.readLine().trimmed();
-        bool number = false;
-        const qint64 shownNs = line.startsWith("shown ") ? line.mid(6).toLongLong(&number) : 0;
-        if (number) {
-            run.shownMs = double(shownNs - startNs) / 1e6;
-            break;
+        for (const auto &[label, ms] : {std::pair{QByteArrayView("shown "), &run.shownMs},
+                                         std::pair{QByteArrayView("all shown "), &run.allShownMs}}) {
+            bool number = false;
+            const qint64 ns = line.startsWith(label) ? line.mid(label.size()).toLongLong(&number) : 0;
+            if (number)
+                *ms = double(ns - startNs) / 1e6;
         }
     }
     run.ok = true;

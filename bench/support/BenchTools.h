@@ -16,13 +16,16 @@ struct ProcessRun {
     bool ok = false;    // started, finished in time, exit code 0
     double ms = 0;      // from start to exit
     double shownMs = -1; // from start to the "shown <steady clock ns>" line the program printed, or -1
+    double allShownMs = -1; // from start to its "all shown <steady clock ns>" line, or -1
     QString problem;    // why not ok
 };
 
 // Run a program to its end and time it; standard input read from inputFile when given. A program that
 // prints a line "shown N" (N: std::chrono::steady_clock in nanoseconds since its epoch, as nalosale and
 // startup_baseline print it under NALO_QUIT_WHEN_SHOWN=1) also gives the time to
-// that moment; the rest of its standard output is ignored.
+// that moment, and one that prints "all shown N" (nalosale under NALO_QUIT_WHEN_SHOWN=all, once the
+// windows beside the sales screen are painted too) the time to that one; the rest of its standard
+// output is ignored.
 ProcessRun runTimed(const QString &program, const QStringList &arguments, const QString &workingFolder,
                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                     const QString &inputFile = QString(), int timeoutMs = 120'000);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -24,6 +25,32 @@ Message gridWarning()
 {
     return {QStringLiteral("        要修正資料請先點\"表單修改鍵\"      "), QStringLiteral("錯誤"), BoxIcon::Stop};
 }
+
+// The lines' column captions. Qt finds a header's height by measuring every caption in bold (a caption
+// is drawn bold while its column is highlighted), which at start-up loads a bold glyph of each caption,
+// most of them scrolled out of sight. The captions are one line of one face, whose height is that
+// face's line height in either weight: the height is found from that alone. A caption's width still
+// comes from Qt's own measure (a double click on a column's edge).
+class LinesHeader : public QHeaderView {
+public:
+    explicit LinesHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As QTableView sets up its own header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        ensurePolished();
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.text = QStringLiteral(" ");
+        option.fontMetrics = fontMetrics();
+        const QSize one = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+        return {length(), one.height()};
+    }
+};
 
 // A key that would change a cell: a character, or one of the keys that open a cell's editor.
 bool editsCell(const QKeyEvent *key)
@@ -116,6 +143,7 @@ SaleGrid::SaleGrid(QWidget *parent) : QWidget(parent)
 {
     DataGrid1 = new QTableView(this);
     DataGrid1->setObjectName(QStringLiteral("DataGrid1"));
+    DataGrid1->setHorizontalHeader(new LinesHeader(DataGrid1));
     DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DataGrid1->verticalHeader()->setDefaultSectionSize(24);

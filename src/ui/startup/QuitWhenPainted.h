@@ -1,41 +1,30 @@
 #pragma once
 
+#include "AfterFirstPaint.h"
+
 #include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 
 namespace nalo {
 
-// Installed on a window as an event filter: once the window has been painted for the first time,
-// prints "shown N" (N: std::chrono::steady_clock in nanoseconds, so a caller can tell the moment
-// without counting the way down) and quits the application. Header-only and Qt-only, so the
-// start-up benchmark's yardstick program measures itself with the very same code.
-class QuitWhenPainted : public QObject {
-public:
-    using QObject::QObject;
+// Prints "WHAT N" on standard output, N: std::chrono::steady_clock in nanoseconds, so a caller can tell
+// the moment without counting the way down.
+inline void printMoment(const char *what)
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("%s %lld\n", what, static_cast<long long>(std::chrono::nanoseconds(now).count()));
+    std::fflush(stdout);
+}
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            // After the paint that is under way, with the rest of the window.
-            QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("shown %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_done = false;
-};
+// Once window has been painted for the first time: prints "shown N" and quits the application.
+inline void quitWhenPainted(QWidget *window)
+{
+    new AfterFirstPaint(window, [] {
+        printMoment("shown");
+        QCoreApplication::exit(0);
+    });
+}
 
 } // namespace nalo

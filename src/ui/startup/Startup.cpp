@@ -4,6 +4,7 @@
 #include "NaloError.h"
 #include "NaloStyle.h"
 #include "QtDialogs.h"
+#include "AfterFirstPaint.h"
 #include "QuitWhenPainted.h"
 #include "SalesScreen.h"
 #include "ScreenPlaces.h"
@@ -24,11 +25,40 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 
 namespace nalo {
 
 namespace {
 constexpr int kFramesSettleMs = 1000;
+
+// The start-up calculator and the barcode query beside the counter, which stays the active window. With
+// quitWhenPainted, prints "all shown N" once both have been painted and quits.
+void showWindowsBeside(SalesScreen &sales, Dialogs &dialogs, bool quitWhenPainted)
+{
+    const QPointer<StartupCalculator> calculator = StartupCalculator::showBeside(sales);
+    BarcodeQueryWindow *query = BarcodeQueryWindow::showBeside(sales, dialogs);
+    // The window manager puts the frames on after the windows are shown, which moves and sizes them
+    // one after the other: once it has, the small windows are placed again from the frames as they are.
+    QTimer::singleShot(kFramesSettleMs, query, [calculator, query] {
+        if (calculator)
+            calculator->placeBesideMain();
+        query->placeBeside();
+    });
+    sales.activateWindow();
+    sales.raise();
+    if (quitWhenPainted) {
+        auto unpainted = std::make_shared<int>(2);
+        const auto painted = [unpainted] {
+            if (--*unpainted == 0) {
+                printMoment("all shown");
+                QCoreApplication::exit(0);
+            }
+        };
+        new AfterFirstPaint(calculator, painted);
+        new AfterFirstPaint(query, painted);
+    }
+}
 } // namespace
 
 void setUpChineseInterface(QApplication &app)
@@ -81,23 +111,27 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
     } catch (const NaloError &error) {
         return refuseToStart(QStringLiteral("無法開啟門市資料庫 nalo.mdb：\n%1").arg(error.detail()));
     }
-    // Benchmarks and smoke tests measure the way to the painted window and stop there.
-    if (qEnvironmentVariableIntValue("NALO_QUIT_WHEN_SHOWN") == 1)
-        window->installEventFilter(new QuitWhenPainted(window.get()));
     // Placed by us, not by the window manager, so the windows beside it find room on the screen.
     if (const QScreen *screen = window->QWidget::screen())
         window->move(ui::places::salesScreen(screen->availableGeometry(), window->frameGeometry().size(),
                                              ui::places::kBesideWidth));
-    window->show();
-    const QPointer<StartupCalculator> calculator = StartupCalculator::showBeside(*window);
-    BarcodeQueryWindow *query = BarcodeQueryWindow::showBeside(*window, dialogs);
-    // The window manager puts the frames on after the windows are shown, which moves and sizes them
-    // one after the other: once it has, the small windows are placed again from the frames as they are.
-    QTimer::singleShot(kFramesSettleMs, query, [calculator, query] {
-        if (calculator)
-            calculator->placeBesideMain();
-        query->placeBeside();
+    // Benchmarks and smoke tests measure the way to the painted windows and stop there: "1" at the sales
+    // screen's first paint, "all" once the windows beside it have been painted as well.
+    const QByteArray quitWhenShown = qgetenv("NALO_QUIT_WHEN_SHOWN");
+    SalesScreen *sales = window.get();
+    // The windows beside the counter are made once it has been painted: the cashier sees the counter
+    // first, and its first paint does not wait for two more windows and their captions.
+    new AfterFirstPaint(sales, [sales, &dialogs, quitWhenShown] {
+        if (quitWhenShown == "1") {
+            printMoment("shown");
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (quitWhenShown == "all")
+            printMoment("shown");
+        showWindowsBeside(*sales, dialogs, quitWhenShown == "all");
     });
+    window->show();
     // The counter is where the cashier types: it stays the active window beside any other shown at start.
     window->activateWindow();
     window->raise();

@@ -2,7 +2,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The real programs together: a store made by naloctl demo starts nalosale to its painted sales screen.
+// The real programs together: a store made by naloctl demo starts nalosale to its painted sales screen
+// and the windows beside it.
 class tst_nalosaleStart : public QObject {
     Q_OBJECT
 private slots:
@@ -20,14 +21,17 @@ private slots:
         QProcess nalosale;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("NALO_QUIT_WHEN_SHOWN", "1");
+        env.insert("NALO_QUIT_WHEN_SHOWN", "all");
         nalosale.setProcessEnvironment(env);
         nalosale.setWorkingDirectory(store);
         nalosale.start(qEnvironmentVariable("NALO_NALOSALE"));
         QVERIFY(nalosale.waitForFinished(60'000));
         QCOMPARE(nalosale.exitStatus(), QProcess::NormalExit);
         QCOMPARE(nalosale.exitCode(), 0);
-        QVERIFY2(nalosale.readAllStandardOutput().startsWith("shown "), nalosale.readAllStandardError().constData());
+        // The sales screen is painted first, then the calculator and the barcode query beside it.
+        const QList<QByteArray> lines = nalosale.readAllStandardOutput().split('\n');
+        QVERIFY2(lines.size() >= 2 && lines[0].startsWith("shown ") && lines[1].startsWith("all shown "),
+                 nalosale.readAllStandardError().constData());
     }
 
     void aStartUpFailureIsAlsoOneLineOnStandardError()
