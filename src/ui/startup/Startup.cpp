@@ -26,11 +26,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace nalo {
 
 namespace {
 constexpr int kFramesSettleMs = 1000;
+constexpr int kBesideAtLatestMs = 2000;
 
 // The start-up calculator and the barcode query beside the counter, which stays the active window. With
 // quitWhenPainted, prints "all shown N" once both have been painted and quits.
@@ -120,8 +122,11 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
     const QByteArray quitWhenShown = qgetenv("NALO_QUIT_WHEN_SHOWN");
     SalesScreen *sales = window.get();
     // The windows beside the counter are made once it has been painted: the cashier sees the counter
-    // first, and its first paint does not wait for two more windows and their captions.
-    new AfterFirstPaint(sales, [sales, &dialogs, quitWhenShown] {
+    // first, and its first paint does not wait for two more windows and their captions. A counter that
+    // is not painted soon (started minimised, say) gets them all the same.
+    const auto painted = [sales, &dialogs, quitWhenShown, done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
+            return;
         if (quitWhenShown == "1") {
             printMoment("shown");
             QCoreApplication::exit(0);
@@ -130,7 +135,9 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
         if (quitWhenShown == "all")
             printMoment("shown");
         showWindowsBeside(*sales, dialogs, quitWhenShown == "all");
-    });
+    };
+    new AfterFirstPaint(sales, painted);
+    QTimer::singleShot(kBesideAtLatestMs, sales, painted);
     window->show();
     // The counter is where the cashier types: it stays the active window beside any other shown at start.
     window->activateWindow();
