@@ -1,8 +1,11 @@
 // The head office's sales history on a PostgreSQL 15 server of the benchmark's own (fsync on, as a
 // real server): a day of 300 stalls (300 store files of 2,000 lines) loaded by naloctl history load,
 // against the daily SQLite merge of the same rows (naloctl merge, ten files a load, 30 loads into
-// nalomerge.mdb); a month of them (9,000 files, 18,000,000 rows) loaded in parallel sessions against
-// one session; the peak memory of the loads; and naloctl history report --by stall on the month.
+// nalomerge.mdb) and against the server's own COPY of the same rows (history_copy, a C program on libpq
+// given the rows already cut and in UTF-8, doing the same batch rows, COPY and stall summaries in a
+// transaction a file, with one session and with eight; what it leaves is checked against what the load
+// leaves); a month of them (9,000 files, 18,000,000 rows) loaded in parallel sessions against one
+// session; the peak memory of the loads; and naloctl history report --by stall on the month.
 //
 //   bench_history [ROUNDS] [--day-only]   ROUNDS: pairs of the day's loads (default 3)
 
@@ -11,8 +14,10 @@
 #include "PgCluster.h"
 #include "Schema.h"
 #include "StoreExport.h"
+#include "StoreLineCutter.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,26 +47,82 @@ QString fileName(const QDate &day, int stall)
            + QString::number(2 + stall % 3) + QStringLiteral(".txt");
 }
 
+// The values of line k of a stall's store file of day, in the columns of 總合銷售檔.
+QVariantList saleValues(const QDate &day, int stall, int k)
+{
+    static const QStringList words = {"無線", "光學", "滑鼠", "鍵盤", "藍牙", "耳機", "隨身碟", "螢幕", "黑色", "白色"};
+    const int n = stall * kLines + k;
+    return {partNumber(n % 200'000), words[n % 10] + words[(n / 10) % 10] + QString::number(n % 97), 100 + n % 900,
+            1 + n % 3, QString(""), QStringLiteral("AB%1").arg(n / 2, 8, 10, QLatin1Char('0')), "E", "M", "N",
+            QString(""), QString(""), day.toString(QStringLiteral("yyyy/MM/dd")), "N", n % 50 ? "N" : "C", 0, "N",
+            QString::number(2 + stall % 3)};
+}
+
 // The store files of one day in folder (kept between runs).
 void writeDay(const QString &folder, const QDate &day)
 {
-    const QStringList words = {"無線", "光學", "滑鼠", "鍵盤", "藍牙", "耳機", "隨身碟", "螢幕", "黑色", "白色"};
     QDir().mkpath(folder);
     for (int stall = 0; stall < kStalls; ++stall) {
         const QString path = QDir(folder).filePath(fileName(day, stall));
         if (QFileInfo(path).size() == qint64(kLines) * consolidation::kRecordBytes)
             continue;
         QByteArray bytes;
-        for (int k = 0; k < kLines; ++k) {
-            const int n = stall * kLines + k;
-            bytes += consolidation::exportRecord(
-                {partNumber(n % 200'000), words[n % 10] + words[(n / 10) % 10] + QString::number(n % 97), 100 + n % 900,
-                 1 + n % 3, QString(""), QStringLiteral("AB%1").arg(n / 2, 8, 10, QLatin1Char('0')), "E", "M", "N",
-                 QString(""), QString(""), day.toString(QStringLiteral("yyyy/MM/dd")), "N", n % 50 ? "N" : "C", 0, "N",
-                 QString::number(2 + stall % 3)});
-        }
+        for (int k = 0; k < kLines; ++k)
+            bytes += consolidation::exportRecord(saleValues(day, stall, k));
         writeBenchFile(path, bytes);
     }
+}
+
+// A row as the history stores it, in COPY's text format without the batch number: the line number,
+// then the columns (the texts with their padding, the product name trimmed, the sale date ISO).
+QByteArray copyRow(int line, const QVariantList &values, const QDate &day)
+{
+    QStringList fields{QString::number(line)};
+    for (qsizetype column = 0; column < values.size(); ++column) {
+        const QString text = values[column].toString();
+        if (column == consolidation::kSaleDateColumn)
+            fields << day.toString(Qt::ISODate);
+        else if (column == 1 || values[column].typeId() == QMetaType::Int)
+            fields << text;
+        else // ASCII: the width in bytes is the width in characters
+            fields << text.leftJustified(consolidation::kFieldWidths[size_t(column)]);
+    }
+    return fields.join(u'\t').toUtf8() + '\n';
+}
+
+// For history_copy, the rows of the day's store files already cut and in UTF-8, a file of COPY rows each,
+// and its manifest: the rows file, the batch's name, store, stall, file date, the store file's SHA-256
+// and rows, the first and last sale day.
+QString writeCopyRows(const QString &folder, const QString &dayFolder, const QDate &day)
+{
+    QList<QByteArray> lines(kStalls);
+    std::vector<std::thread> writers;
+    for (int part = 0; part < kSessions; ++part)
+        writers.emplace_back([&, part] {
+            for (int stall = part; stall < kStalls; stall += kSessions) {
+                QByteArray rows;
+                for (int k = 0; k < kLines; ++k)
+                    rows += copyRow(k + 1, saleValues(day, stall, k), day);
+                const QString rowsPath = QDir(folder).filePath(QStringLiteral("%1.copy").arg(stall));
+                writeBenchFile(rowsPath, rows);
+                const QString name = fileName(day, stall);
+                QFile file(QDir(dayFolder).filePath(name));
+                if (!file.open(QIODevice::ReadOnly))
+                    qFatal("cannot read %s", qPrintable(file.fileName()));
+                const QByteArray sha256 = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+                const QString iso = day.toString(Qt::ISODate);
+                lines[stall] = QStringList{rowsPath, name, storeCode(stall), QString::number(2 + stall % 3), iso,
+                                           QString::fromLatin1(sha256), QString::number(kLines), iso, iso}
+                                   .join(u'\t')
+                                   .toUtf8()
+                               + '\n';
+            }
+        });
+    for (std::thread &writer : writers)
+        writer.join();
+    const QString manifest = QDir(folder).filePath(QStringLiteral("manifest"));
+    writeBenchFile(manifest, lines.join());
+    return manifest;
 }
 
 QStringList filesOf(const QString &folder)
@@ -147,17 +208,70 @@ int main(int argc, char *argv[])
         return ms;
     };
 
-    QList<double> oneMs, parallelMs, mergeMs;
+    // The server's own COPY of the same rows, already cut and decoded, in the same transactions.
+    const QString copyWork = workFolder(QStringLiteral("history-copy"));
+    const QString manifest = writeCopyRows(copyWork, dayFolder, kFirstDay);
+    const auto serverCopy = [&](int sessions) {
+        const ProcessRun run = runTimed(benchProgram(QStringLiteral("history_copy")),
+                                        {pg.connectionString(), QString::number(sessions), manifest}, copyWork,
+                                        QProcessEnvironment::systemEnvironment(), QString(), 600'000);
+        if (!run.ok)
+            fail(QStringLiteral("history_copy: ") + run.problem);
+        return run.ms;
+    };
+    // What the history holds, batch numbers and load times aside: for comparing two loads of the same
+    // files. For each table its rows and the sum of a hash of each row's texts.
+    const auto rowsAndSum = [](const QString &row, const QString &from) {
+        return QStringLiteral("(SELECT count(*) || ' ' || sum(hashtext(%1)::numeric) FROM %2)").arg(row, from);
+    };
+    const QString contentQuery =
+        QStringLiteral("SELECT %1 || ' ' || %2 || ' ' || %3")
+            .arg(rowsAndSum(QStringLiteral("concat_ws('|', 檔名, 門市代號, 攤位代號, 檔案日期, sha256, 筆數)"),
+                            QStringLiteral("載入批次")),
+                 rowsAndSum(QStringLiteral("concat_ws('|', b.檔名, d.交易日期, d.攤位代號, d.筆數, d.發票數, d.數量, d.營業額)"),
+                            QStringLiteral("每日攤位銷售 d JOIN 載入批次 b USING (批次)")),
+                 rowsAndSum(QStringLiteral("b.檔名 || (s.行號, s.料號, s.商品名稱, s.價格, s.數量, s.訂單號碼, s.發票號碼, "
+                                           "s.發票種類, s.交易類別, s.訂金, s.信用卡號, s.統一編號, s.交易日期, s.回傳資料, "
+                                           "s.沖銷欄, s.訂單總價, s.沖應收, s.攤位代號)::text"),
+                            QStringLiteral("歷史銷售 s JOIN 載入批次 b USING (批次)")));
+    QString ours; // what the first load with one session left
+    const auto requireOurs = [&](const QString &what) {
+        const QString content = pg.psql(contentQuery);
+        if (content.isEmpty())
+            fail(pg.problem());
+        if (ours.isEmpty())
+            ours = content;
+        else if (content != ours)
+            fail(what + QStringLiteral(" did not leave the history the load with one session leaves"));
+    };
+
+    // In turn: ours and the server's COPY with one session, then with eight, then the merge; ours goes
+    // first, so the month's partition is there for the COPY.
+    QList<double> oneMs, copyOneMs, parallelMs, copyParallelMs, mergeMs;
+    const QString sessions = QString::number(kSessions);
     for (int round = 0; round < rounds; ++round) {
         emptyHistory();
         oneMs << historyLoad(dayFiles, 1);
+        if (round == 0) {
+            const QString rows = pg.psql(QStringLiteral("SELECT count(*) FROM 歷史銷售")).trimmed();
+            if (rows != QString::number(kStalls * kLines))
+                fail(QStringLiteral("the day's history holds %1 rows").arg(rows));
+            requireOurs(QString());
+        }
+        emptyHistory();
+        copyOneMs << serverCopy(1);
+        if (round == 0)
+            requireOurs(QStringLiteral("history_copy"));
         emptyHistory();
         parallelMs << historyLoad(dayFiles, kSessions);
+        if (round == 0)
+            requireOurs(QStringLiteral("the load with %1 sessions").arg(sessions));
+        emptyHistory();
+        copyParallelMs << serverCopy(kSessions);
+        if (round == 0)
+            requireOurs(QStringLiteral("history_copy with %1 sessions").arg(sessions));
         mergeMs << sqliteMerge();
     }
-    const QString rows = pg.psql(QStringLiteral("SELECT count(*) FROM 歷史銷售")).trimmed();
-    if (rows != QString::number(kStalls * kLines))
-        fail(QStringLiteral("the day's history holds %1 rows").arg(rows));
     emptyHistory();
     const double peakOne = peakMegabytes(naloctlProgram(),
                                          QStringList{QStringLiteral("history"), QStringLiteral("load"),
@@ -181,6 +295,15 @@ int main(int argc, char *argv[])
                     fixed(median(mergeMs), 0), ratioText(pairedRatios(oneMs, mergeMs)))
                .arg(rounds)
                .arg(fixed(peakOne, 1), fixed(peakParallel, 1)));
+    report(QStringLiteral("history: the server's own COPY of the same rows (history_copy, C on libpq: the rows "
+                          "already cut and in UTF-8, the same batch rows and stall summaries, a transaction a file; "
+                          "checked against the load's): one session %1 ms, %2 sessions %3 ms; naloctl history load "
+                          "against it: one session %4, %2 sessions %5 (reported)")
+               .arg(fixed(median(copyOneMs), 0))
+               .arg(kSessions)
+               .arg(fixed(median(copyParallelMs), 0), ratioText(pairedRatios(oneMs, copyOneMs)),
+                    ratioText(pairedRatios(parallelMs, copyParallelMs))));
+    QDir(copyWork).removeRecursively();
     if (dayOnly)
         return 0;
 

@@ -97,8 +97,8 @@ QStringList messageRecords(const QString &database)
 {
     Connection store(database);
     QStringList rows;
-    store.forEach(QStringLiteral("SELECT rowid, 訊息別, 訊息號碼, 發票號碼, 日期, 時間, 原因, 狀態, 說明, 匯出檔, typeof(說明) "
-                                 "FROM 電子發票訊息 ORDER BY rowid"),
+    store.forEach(QStringLiteral("SELECT rowid, 訊息別, 訊息號碼, 發票號碼, 日期, 時間, 原因, 狀態, 說明, 匯出檔, "
+                                 "typeof(說明) FROM 電子發票訊息 ORDER BY rowid"),
                   {}, [&](const QSqlQuery &q) {
                       QStringList values;
                       for (int c = 0; c < 11; ++c)
@@ -136,7 +136,8 @@ QString fileBytesProblem(const QString &ours, const QString &theirs)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 && QString::fromLocal8Bit(argv[1]).toInt() > 0 ? QString::fromLocal8Bit(argv[1]).toInt() : 3;
+    const int asked = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 0;
+    const int rounds = asked > 0 ? asked : 3;
     const QString work = workFolder(QStringLiteral("outbox"));
     const QString seed = QDir(work).filePath(QStringLiteral("seed"));
     const QString ours = QDir(work).filePath(QStringLiteral("ours"));
