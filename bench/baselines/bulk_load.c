@@ -5,14 +5,13 @@
  * BEFORE, then one prepared INSERT per line of ROWS, then the statements AFTER, COMMIT. ROWS holds one
  * row a line, its values apart by tabs, already UTF-8; TYPES gives each value's kind by one letter:
  * T a text (bound in place, no copy), I a whole number, R a number with a fraction. Prints the rows. */
+#include "read_all.h"
+
 #include <sqlite3.h>
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static sqlite3 *db;
 
@@ -26,27 +25,6 @@ static void run(const char *sql)
 {
     if (sqlite3_exec(db, sql, NULL, NULL, NULL) != SQLITE_OK)
         die(sql);
-}
-
-/* The whole file; its bytes stay put while the statement reads them. */
-static char *readAll(const char *path, size_t *size)
-{
-    const int fd = open(path, O_RDONLY);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0)
-        die(path);
-    char *bytes = malloc((size_t)info.st_size + 1);
-    size_t done = 0;
-    while (bytes && done < (size_t)info.st_size) {
-        const ssize_t n = read(fd, bytes + done, (size_t)info.st_size - done);
-        if (n <= 0)
-            die(path);
-        done += (size_t)n;
-    }
-    close(fd);
-    bytes[done] = '\0'; /* strtoll and strtod stop here at the latest */
-    *size = done;
-    return bytes;
 }
 
 int main(int argc, char *argv[])
@@ -69,6 +47,8 @@ int main(int argc, char *argv[])
 
     size_t size = 0;
     char *bytes = readAll(argv[2], &size);
+    if (!bytes)
+        die(argv[2]);
     const char *end = bytes + size;
     long rows = 0;
     for (const char *line = bytes; line < end;) {

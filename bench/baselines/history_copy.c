@@ -7,16 +7,16 @@
  * program loads it: its row of 載入批次 (the batch number it returns), its rows by COPY FROM STDIN, each
  * with the batch number put in front, and its rows of 每日攤位銷售 from them. SESSIONS sessions, each on
  * a thread of its own, take the next file until none is left. Prints the rows loaded. */
+#include "read_all.h"
+
 #include <libpq-fe.h>
 
-#include <fcntl.h>
+#include <errno.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 enum { kFields = 9, kPiece = 1 << 18 };
 
@@ -38,7 +38,7 @@ static atomic_long loaded;
 
 static void die(PGconn *db, const char *what)
 {
-    fprintf(stderr, "history_copy: %s: %s\n", what, db ? PQerrorMessage(db) : "");
+    fprintf(stderr, "history_copy: %s: %s\n", what, db ? PQerrorMessage(db) : strerror(errno));
     exit(1);
 }
 
@@ -51,25 +51,6 @@ static void command(PGconn *db, const char *sql, int count, const char *const *v
     if (answer)
         snprintf(answer, room, "%s", PQgetvalue(result, 0, 0));
     PQclear(result);
-}
-
-static char *readAll(const char *path, size_t *size)
-{
-    const int fd = open(path, O_RDONLY);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0)
-        die(NULL, path);
-    char *bytes = malloc((size_t)info.st_size + 1);
-    size_t done = 0;
-    while (bytes && done < (size_t)info.st_size) {
-        const ssize_t n = read(fd, bytes + done, (size_t)info.st_size - done);
-        if (n <= 0)
-            die(NULL, path);
-        done += (size_t)n;
-    }
-    close(fd);
-    *size = done;
-    return bytes;
 }
 
 static void load(PGconn *db, char *const *file, char *piece)
@@ -87,6 +68,8 @@ static void load(PGconn *db, char *const *file, char *piece)
     PQclear(start);
     size_t size = 0;
     char *rows = readAll(file[0], &size);
+    if (!rows)
+        die(NULL, file[0]);
     size_t used = 0;
     for (const char *line = rows, *end = rows + size; line < end;) {
         const char *lineEnd = memchr(line, '\n', (size_t)(end - line));
@@ -139,6 +122,8 @@ int main(int argc, char *argv[])
     const int sessions = atoi(argv[2]) > 0 ? atoi(argv[2]) : 1;
     size_t size = 0;
     char *manifest = readAll(argv[3], &size);
+    if (!manifest)
+        die(NULL, argv[3]);
     files = calloc(size / 2 + 1, sizeof *files);
     for (char *line = manifest, *end = manifest + size; line < end; ++fileCount) {
         char *lineEnd = memchr(line, '\n', (size_t)(end - line));

@@ -9,6 +9,8 @@
  * of its own (its own transaction), WAL and synchronous FULL as every connection of ours. FOLDER is
  * made when missing, its parent then synced. Prints the messages written. */
 #define _GNU_SOURCE
+#include "read_all.h"
+
 #include <sqlite3.h>
 
 #include <errno.h>
@@ -41,26 +43,6 @@ static void syncFolder(const char *folder)
     if (fd < 0 || fsync(fd) != 0)
         die(folder);
     close(fd);
-}
-
-static char *readAll(const char *path, size_t *size)
-{
-    const int fd = open(path, O_RDONLY);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0)
-        die(path);
-    char *bytes = malloc((size_t)info.st_size + 1);
-    size_t done = 0;
-    while (bytes && done < (size_t)info.st_size) {
-        const ssize_t n = read(fd, bytes + done, (size_t)info.st_size - done);
-        if (n <= 0)
-            die(path);
-        done += (size_t)n;
-    }
-    close(fd);
-    bytes[done] = '\0';
-    *size = done;
-    return bytes;
 }
 
 static void writeWhole(const char *folder, const char *name, const char *bytes, size_t size)
@@ -120,6 +102,8 @@ int main(int argc, char *argv[])
 
     size_t size = 0;
     char *bundle = readAll(argv[3], &size);
+    if (!bundle)
+        die(argv[3]);
     const char *end = bundle + size;
     long written = 0;
     for (char *at = bundle; at < end;) {
