@@ -1,11 +1,11 @@
 #include "PrintQueue.h"
 
+#include "LateLibraries.h"
 #include "NaloError.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QStringList>
 #include <QThread>
 
@@ -55,29 +55,19 @@ struct CupsLibrary {
 #define NALO_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
     NALO_CUPS_FUNCTIONS(NALO_CUPS_MEMBER)
 #undef NALO_CUPS_MEMBER
-    QString problem; // why it could not be loaded, empty when it was
 };
 
+// Every function at the first use, so a library that lacks one is told before any request is made.
+// Throws (and is tried again at the next use) while the library is missing.
 const CupsLibrary &cups()
 {
     static const CupsLibrary library = [] {
         CupsLibrary api;
-        QLibrary file(QStringLiteral("cups"), 2);
-        if (!file.load()) {
-            api.problem = QStringLiteral("找不到列印服務的程式庫 libcups.so.2（Debian 套件 libcups2）：%1")
-                              .arg(file.errorString());
-            return api;
-        }
-#define NALO_CUPS_RESOLVE(name)                                                                                        \
-    api.name = reinterpret_cast<decltype(&::name)>(file.resolve(#name));                                               \
-    if (!api.name)                                                                                                     \
-        api.problem = QStringLiteral("列印服務的程式庫 libcups.so.2 缺少 %1").arg(QLatin1String(#name));
+#define NALO_CUPS_RESOLVE(name) api.name = reinterpret_cast<decltype(&::name)>(late::symbol(late::kCups, #name));
         NALO_CUPS_FUNCTIONS(NALO_CUPS_RESOLVE)
 #undef NALO_CUPS_RESOLVE
         return api;
     }();
-    if (!library.problem.isEmpty())
-        throw NaloError(err::PathFileAccess, library.problem);
     return library;
 }
 
