@@ -182,7 +182,7 @@ private slots:
             QVERIFY2(!shown[kCalculator].rect.intersects(shown[kQuery].rect), qPrintable(where));
         }
         if (const QString folder = qEnvironmentVariable("NALO_SCREENSHOTS"); !folder.isEmpty())
-            QVERIFY(saveScreen(display, QDir(folder).filePath(QStringLiteral("screen-%1x%2.png")
+            QVERIFY(saveScreen(display, QDir(folder).filePath(QStringLiteral("start-up-%1x%2.png")
                                                                    .arg(screen.width())
                                                                    .arg(screen.height()))));
 
