@@ -304,8 +304,14 @@ int main(int argc, char *argv[])
                .arg(fixed(median(copyParallelMs), 0), ratioText(pairedRatios(oneMs, copyOneMs)),
                     ratioText(pairedRatios(parallelMs, copyParallelMs))));
     QDir(copyWork).removeRecursively();
-    if (dayOnly)
+    const auto removeWork = [&] {
+        QDir(office).removeRecursively();
+        QDir(merge).removeRecursively();
+    };
+    if (dayOnly) {
+        removeWork();
         return 0;
+    }
 
     // The month: one session, then parallel sessions, each into an empty history.
     QStringList monthFiles;
@@ -344,7 +350,6 @@ int main(int argc, char *argv[])
                .arg(kSessions)
                .arg(fixed(monthParallel / 1000, 1), fixed(monthRows / monthParallel * 1000, 0),
                     fixed(monthOne / monthParallel, 2), fixed(median(reportMs), 0), fixed(median(productMs), 0)));
-    QDir(office).removeRecursively();
-    QDir(merge).removeRecursively();
+    removeWork();
     return 0;
 }
