@@ -4,6 +4,7 @@
 #include "MigDecimal.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTime>
 #include <QXmlStreamReader>
@@ -170,9 +171,15 @@ const Rule &ruleOf(MigKind kind)
     return e0402;
 }
 
+// The rules use a handful of patterns and a message checks each many times: each is compiled once
+// (per thread, as the hand-over checks in a job of its own).
 bool fullMatch(const QString &expression, const QString &value)
 {
-    return QRegularExpression(QRegularExpression::anchoredPattern(expression)).match(value).hasMatch();
+    thread_local QHash<QString, QRegularExpression> compiled;
+    auto found = compiled.constFind(expression);
+    if (found == compiled.constEnd())
+        found = compiled.insert(expression, QRegularExpression(QRegularExpression::anchoredPattern(expression)));
+    return found->match(value).hasMatch();
 }
 
 // Why a leaf's text is not what its rule allows; empty when it is.
