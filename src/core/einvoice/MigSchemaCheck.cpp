@@ -1,5 +1,6 @@
 #include "MigSchemaCheck.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +35,37 @@ template <typename T, void (*Free)(T *)> struct Deleter {
 };
 template <typename T, void (*Free)(T *)> using Owned = std::unique_ptr<T, Deleter<T, Free>>;
 
+// A parsed schema, kept while its file stays as it was: a hand-over checks every message against the
+// same few files. Per thread, as libxml2 wants a schema's validations.
+struct ParsedSchema {
+    QDateTime modified;
+    qint64 size = -1;
+    Owned<xmlSchema, xmlSchemaFree> schema;
+};
+
+// The schema at path, parsed once while the file is unchanged; null with the reasons in problems when
+// it cannot be read or parsed (such a file is tried again next time).
+xmlSchema *parsedSchema(const QString &path, QStringList &problems)
+{
+    thread_local std::map<QString, ParsedSchema> parsed;
+    const QFileInfo info(path);
+    ParsedSchema &entry = parsed[path];
+    if (entry.schema && entry.modified == info.lastModified() && entry.size == info.size())
+        return entry.schema.get();
+    entry = ParsedSchema{info.lastModified(), info.size(), nullptr};
+    const QByteArray file = QFile::encodeName(path);
+    Owned<xmlSchemaParserCtxt, xmlSchemaFreeParserCtxt> parser(xmlSchemaNewParserCtxt(file.constData()));
+    if (!parser) {
+        problems << QStringLiteral("XSD：無法讀取 %1").arg(path);
+        return nullptr;
+    }
+    xmlSchemaSetParserStructuredErrors(parser.get(), collect, &problems);
+    entry.schema.reset(xmlSchemaParse(parser.get()));
+    if (!entry.schema && problems.isEmpty())
+        problems << QStringLiteral("XSD：無法讀取 %1").arg(path);
+    return entry.schema.get();
+}
+
 } // namespace
 
 QString schemaFile(const QString &folder, MigKind kind)
@@ -55,19 +88,14 @@ QStringList schemaProblems(const QByteArray &xml, MigKind kind, const QString &f
     std::call_once(initialised, [] { xmlInitParser(); });
 
     QStringList problems;
-    const QByteArray file = QFile::encodeName(path);
-    Owned<xmlSchemaParserCtxt, xmlSchemaFreeParserCtxt> parser(xmlSchemaNewParserCtxt(file.constData()));
-    if (!parser)
-        return {QStringLiteral("XSD：無法讀取 %1").arg(path)};
-    xmlSchemaSetParserStructuredErrors(parser.get(), collect, &problems);
-    Owned<xmlSchema, xmlSchemaFree> schema(xmlSchemaParse(parser.get()));
+    xmlSchema *schema = parsedSchema(path, problems);
     if (!schema)
-        return problems.isEmpty() ? QStringList{QStringLiteral("XSD：無法讀取 %1").arg(path)} : problems;
+        return problems;
     // No network, no entity substitution: the message is outside input at the head office.
     Owned<xmlDoc, xmlFreeDoc> doc(xmlReadMemory(xml.constData(), int(xml.size()), "message.xml", "UTF-8", XML_PARSE_NONET));
     if (!doc)
         return {QStringLiteral("XSD：訊息不是正確的 XML")};
-    Owned<xmlSchemaValidCtxt, xmlSchemaFreeValidCtxt> validator(xmlSchemaNewValidCtxt(schema.get()));
+    Owned<xmlSchemaValidCtxt, xmlSchemaFreeValidCtxt> validator(xmlSchemaNewValidCtxt(schema));
     xmlSchemaSetValidStructuredErrors(validator.get(), collect, &problems);
     const int result = xmlSchemaValidateDoc(validator.get(), doc.get());
     if (result != 0 && problems.isEmpty())

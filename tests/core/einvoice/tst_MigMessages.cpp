@@ -236,6 +236,14 @@ private slots:
             schemaProblems(expected("E0402.xml").replace("<InvoiceTrack>AB", "<InvoiceTrack>CD"), MigKind::E0402, dir.path());
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems[0].startsWith("XSD：第 8 行：") && problems[0].contains("InvoiceTrack"), qPrintable(problems[0]));
+        // The parsed schema is kept, but a changed file is read again: now only "CDE" is a track.
+        QFile changed(dir.filePath("E0402.xsd"));
+        QVERIFY(changed.open(QIODevice::ReadOnly));
+        const QByteArray schema = changed.readAll().replace("value=\"AB\"", "value=\"CDE\"");
+        changed.close();
+        QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate) && changed.write(schema) == schema.size());
+        changed.close();
+        QCOMPARE(schemaProblems(expected("E0402.xml"), MigKind::E0402, dir.path()).size(), 1);
         // No XSD for this kind in the folder: nothing to check against.
         QCOMPARE(schemaProblems(expected("F0501.xml"), MigKind::F0501, dir.path()), QStringList());
     }
