@@ -201,9 +201,11 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("NALO_QUIT_WHEN_SHOWN", "1");
+        // The sales screen, then the windows beside it.
+        env.insert("NALO_QUIT_WHEN_SHOWN", "all");
         const Result shown = run(m_root + "/usr/bin/nalosale", {"~/NaloSale"}, m_dir.path(), env);
-        QVERIFY2(shown.code == 0 && shown.out.startsWith("shown "), shown.err.constData());
+        QVERIFY2(shown.code == 0 && shown.out.startsWith("shown ") && shown.out.contains("\nall shown "),
+                 shown.err.constData());
     }
 
     void aStoreFolderThatIsNotThereIsSaid()
