@@ -4,10 +4,10 @@
 #include <QString>
 
 // Libraries that only some jobs need (the sales history's PostgreSQL client, the e-invoice's AES and XML
-// schema check, the print queues' CUPS client) are loaded at their first use, not at the program's start: with what they pull in (TLS,
-// LDAP, Kerberos) they cost the sales screen megabytes and millions of instructions before its first
-// paint. LateLibraries.cpp defines their functions that the program calls, each handing on to the
-// library's own, found when first called.
+// schema check, the print queues' CUPS client) are loaded at their first use, not at the program's
+// start: with what they pull in (TLS, LDAP, Kerberos) they cost the sales screen megabytes and millions
+// of instructions before its first paint. LateLibraries.cpp defines their functions that the program
+// calls, each handing on to the library's own, found when first called.
 namespace nalo::late {
 
 struct Library {

@@ -1,10 +1,10 @@
 #include "Startup.h"
 
+#include "AfterFirstPaint.h"
 #include "BarcodeQueryWindow.h"
 #include "NaloError.h"
 #include "NaloStyle.h"
 #include "QtDialogs.h"
-#include "AfterFirstPaint.h"
 #include "QuitWhenPainted.h"
 #include "SalesScreen.h"
 #include "ScreenPlaces.h"
