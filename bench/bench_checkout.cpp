@@ -11,12 +11,12 @@
 // same transaction), reported against the cash-register storeSale of the same rounds.
 #include "BenchData.h"
 #include "BenchTools.h"
-#include "Checkout.h"
-#include "Connection.h"
-#include "EinvoiceRules.h"
-#include "InvoicePrint.h"
-#include "NumberRanges.h"
-#include "Today.h"
+#include "counter/Checkout.h"
+#include "counter/InvoicePrint.h"
+#include "data/Connection.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/NumberRanges.h"
+#include "shared/Today.h"
 
 #include <QCoreApplication>
 #include <QDir>

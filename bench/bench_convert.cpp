@@ -6,11 +6,11 @@
 // run in turn; the peak memory of naloctl convert on the larger day.
 #include "BenchData.h"
 #include "BenchTools.h"
-#include "Connection.h"
-#include "DeviceMap.h"
-#include "InvoiceConversion.h"
-#include "Schema.h"
-#include "Today.h"
+#include "consolidation/InvoiceConversion.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "platform/DeviceMap.h"
+#include "shared/Today.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,10 +9,10 @@
 // the store.
 #include "BenchData.h"
 #include "BenchTools.h"
-#include "Connection.h"
-#include "DeviceMap.h"
-#include "StoreExport.h"
-#include "Today.h"
+#include "consolidation/StoreExport.h"
+#include "data/Connection.h"
+#include "platform/DeviceMap.h"
+#include "shared/Today.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,8 +9,8 @@
 // and of the shell are run in turn.
 #include "BenchData.h"
 #include "BenchTools.h"
-#include "Connection.h"
-#include "PartLookup.h"
+#include "counter/PartLookup.h"
+#include "data/Connection.h"
 
 #include <QCoreApplication>
 #include <QDir>

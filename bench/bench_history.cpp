@@ -12,9 +12,9 @@
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "PgCluster.h"
-#include "Schema.h"
-#include "StoreExport.h"
-#include "StoreLineCutter.h"
+#include "consolidation/StoreExport.h"
+#include "consolidation/StoreLineCutter.h"
+#include "data/Schema.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

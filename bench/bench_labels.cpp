@@ -3,9 +3,9 @@
 // window does, against the time of building the label's command lines. The figure that matters at
 // the counter is the wire: at 9600 baud a label's bytes take far longer than either.
 #include "BenchTools.h"
-#include "LabelRun.h"
-#include "Labels.h"
 #include "RecordingSerialLine.h"
+#include "products/LabelRun.h"
+#include "products/Labels.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,10 +10,10 @@
 // timed). The peak memory is that of a naloctl merge process on the same files.
 #include "BenchData.h"
 #include "BenchTools.h"
-#include "Connection.h"
-#include "Schema.h"
-#include "StoreExport.h"
-#include "StoreFileLoad.h"
+#include "consolidation/StoreExport.h"
+#include "consolidation/StoreFileLoad.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,16 +13,16 @@
 //   bench_outbox [ROUNDS]   ROUNDS: pairs of runs (default 3)
 #include "BenchData.h"
 #include "BenchTools.h"
-#include "Checkout.h"
-#include "Connection.h"
-#include "DemoStore.h"
-#include "EinvoiceRules.h"
-#include "MigStall.h"
-#include "Numbers.h"
-#include "NumberRanges.h"
-#include "SaleLines.h"
-#include "StoreCheck.h"
-#include "Today.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "data/Connection.h"
+#include "data/StoreCheck.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/MigStall.h"
+#include "einvoice/NumberRanges.h"
+#include "setup/DemoStore.h"
+#include "shared/Numbers.h"
+#include "shared/Today.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,11 +10,11 @@
 // timed). The peak memory is that of a naloctl refresh-master process on the same file.
 #include "BenchData.h"
 #include "BenchTools.h"
-#include "Big5.h"
-#include "Connection.h"
-#include "MasterFile.h"
-#include "MasterRefresh.h"
-#include "Today.h"
+#include "data/Connection.h"
+#include "products/MasterFile.h"
+#include "products/MasterRefresh.h"
+#include "shared/Big5.h"
+#include "shared/Today.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,10 +7,10 @@
 // after untimed warm-up runs; the ratio is the median of the pairs' ratios.
 #include "BenchData.h"
 #include "BenchTools.h"
-#include "Connection.h"
-#include "DailyTotals.h"
-#include "NaloError.h"
-#include "Today.h"
+#include "counter/DailyTotals.h"
+#include "data/Connection.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include "QuitWhenPainted.h"
+#include "startup/QuitWhenPainted.h"
 
 #include <cstdio>
 

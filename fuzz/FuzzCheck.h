@@ -3,7 +3,7 @@
 // What the fuzz targets share: a property check that stops the run with the failing values, and
 // the reading of an input made of "|"-separated fields.
 
-#include "Big5.h"
+#include "shared/Big5.h"
 
 #include <QByteArray>
 #include <QList>

@@ -5,7 +5,7 @@
 // from 0 to a little past the text's length is tried.
 
 #include "FuzzCheck.h"
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <cstring>
 #include <string>

@@ -7,14 +7,14 @@
 // a written file is Big5, its vouchers number as many as reported, each with 26 fields, each item line
 // 8, and a voucher's item amounts add up to its net amount.
 
-#include "Connection.h"
 #include "FuzzCheck.h"
-#include "InvoiceConversion.h"
-#include "NaloError.h"
-#include "Progress.h"
-#include "Schema.h"
-#include "StoreFileLoad.h"
-#include "StoreInfo.h"
+#include "consolidation/InvoiceConversion.h"
+#include "consolidation/StoreFileLoad.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "shared/NaloError.h"
+#include "shared/Progress.h"
+#include "shared/StoreInfo.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 //
 // Input: "ban|carrier|donation|key|name|quantity" (UTF-8).
 
-#include "CheckField.h"
-#include "EinvoiceRules.h"
 #include "FuzzCheck.h"
-#include "Issue.h"
-#include "ProofContent.h"
+#include "einvoice/CheckField.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/Issue.h"
+#include "einvoice/ProofContent.h"
 
 using fuzz::show;
 using namespace nalo::einvoice;

@@ -4,10 +4,10 @@
 // cash-register invoice is selected, the field's text, the letter field's text and the part's cost
 // (empty: no cost known).
 
-#include "Big5.h"
-#include "FieldRules.h"
 #include "FuzzCheck.h"
-#include "Numbers.h"
+#include "counter/FieldRules.h"
+#include "shared/Big5.h"
+#include "shared/Numbers.h"
 
 using fuzz::asciiDigit;
 using fuzz::show;

@@ -6,10 +6,10 @@
 // the cutter cut it (what the cutter takes and refuses is fuzz_store_line's).
 
 #include "FuzzCheck.h"
-#include "HistoryLoad.h"
-#include "NaloError.h"
-#include "StoreExport.h"
-#include "StoreLineCutter.h"
+#include "consolidation/StoreExport.h"
+#include "consolidation/StoreLineCutter.h"
+#include "history/HistoryLoad.h"
+#include "shared/NaloError.h"
 
 using namespace nalo;
 

@@ -5,8 +5,8 @@
 // or the entry itself when it is all digits (the serial field only ever holds digits).
 
 #include "FuzzCheck.h"
-#include "InvoiceNumber.h"
-#include "Numbers.h"
+#include "counter/InvoiceNumber.h"
+#include "shared/Numbers.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,9 +9,9 @@
 // types or the store profile holds carries one onto the printer.
 
 #include "FuzzCheck.h"
-#include "InvoicePrint.h"
-#include "NaloError.h"
-#include "Numbers.h"
+#include "counter/InvoicePrint.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 #include <cmath>
 

@@ -6,9 +6,9 @@
 // those after it from the end, so what is loaded is the text of those places of the decoded line.
 
 #include "FuzzCheck.h"
-#include "MasterFile.h"
-#include "NaloError.h"
-#include "Numbers.h"
+#include "products/MasterFile.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 #include <cmath>
 

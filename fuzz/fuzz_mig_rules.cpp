@@ -5,8 +5,8 @@
 // second time. A decimal text that reads writes back to a text that reads as the same value.
 
 #include "FuzzCheck.h"
-#include "MigDecimal.h"
-#include "MigRules.h"
+#include "einvoice/MigDecimal.h"
+#include "einvoice/MigRules.h"
 
 using fuzz::show;
 namespace einvoice = nalo::einvoice;

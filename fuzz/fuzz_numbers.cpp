@@ -5,8 +5,8 @@
 // number conversions.
 
 #include "FuzzCheck.h"
-#include "NaloError.h"
-#include "Numbers.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 #include <QRegularExpression>
 

@@ -7,8 +7,8 @@
 // blanks), the two amounts the value of their digits.
 
 #include "FuzzCheck.h"
-#include "NaloError.h"
-#include "StoreFileLoad.h"
+#include "consolidation/StoreFileLoad.h"
+#include "shared/NaloError.h"
 
 #include <array>
 

@@ -6,12 +6,12 @@
 // name; the combined table then holds the lines of the loaded files, in name order, as parseStoreLine
 // reads them; and a load in which nothing loads leaves the table as it was.
 
-#include "Connection.h"
 #include "FuzzCheck.h"
-#include "NaloError.h"
-#include "Progress.h"
-#include "Schema.h"
-#include "StoreFileLoad.h"
+#include "consolidation/StoreFileLoad.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "shared/NaloError.h"
+#include "shared/Progress.h"
 
 #include <QDir>
 #include <QFile>

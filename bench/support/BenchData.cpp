@@ -1,9 +1,9 @@
 #include "BenchData.h"
 
-#include "Connection.h"
-#include "NaloError.h"
-#include "Schema.h"
-#include "Today.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QCoreApplication>
 #include <QDir>

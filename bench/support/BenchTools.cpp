@@ -1,6 +1,6 @@
 #include "BenchTools.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QCoreApplication>
 #include <QDir>

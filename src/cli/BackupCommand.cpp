@@ -1,6 +1,6 @@
 #include "Cli.h"
-#include "NaloError.h"
-#include "StoreBackup.h"
+#include "data/StoreBackup.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "Cli.h"
 
-#include "Today.h"
+#include "shared/Today.h"
 
 #include <QDate>
 #include <QRegularExpression>

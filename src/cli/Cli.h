@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "Connection.h"
-#include "InvoiceConversion.h"
-#include "Progress.h"
+#include "consolidation/InvoiceConversion.h"
+#include "data/Connection.h"
+#include "shared/Progress.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
 #include "Cli.h"
-#include "DemoStore.h"
-#include "DeviceMap.h"
-#include "NaloError.h"
-#include "Today.h"
+#include "platform/DeviceMap.h"
+#include "setup/DemoStore.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QDir>
 

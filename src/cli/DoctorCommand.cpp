@@ -1,5 +1,5 @@
 #include "Cli.h"
-#include "StoreDoctor.h"
+#include "setup/StoreDoctor.h"
 
 namespace nalo::cli {
 

@@ -1,14 +1,14 @@
-#include "CheckField.h"
 #include "Cli.h"
-#include "DeviceMap.h"
-#include "EinvoiceRules.h"
-#include "Issue.h"
-#include "IssuedInvoice.h"
-#include "NaloError.h"
-#include "NumberRanges.h"
-#include "ProofContent.h"
 #include "ProofPicture.h"
-#include "StoreCheck.h"
+#include "data/StoreCheck.h"
+#include "einvoice/CheckField.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/Issue.h"
+#include "einvoice/IssuedInvoice.h"
+#include "einvoice/NumberRanges.h"
+#include "einvoice/ProofContent.h"
+#include "platform/DeviceMap.h"
+#include "shared/NaloError.h"
 
 #include <QFileInfo>
 #include <QImageWriter>

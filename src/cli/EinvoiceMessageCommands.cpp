@@ -1,9 +1,9 @@
 #include "AllowanceSlipPrint.h"
 #include "Cli.h"
-#include "DeviceMap.h"
-#include "MigStall.h"
-#include "NaloError.h"
-#include "StoreCheck.h"
+#include "data/StoreCheck.h"
+#include "einvoice/MigStall.h"
+#include "platform/DeviceMap.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 

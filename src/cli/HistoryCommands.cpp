@@ -1,10 +1,10 @@
 #include "Cli.h"
-#include "DeviceMap.h"
-#include "HistoryConversion.h"
-#include "HistoryLoad.h"
-#include "HistoryReport.h"
-#include "HistorySchema.h"
-#include "NaloError.h"
+#include "history/HistoryConversion.h"
+#include "history/HistoryLoad.h"
+#include "history/HistoryReport.h"
+#include "history/HistorySchema.h"
+#include "platform/DeviceMap.h"
+#include "shared/NaloError.h"
 
 #include <QDate>
 

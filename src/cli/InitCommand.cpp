@@ -1,10 +1,10 @@
 #include "Cli.h"
-#include "Connection.h"
-#include "NaloError.h"
-#include "Numbers.h"
 #include "ProfileOptions.h"
-#include "Schema.h"
-#include "StoreInfo.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
+#include "shared/StoreInfo.h"
 
 #include <QDir>
 #include <QFile>

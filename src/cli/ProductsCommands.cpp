@@ -1,12 +1,12 @@
 #include "Cli.h"
-#include "Connection.h"
-#include "DeviceMap.h"
-#include "LabelList.h"
-#include "LabelRun.h"
-#include "MasterFile.h"
-#include "MasterRefresh.h"
-#include "NaloError.h"
-#include "QtSerialLine.h"
+#include "data/Connection.h"
+#include "platform/DeviceMap.h"
+#include "platform/QtSerialLine.h"
+#include "products/LabelList.h"
+#include "products/LabelRun.h"
+#include "products/MasterFile.h"
+#include "products/MasterRefresh.h"
+#include "shared/NaloError.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
 #include "Cli.h"
-#include "NaloError.h"
 #include "ProfileOptions.h"
-#include "StoreCheck.h"
+#include "data/StoreCheck.h"
+#include "shared/NaloError.h"
 
 namespace nalo::cli {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StoreProfile.h"
+#include "setup/StoreProfile.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

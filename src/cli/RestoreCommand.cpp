@@ -1,6 +1,6 @@
 #include "Cli.h"
-#include "NaloError.h"
-#include "StoreRestore.h"
+#include "data/StoreRestore.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFileInfo>

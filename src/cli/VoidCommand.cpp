@@ -1,7 +1,7 @@
 #include "Cli.h"
-#include "NaloError.h"
-#include "StoreCheck.h"
-#include "VoidRegister.h"
+#include "data/StoreCheck.h"
+#include "shared/NaloError.h"
+#include "transactions/VoidRegister.h"
 
 namespace nalo::cli {
 

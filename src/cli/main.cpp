@@ -1,8 +1,8 @@
-#include "About.h"
-#include "Big5.h"
 #include "Cli.h"
-#include "Connection.h"
-#include "StoreFolderLock.h"
+#include "data/Connection.h"
+#include "data/StoreFolderLock.h"
+#include "shared/Big5.h"
+#include "utilities/About.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "AllowanceSlipPrint.h"
 
-#include "Escpos.h"
-#include "MigStall.h"
 #include "ProofPicture.h"
+#include "einvoice/Escpos.h"
+#include "einvoice/MigStall.h"
 
 namespace nalo::print {
 

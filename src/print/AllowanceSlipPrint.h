@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connection.h"
-#include "StoreInfo.h"
+#include "data/Connection.h"
+#include "shared/StoreInfo.h"
 
 #include <QByteArray>
 #include <QString>

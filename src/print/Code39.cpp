@@ -1,6 +1,6 @@
 #include "Code39.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 namespace nalo::print::code39 {
 

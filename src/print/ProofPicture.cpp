@@ -1,10 +1,10 @@
 #include "ProofPicture.h"
 
 #include "Code39.h"
-#include "Escpos.h"
-#include "Issue.h"
-#include "LptChannel.h"
-#include "NaloError.h"
+#include "einvoice/Escpos.h"
+#include "einvoice/Issue.h"
+#include "platform/LptChannel.h"
+#include "shared/NaloError.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CheckField.h"
-#include "Connection.h"
-#include "IssuedInvoice.h"
-#include "ProofContent.h"
+#include "data/Connection.h"
+#include "einvoice/CheckField.h"
+#include "einvoice/IssuedInvoice.h"
+#include "einvoice/ProofContent.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialogs.h"
+#include "shared/Dialogs.h"
 
 class QWidget;
 

@@ -3,10 +3,10 @@
 // file passes its integrity check and every business event is there entirely or not at all.
 
 #include "CrashHarness.h"
-#include "MasterFile.h"
-#include "MasterRefresh.h"
-#include "StoreCheck.h"
 #include "TestStore.h"
+#include "data/StoreCheck.h"
+#include "products/MasterFile.h"
+#include "products/MasterRefresh.h"
 #include "worker/RefreshMasters.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "CrashHarness.h"
-#include "EinvoiceRules.h"
-#include "NumberRanges.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/NumberRanges.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

@@ -4,9 +4,9 @@
 // its batch.
 
 #include "CrashHarness.h"
-#include "DeviceMap.h"
 #include "PgCluster.h"
 #include "TestStore.h"
+#include "platform/DeviceMap.h"
 
 #include <QtTest>
 

@@ -3,12 +3,12 @@
 // program runs; and no message reaches the upload client's folders twice.
 
 #include "CrashHarness.h"
-#include "MigRules.h"
-#include "MigStall.h"
-#include "NumberRanges.h"
-#include "StoreCheck.h"
 #include "TestStore.h"
-#include "TurnkeyHandOver.h"
+#include "data/StoreCheck.h"
+#include "einvoice/MigRules.h"
+#include "einvoice/MigStall.h"
+#include "einvoice/NumberRanges.h"
+#include "einvoice/TurnkeyHandOver.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "CrashHarness.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Checkout.h"
-#include "Connection.h"
-#include "DemoStore.h"
-#include "SaleLines.h"
-#include "StoreCheck.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "data/Connection.h"
+#include "data/StoreCheck.h"
+#include "setup/DemoStore.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "RecordingSerialLine.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 namespace nalo::test {
 

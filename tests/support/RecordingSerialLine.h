@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialLine.h"
+#include "platform/SerialLine.h"
 
 #include <QByteArray>
 #include <QList>

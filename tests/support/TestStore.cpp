@@ -1,7 +1,7 @@
 #include "TestStore.h"
 
-#include "Schema.h"
-#include "Today.h"
+#include "data/Schema.h"
+#include "shared/Today.h"
 
 #include <QSqlRecord>
 

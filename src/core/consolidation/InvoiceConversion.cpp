@@ -1,13 +1,13 @@
-#include "InvoiceConversion.h"
+#include "consolidation/InvoiceConversion.h"
 
-#include "Big5.h"
-#include "EinvoiceRules.h"
-#include "InvoicePrint.h"
-#include "MergeTableRows.h"
-#include "NaloError.h"
-#include "Numbers.h"
-#include "OutputFile.h"
-#include "Today.h"
+#include "consolidation/MergeTableRows.h"
+#include "consolidation/OutputFile.h"
+#include "counter/InvoicePrint.h"
+#include "einvoice/EinvoiceRules.h"
+#include "shared/Big5.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
+#include "shared/Today.h"
 
 #include <QDir>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Connection.h"
-#include "ConversionRows.h"
-#include "Dialogs.h"
-#include "Progress.h"
+#include "consolidation/ConversionRows.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
+#include "shared/Progress.h"
 
 #include <QDate>
 #include <QString>

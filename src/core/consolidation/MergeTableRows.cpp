@@ -1,7 +1,7 @@
-#include "MergeTableRows.h"
+#include "consolidation/MergeTableRows.h"
 
-#include "InvoiceConversion.h"
-#include "Today.h"
+#include "consolidation/InvoiceConversion.h"
+#include "shared/Today.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connection.h"
-#include "ConversionRows.h"
+#include "consolidation/ConversionRows.h"
+#include "data/Connection.h"
 
 namespace nalo::consolidation {
 

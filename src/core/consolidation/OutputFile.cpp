@@ -1,8 +1,8 @@
-#include "OutputFile.h"
+#include "consolidation/OutputFile.h"
 
-#include "DurableFiles.h"
-#include "NaloError.h"
-#include "StoreAccess.h"
+#include "data/StoreAccess.h"
+#include "shared/DurableFiles.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
-#include "StoreExport.h"
+#include "consolidation/StoreExport.h"
 
-#include "Big5.h"
-#include "BulkStatement.h"
-#include "NaloError.h"
-#include "Numbers.h"
-#include "OutputFile.h"
-#include "Schema.h"
-#include "Today.h"
+#include "consolidation/OutputFile.h"
+#include "data/BulkStatement.h"
+#include "data/Schema.h"
+#include "shared/Big5.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
+#include "shared/Today.h"
 
 #include <QDir>
 #include <QFileInfo>

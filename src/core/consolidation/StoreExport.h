@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
-#include "Progress.h"
-#include "StoreInfo.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
+#include "shared/Progress.h"
+#include "shared/StoreInfo.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,15 +1,15 @@
-#include "StoreFileLoad.h"
+#include "consolidation/StoreFileLoad.h"
 
-#include "Big5.h"
-#include "BulkStatement.h"
-#include "InputFiles.h"
-#include "DurableFiles.h"
-#include "LineReader.h"
-#include "NaloError.h"
-#include "Numbers.h"
-#include "StoreExport.h"
-#include "StoreLineCutter.h"
-#include "Today.h"
+#include "consolidation/StoreExport.h"
+#include "consolidation/StoreLineCutter.h"
+#include "data/BulkStatement.h"
+#include "shared/Big5.h"
+#include "shared/DurableFiles.h"
+#include "shared/InputFiles.h"
+#include "shared/LineReader.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
+#include "shared/Today.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
-#include "Progress.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
+#include "shared/Progress.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,9 +1,9 @@
-#include "StoreLineCutter.h"
+#include "consolidation/StoreLineCutter.h"
 
-#include "InputFiles.h"
-#include "NaloError.h"
-#include "Numbers.h"
-#include "StoreExport.h"
+#include "consolidation/StoreExport.h"
+#include "shared/InputFiles.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 #include <algorithm>
 #include <cmath>

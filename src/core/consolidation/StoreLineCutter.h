@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Big5.h"
-#include "LineReader.h"
+#include "shared/Big5.h"
+#include "shared/LineReader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

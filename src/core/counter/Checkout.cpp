@@ -1,16 +1,16 @@
-#include "Checkout.h"
+#include "counter/Checkout.h"
 
-#include "Calculator.h"
-#include "Connection.h"
-#include "EinvoiceRules.h"
-#include "Issue.h"
-#include "NumberRanges.h"
-#include "InvoiceNumber.h"
-#include "MigOutbox.h"
-#include "NaloError.h"
-#include "Numbers.h"
-#include "SaleLines.h"
-#include "Today.h"
+#include "counter/InvoiceNumber.h"
+#include "counter/SaleLines.h"
+#include "data/Connection.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/Issue.h"
+#include "einvoice/MigOutbox.h"
+#include "einvoice/NumberRanges.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
+#include "shared/Today.h"
+#include "utilities/Calculator.h"
 
 #include <QSqlQuery>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Connection.h"
-#include "CounterTypes.h"
-#include "Dialogs.h"
-#include "SaleRow.h"
-#include "StoreInfo.h"
+#include "counter/CounterTypes.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
+#include "shared/SaleRow.h"
+#include "shared/StoreInfo.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "CounterTypes.h"
+#include "counter/CounterTypes.h"
 
-#include "EinvoiceRules.h"
+#include "einvoice/EinvoiceRules.h"
 
 namespace nalo::counter {
 

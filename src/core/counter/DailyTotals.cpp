@@ -1,6 +1,6 @@
-#include "DailyTotals.h"
+#include "counter/DailyTotals.h"
 
-#include "Numbers.h"
+#include "shared/Numbers.h"
 
 namespace nalo::counter {
 

@@ -1,8 +1,8 @@
-#include "FieldRules.h"
+#include "counter/FieldRules.h"
 
-#include "Big5.h"
-#include "Numbers.h"
-#include "PartLookup.h"
+#include "counter/PartLookup.h"
+#include "shared/Big5.h"
+#include "shared/Numbers.h"
 
 namespace nalo::counter {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CounterTypes.h"
-#include "Dialogs.h"
+#include "counter/CounterTypes.h"
+#include "shared/Dialogs.h"
 
 #include <QChar>
 #include <QString>

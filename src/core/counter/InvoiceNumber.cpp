@@ -1,7 +1,7 @@
-#include "InvoiceNumber.h"
+#include "counter/InvoiceNumber.h"
 
-#include "Connection.h"
-#include "Numbers.h"
+#include "data/Connection.h"
+#include "shared/Numbers.h"
 
 namespace nalo::counter {
 

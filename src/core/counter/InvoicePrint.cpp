@@ -1,11 +1,11 @@
-#include "InvoicePrint.h"
+#include "counter/InvoicePrint.h"
 
-#include "Big5.h"
-#include "Checkout.h"
-#include "LptChannel.h"
-#include "NaloError.h"
-#include "Numbers.h"
-#include "SaleLines.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "platform/LptChannel.h"
+#include "shared/Big5.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

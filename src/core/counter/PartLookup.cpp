@@ -1,6 +1,6 @@
-#include "PartLookup.h"
+#include "counter/PartLookup.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 namespace nalo::counter {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
 
 #include <QString>
 #include <optional>

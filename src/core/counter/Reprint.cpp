@@ -1,8 +1,8 @@
-#include "Reprint.h"
+#include "counter/Reprint.h"
 
-#include "Connection.h"
-#include "InvoiceNumber.h"
-#include "NaloError.h"
+#include "counter/InvoiceNumber.h"
+#include "data/Connection.h"
+#include "shared/NaloError.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Checkout.h"
-#include "Connection.h"
-#include "CounterTypes.h"
-#include "Dialogs.h"
+#include "counter/Checkout.h"
+#include "counter/CounterTypes.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
 
 #include <optional>
 

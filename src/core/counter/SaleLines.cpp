@@ -1,8 +1,8 @@
-#include "SaleLines.h"
+#include "counter/SaleLines.h"
 
-#include "Big5.h"
-#include "NaloError.h"
-#include "Numbers.h"
+#include "shared/Big5.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 #include <QRegularExpression>
 

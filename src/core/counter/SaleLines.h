@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Connection.h"
-#include "CounterTypes.h"
-#include "Dialogs.h"
+#include "counter/CounterTypes.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
 
 #include <QList>
 #include <QString>

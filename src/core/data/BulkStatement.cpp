@@ -1,6 +1,6 @@
-#include "BulkStatement.h"
+#include "data/BulkStatement.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <QSqlDriver>
 

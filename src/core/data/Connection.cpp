@@ -1,7 +1,7 @@
-#include "Connection.h"
+#include "data/Connection.h"
 
-#include "NaloError.h"
-#include "StoreAccess.h"
+#include "data/StoreAccess.h"
+#include "shared/NaloError.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "RowidTableModel.h"
+#include "data/RowidTableModel.h"
 
 #include <QSqlDriver>
 #include <QSqlField>

@@ -1,7 +1,7 @@
-#include "Schema.h"
+#include "data/Schema.h"
 
-#include "Connection.h"
-#include "NaloError.h"
+#include "data/Connection.h"
+#include "shared/NaloError.h"
 
 #include <QFileInfo>
 

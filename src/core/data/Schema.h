@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StoreInfo.h"
+#include "shared/StoreInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "StoreAccess.h"
+#include "data/StoreAccess.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QDir>
 #include <QFileInfo>

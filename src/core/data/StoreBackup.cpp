@@ -1,10 +1,10 @@
-#include "StoreBackup.h"
+#include "data/StoreBackup.h"
 
-#include "Connection.h"
-#include "DurableFiles.h"
-#include "NaloError.h"
-#include "StoreAccess.h"
-#include "StoreCheck.h"
+#include "data/Connection.h"
+#include "data/StoreAccess.h"
+#include "data/StoreCheck.h"
+#include "shared/DurableFiles.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "StoreCheck.h"
+#include "data/StoreCheck.h"
 
-#include "NaloError.h"
-#include "Schema.h"
-#include "StoreAccess.h"
+#include "data/Schema.h"
+#include "data/StoreAccess.h"
+#include "shared/NaloError.h"
 
 #include <QAtomicInteger>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "StoreFolderLock.h"
+#include "data/StoreFolderLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "StoreRestore.h"
+#include "data/StoreRestore.h"
 
-#include "Connection.h"
-#include "DurableFiles.h"
-#include "InputFiles.h"
-#include "NaloError.h"
-#include "StoreCheck.h"
-#include "StoreFolderLock.h"
+#include "data/Connection.h"
+#include "data/StoreCheck.h"
+#include "data/StoreFolderLock.h"
+#include "shared/DurableFiles.h"
+#include "shared/InputFiles.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFile>

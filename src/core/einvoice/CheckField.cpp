@@ -1,7 +1,7 @@
-#include "CheckField.h"
+#include "einvoice/CheckField.h"
 
-#include "NaloError.h"
-#include "OutputFile.h"
+#include "consolidation/OutputFile.h"
+#include "shared/NaloError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "EinvoiceRules.h"
+#include "einvoice/EinvoiceRules.h"
 
-#include "Today.h"
+#include "shared/Today.h"
 
 namespace nalo::einvoice {
 

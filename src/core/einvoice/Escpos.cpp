@@ -1,6 +1,6 @@
-#include "Escpos.h"
+#include "einvoice/Escpos.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 namespace nalo::einvoice::escpos {
 

@@ -1,9 +1,9 @@
-#include "Issue.h"
+#include "einvoice/Issue.h"
 
-#include "EinvoiceRules.h"
-#include "InvoicePrint.h"
-#include "NumberRanges.h"
-#include "Today.h"
+#include "counter/InvoicePrint.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/NumberRanges.h"
+#include "shared/Today.h"
 
 #include <QRandomGenerator>
 

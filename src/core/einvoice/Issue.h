@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connection.h"
-#include "IssuedInvoice.h"
+#include "data/Connection.h"
+#include "einvoice/IssuedInvoice.h"
 
 #include <QDate>
 #include <QString>

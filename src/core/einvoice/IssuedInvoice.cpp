@@ -1,8 +1,8 @@
-#include "IssuedInvoice.h"
+#include "einvoice/IssuedInvoice.h"
 
-#include "EinvoiceRules.h"
-#include "SaleLines.h"
-#include "Schema.h"
+#include "counter/SaleLines.h"
+#include "data/Schema.h"
+#include "einvoice/EinvoiceRules.h"
 
 #include <QSqlQuery>
 

@@ -1,8 +1,8 @@
-#include "MigCarry.h"
+#include "einvoice/MigCarry.h"
 
-#include "MigOutbox.h"
-#include "NaloError.h"
-#include "OutputFile.h"
+#include "consolidation/OutputFile.h"
+#include "einvoice/MigOutbox.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFile>

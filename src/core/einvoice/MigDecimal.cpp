@@ -1,4 +1,4 @@
-#include "MigDecimal.h"
+#include "einvoice/MigDecimal.h"
 
 #include <cmath>
 #include <limits>

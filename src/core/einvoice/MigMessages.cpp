@@ -1,4 +1,4 @@
-#include "MigMessages.h"
+#include "einvoice/MigMessages.h"
 
 namespace nalo::einvoice {
 

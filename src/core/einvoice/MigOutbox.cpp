@@ -1,10 +1,10 @@
-#include "MigOutbox.h"
+#include "einvoice/MigOutbox.h"
 
-#include "MigRules.h"
-#include "MigSchemaCheck.h"
-#include "NaloError.h"
-#include "OutputFile.h"
-#include "Schema.h"
+#include "consolidation/OutputFile.h"
+#include "data/Schema.h"
+#include "einvoice/MigRules.h"
+#include "einvoice/MigSchemaCheck.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFileInfo>

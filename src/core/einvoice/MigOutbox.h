@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connection.h"
-#include "MigMessages.h"
+#include "data/Connection.h"
+#include "einvoice/MigMessages.h"
 
 #include <QByteArray>
 #include <QDate>

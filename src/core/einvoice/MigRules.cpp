@@ -1,7 +1,7 @@
-#include "MigRules.h"
+#include "einvoice/MigRules.h"
 
-#include "EinvoiceRules.h"
-#include "MigDecimal.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/MigDecimal.h"
 
 #include <QDate>
 #include <QHash>

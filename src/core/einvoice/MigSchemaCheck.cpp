@@ -1,4 +1,4 @@
-#include "MigSchemaCheck.h"
+#include "einvoice/MigSchemaCheck.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,14 +1,14 @@
-#include "MigStall.h"
+#include "einvoice/MigStall.h"
 
-#include "EinvoiceRules.h"
-#include "Issue.h"
-#include "IssuedInvoice.h"
-#include "MigDecimal.h"
-#include "MigXml.h"
-#include "NaloError.h"
-#include "NumberRanges.h"
-#include "Schema.h"
-#include "Today.h"
+#include "data/Schema.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/Issue.h"
+#include "einvoice/IssuedInvoice.h"
+#include "einvoice/MigDecimal.h"
+#include "einvoice/MigXml.h"
+#include "einvoice/NumberRanges.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QDir>
 

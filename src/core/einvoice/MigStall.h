@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Connection.h"
-#include "DeviceMap.h"
-#include "Dialogs.h"
-#include "MigCarry.h"
-#include "MigMessages.h"
-#include "MigOutbox.h"
-#include "SalesReturn.h"
-#include "StoreInfo.h"
+#include "data/Connection.h"
+#include "einvoice/MigCarry.h"
+#include "einvoice/MigMessages.h"
+#include "einvoice/MigOutbox.h"
+#include "platform/DeviceMap.h"
+#include "shared/Dialogs.h"
+#include "shared/StoreInfo.h"
+#include "transactions/SalesReturn.h"
 
 #include <QDate>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "MigXml.h"
+#include "einvoice/MigXml.h"
 
 #include <QXmlStreamWriter>
 

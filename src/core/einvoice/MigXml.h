@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MigMessages.h"
+#include "einvoice/MigMessages.h"
 
 #include <QByteArray>
 

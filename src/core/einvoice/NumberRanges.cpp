@@ -1,9 +1,9 @@
-#include "NumberRanges.h"
+#include "einvoice/NumberRanges.h"
 
-#include "EinvoiceRules.h"
-#include "NaloError.h"
-#include "Schema.h"
-#include "Today.h"
+#include "data/Schema.h"
+#include "einvoice/EinvoiceRules.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
-#include "ProofContent.h"
+#include "einvoice/ProofContent.h"
 
-#include "CheckField.h"
-#include "EinvoiceRules.h"
-#include "Numbers.h"
-#include "Today.h"
+#include "einvoice/CheckField.h"
+#include "einvoice/EinvoiceRules.h"
+#include "shared/Numbers.h"
+#include "shared/Today.h"
 
 namespace nalo::einvoice {
 

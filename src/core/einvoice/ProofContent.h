@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IssuedInvoice.h"
+#include "einvoice/IssuedInvoice.h"
 
 #include <QByteArray>
 #include <QString>

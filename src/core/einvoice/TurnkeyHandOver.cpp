@@ -1,12 +1,12 @@
-#include "TurnkeyHandOver.h"
+#include "einvoice/TurnkeyHandOver.h"
 
-#include "DurableFiles.h"
-#include "MigCarry.h"
-#include "MigRules.h"
-#include "MigSchemaCheck.h"
-#include "NaloError.h"
-#include "OutputFile.h"
-#include "Schema.h"
+#include "consolidation/OutputFile.h"
+#include "data/Schema.h"
+#include "einvoice/MigCarry.h"
+#include "einvoice/MigRules.h"
+#include "einvoice/MigSchemaCheck.h"
+#include "shared/DurableFiles.h"
+#include "shared/NaloError.h"
 
 #include <QDateTime>
 #include <QDir>

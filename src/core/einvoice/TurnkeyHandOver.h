@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Connection.h"
-#include "DeviceMap.h"
-#include "Dialogs.h"
-#include "MigMessages.h"
-#include "StoreFileLoad.h"
+#include "consolidation/StoreFileLoad.h"
+#include "data/Connection.h"
+#include "einvoice/MigMessages.h"
+#include "platform/DeviceMap.h"
+#include "shared/Dialogs.h"
 
 #include <QList>
 #include <QMap>

@@ -1,8 +1,8 @@
-#include "HistoryConversion.h"
+#include "history/HistoryConversion.h"
 
-#include "HistoryRows.h"
-#include "HistorySchema.h"
-#include "Today.h"
+#include "history/HistoryRows.h"
+#include "history/HistorySchema.h"
+#include "shared/Today.h"
 
 namespace nalo::history {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
-#include "InvoiceConversion.h"
-#include "PgConnection.h"
-#include "Progress.h"
+#include "consolidation/InvoiceConversion.h"
+#include "data/Connection.h"
+#include "history/PgConnection.h"
+#include "shared/Dialogs.h"
+#include "shared/Progress.h"
 
 #include <QDate>
 #include <QList>

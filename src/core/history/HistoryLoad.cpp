@@ -1,11 +1,11 @@
-#include "HistoryLoad.h"
+#include "history/HistoryLoad.h"
 
-#include "HistorySchema.h"
-#include "InputFiles.h"
-#include "NaloError.h"
-#include "StoreExport.h"
-#include "StoreFileLoad.h"
-#include "StoreLineCutter.h"
+#include "consolidation/StoreExport.h"
+#include "consolidation/StoreFileLoad.h"
+#include "consolidation/StoreLineCutter.h"
+#include "history/HistorySchema.h"
+#include "shared/InputFiles.h"
+#include "shared/NaloError.h"
 
 #include <QCryptographicHash>
 #include <QDate>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DeviceMap.h"
-#include "PgConnection.h"
-#include "Progress.h"
-#include "StoreFileLoad.h"
-#include "StoreLineCutter.h"
+#include "consolidation/StoreFileLoad.h"
+#include "consolidation/StoreLineCutter.h"
+#include "history/PgConnection.h"
+#include "platform/DeviceMap.h"
+#include "shared/Progress.h"
 
 #include <QDate>
 

@@ -1,6 +1,6 @@
-#include "HistoryReport.h"
+#include "history/HistoryReport.h"
 
-#include "HistorySchema.h"
+#include "history/HistorySchema.h"
 
 namespace nalo::history {
 

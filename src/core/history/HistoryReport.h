@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PgConnection.h"
+#include "history/PgConnection.h"
 
 #include <QDate>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "HistoryRows.h"
+#include "history/HistoryRows.h"
 
 namespace nalo::history {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConversionRows.h"
-#include "PgConnection.h"
+#include "consolidation/ConversionRows.h"
+#include "history/PgConnection.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "HistorySchema.h"
+#include "history/HistorySchema.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 namespace nalo::history {
 

@@ -1,6 +1,6 @@
-#include "PgConnection.h"
+#include "history/PgConnection.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <libpq-fe.h>
 

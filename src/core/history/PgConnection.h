@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PgResult.h"
+#include "history/PgResult.h"
 
 #include <QByteArray>
 #include <QSet>

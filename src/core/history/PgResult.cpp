@@ -1,4 +1,4 @@
-#include "PgResult.h"
+#include "history/PgResult.h"
 
 #include <QByteArrayView>
 

@@ -1,7 +1,7 @@
-#include "DeviceMap.h"
+#include "platform/DeviceMap.h"
 
-#include "NaloError.h"
-#include "PrintQueue.h"
+#include "platform/PrintQueue.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFileInfo>

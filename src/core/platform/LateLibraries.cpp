@@ -1,6 +1,6 @@
-#include "LateLibraries.h"
+#include "platform/LateLibraries.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <QLibrary>
 #include <QMutex>

@@ -1,7 +1,7 @@
-#include "LptChannel.h"
+#include "platform/LptChannel.h"
 
-#include "NaloError.h"
-#include "PrintQueue.h"
+#include "platform/PrintQueue.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFileInfo>

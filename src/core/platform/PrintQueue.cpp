@@ -1,7 +1,7 @@
-#include "PrintQueue.h"
+#include "platform/PrintQueue.h"
 
-#include "LateLibraries.h"
-#include "NaloError.h"
+#include "platform/LateLibraries.h"
+#include "shared/NaloError.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

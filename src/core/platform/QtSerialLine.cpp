@@ -1,7 +1,7 @@
-#include "QtSerialLine.h"
+#include "platform/QtSerialLine.h"
 
-#include "LptChannel.h"
-#include "NaloError.h"
+#include "platform/LptChannel.h"
+#include "shared/NaloError.h"
 
 namespace nalo {
 

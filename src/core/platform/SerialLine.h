@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialSettings.h"
+#include "platform/SerialSettings.h"
 
 #include <QString>
 

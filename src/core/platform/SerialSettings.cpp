@@ -1,6 +1,6 @@
-#include "SerialSettings.h"
+#include "platform/SerialSettings.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <QStringList>
 

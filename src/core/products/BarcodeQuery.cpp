@@ -1,4 +1,4 @@
-#include "BarcodeQuery.h"
+#include "products/BarcodeQuery.h"
 
 #include <QSqlQuery>
 

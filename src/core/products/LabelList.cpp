@@ -1,8 +1,8 @@
-#include "LabelList.h"
+#include "products/LabelList.h"
 
-#include "Big5.h"
-#include "InputFiles.h"
-#include "NaloError.h"
+#include "shared/Big5.h"
+#include "shared/InputFiles.h"
+#include "shared/NaloError.h"
 
 #include <QFile>
 #include <QFileInfo>

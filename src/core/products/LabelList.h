@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connection.h"
-#include "Labels.h"
+#include "data/Connection.h"
+#include "products/Labels.h"
 
 #include <QList>
 #include <QString>

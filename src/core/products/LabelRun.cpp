@@ -1,6 +1,6 @@
-#include "LabelRun.h"
+#include "products/LabelRun.h"
 
-#include "Big5.h"
+#include "shared/Big5.h"
 
 namespace nalo::products {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Labels.h"
-#include "SerialLine.h"
+#include "platform/SerialLine.h"
+#include "products/Labels.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "Labels.h"
+#include "products/Labels.h"
 
-#include "Big5.h"
-#include "PartLookup.h"
+#include "counter/PartLookup.h"
+#include "shared/Big5.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
-#include "MasterFile.h"
+#include "products/MasterFile.h"
 
-#include "InputFiles.h"
-#include "NaloError.h"
-#include "Numbers.h"
+#include "shared/InputFiles.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 namespace nalo::products {
 

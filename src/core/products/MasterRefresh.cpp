@@ -1,11 +1,11 @@
-#include "MasterRefresh.h"
+#include "products/MasterRefresh.h"
 
-#include "Big5.h"
-#include "BulkStatement.h"
-#include "DurableFiles.h"
-#include "LineReader.h"
-#include "MasterFile.h"
-#include "Today.h"
+#include "data/BulkStatement.h"
+#include "products/MasterFile.h"
+#include "shared/Big5.h"
+#include "shared/DurableFiles.h"
+#include "shared/LineReader.h"
+#include "shared/Today.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
-#include "NaloError.h"
-#include "Progress.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
+#include "shared/NaloError.h"
+#include "shared/Progress.h"
 
 // The product master refresh: 料號主檔 replaced as a whole by the products of pnmaster.txt in the
 // working folder, the previous master kept in 料號副檔, and the file renamed pnmaster.bak once loaded.

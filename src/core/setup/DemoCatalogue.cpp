@@ -1,4 +1,4 @@
-#include "DemoCatalogue.h"
+#include "setup/DemoCatalogue.h"
 
 namespace nalo::demo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MasterFile.h"
-#include "StoreInfo.h"
+#include "products/MasterFile.h"
+#include "shared/StoreInfo.h"
 
 #include <QByteArray>
 #include <QList>

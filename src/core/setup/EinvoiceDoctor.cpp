@@ -1,10 +1,10 @@
-#include "EinvoiceDoctor.h"
+#include "setup/EinvoiceDoctor.h"
 
-#include "Connection.h"
-#include "MigOutbox.h"
-#include "NaloError.h"
-#include "StoreCheck.h"
-#include "TurnkeyHandOver.h"
+#include "data/Connection.h"
+#include "data/StoreCheck.h"
+#include "einvoice/MigOutbox.h"
+#include "einvoice/TurnkeyHandOver.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QDirIterator>

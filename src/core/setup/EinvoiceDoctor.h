@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceMap.h"
-#include "StoreDoctor.h"
+#include "platform/DeviceMap.h"
+#include "setup/StoreDoctor.h"
 
 #include <QDate>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "StoreFolder.h"
+#include "setup/StoreFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "StoreProfile.h"
+#include "setup/StoreProfile.h"
 
-#include "Big5.h"
-#include "EinvoiceRules.h"
-#include "NaloError.h"
-#include "NumberRanges.h"
-#include "Numbers.h"
-#include "SaleLines.h"
+#include "counter/SaleLines.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/NumberRanges.h"
+#include "shared/Big5.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
-#include "StoreInfo.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
+#include "shared/StoreInfo.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Big5.h"
+#include "shared/Big5.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

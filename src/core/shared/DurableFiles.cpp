@@ -1,6 +1,6 @@
-#include "DurableFiles.h"
+#include "shared/DurableFiles.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "InputFiles.h"
+#include "shared/InputFiles.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <QFileInfo>
 

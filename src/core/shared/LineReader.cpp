@@ -1,7 +1,7 @@
-#include "LineReader.h"
+#include "shared/LineReader.h"
 
-#include "InputFiles.h"
-#include "NaloError.h"
+#include "shared/InputFiles.h"
+#include "shared/NaloError.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 namespace nalo {
 

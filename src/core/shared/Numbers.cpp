@@ -1,6 +1,6 @@
-#include "Numbers.h"
+#include "shared/Numbers.h"
 
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SharedRecords.h"
+#include "shared/SharedRecords.h"
 
 namespace nalo {
 

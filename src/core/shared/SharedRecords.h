@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SaleRow.h"
-#include "StoreInfo.h"
+#include "shared/SaleRow.h"
+#include "shared/StoreInfo.h"
 
 #include <QString>
 

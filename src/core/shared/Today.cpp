@@ -1,4 +1,4 @@
-#include "Today.h"
+#include "shared/Today.h"
 
 namespace nalo::today {
 

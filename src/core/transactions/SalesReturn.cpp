@@ -1,10 +1,10 @@
-#include "SalesReturn.h"
+#include "transactions/SalesReturn.h"
 
-#include "Checkout.h"
-#include "NaloError.h"
-#include "Numbers.h"
-#include "SaleLines.h"
-#include "Today.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
+#include "shared/Today.h"
 
 #include <QHash>
 #include <QSqlError>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
-#include "SaleRow.h"
-#include "StoreInfo.h"
+#include "data/Connection.h"
+#include "shared/Dialogs.h"
+#include "shared/SaleRow.h"
+#include "shared/StoreInfo.h"
 
 #include <QList>
 #include <QSqlDatabase>

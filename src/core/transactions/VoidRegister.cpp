@@ -1,7 +1,7 @@
-#include "VoidRegister.h"
+#include "transactions/VoidRegister.h"
 
-#include "InvoiceNumber.h"
-#include "Today.h"
+#include "counter/InvoiceNumber.h"
+#include "shared/Today.h"
 
 namespace nalo::transactions {
 

@@ -1,6 +1,6 @@
-#include "Calculator.h"
+#include "utilities/Calculator.h"
 
-#include "Numbers.h"
+#include "shared/Numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "ConsolidationJobs.h"
+#include "consolidation/ConsolidationJobs.h"
 
-#include "DeviceMap.h"
-#include "MigStall.h"
-#include "NaloError.h"
-#include "SharedRecords.h"
-#include "StoreExport.h"
-#include "Today.h"
+#include "consolidation/StoreExport.h"
+#include "einvoice/MigStall.h"
+#include "platform/DeviceMap.h"
+#include "shared/NaloError.h"
+#include "shared/SharedRecords.h"
+#include "shared/Today.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackgroundJob.h"
-#include "Dialogs.h"
+#include "shared/BackgroundJob.h"
+#include "shared/Dialogs.h"
 
 class QLabel;
 class QTimer;

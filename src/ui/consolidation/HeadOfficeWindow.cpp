@@ -1,18 +1,18 @@
-#include "HeadOfficeWindow.h"
+#include "consolidation/HeadOfficeWindow.h"
 
 #include "ui_HeadOfficeWindow.h"
 
-#include "ConsolidationJobs.h"
-#include "DeviceMap.h"
-#include "HistoryConversion.h"
-#include "HistoryLoad.h"
-#include "InvoiceConversion.h"
-#include "NaloError.h"
-#include "SharedRecords.h"
-#include "StoreFileLoad.h"
-#include "TurnkeyHandOver.h"
-#include "Today.h"
-#include "WindowParts.h"
+#include "consolidation/ConsolidationJobs.h"
+#include "consolidation/InvoiceConversion.h"
+#include "consolidation/StoreFileLoad.h"
+#include "einvoice/TurnkeyHandOver.h"
+#include "history/HistoryConversion.h"
+#include "history/HistoryLoad.h"
+#include "platform/DeviceMap.h"
+#include "shared/NaloError.h"
+#include "shared/SharedRecords.h"
+#include "shared/Today.h"
+#include "shared/WindowParts.h"
 
 #include <QDir>
 #include <QSqlError>

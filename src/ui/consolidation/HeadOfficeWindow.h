@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BackgroundJob.h"
-#include "Connection.h"
-#include "DeviceMap.h"
-#include "Dialogs.h"
+#include "data/Connection.h"
+#include "platform/DeviceMap.h"
+#include "shared/BackgroundJob.h"
+#include "shared/Dialogs.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "BuyerFieldValidator.h"
+#include "counter/BuyerFieldValidator.h"
 
-#include "EinvoiceRules.h"
+#include "einvoice/EinvoiceRules.h"
 
 BuyerFieldValidator::BuyerFieldValidator(Kind kind, QObject *parent) : QValidator(parent), m_kind(kind) {}
 

@@ -1,4 +1,4 @@
-#include "CostHint.h"
+#include "counter/CostHint.h"
 
 #include <QLabel>
 #include <QMouseEvent>

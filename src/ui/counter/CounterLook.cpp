@@ -1,4 +1,4 @@
-#include "CounterLook.h"
+#include "counter/CounterLook.h"
 
 #include "ui_SalesScreen.h"
 

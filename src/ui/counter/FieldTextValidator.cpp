@@ -1,6 +1,6 @@
-#include "FieldTextValidator.h"
+#include "counter/FieldTextValidator.h"
 
-#include "FieldRules.h"
+#include "counter/FieldRules.h"
 
 #include <QApplication>
 

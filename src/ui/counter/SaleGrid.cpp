@@ -1,9 +1,9 @@
-#include "SaleGrid.h"
+#include "counter/SaleGrid.h"
 
-#include "KeyBurstDropper.h"
-#include "NaloError.h"
-#include "Numbers.h"
-#include "SaleLines.h"
+#include "counter/SaleLines.h"
+#include "shared/KeyBurstDropper.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Connection.h"
-#include "CounterTypes.h"
-#include "Dialogs.h"
-#include "RowidTableModel.h"
+#include "counter/CounterTypes.h"
+#include "data/Connection.h"
+#include "data/RowidTableModel.h"
+#include "shared/Dialogs.h"
 
 #include <QTimer>
 #include <QWidget>

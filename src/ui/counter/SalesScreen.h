@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Checkout.h"
-#include "Connection.h"
-#include "CounterTypes.h"
-#include "Dialogs.h"
-#include "NaloError.h"
-#include "RowidTableModel.h"
-#include "SaleGrid.h"
-#include "TotalsPanel.h"
+#include "counter/Checkout.h"
+#include "counter/CounterTypes.h"
+#include "counter/SaleGrid.h"
+#include "counter/TotalsPanel.h"
+#include "data/Connection.h"
+#include "data/RowidTableModel.h"
+#include "shared/Dialogs.h"
+#include "shared/NaloError.h"
 
 #include <QMainWindow>
 #include <QTableView>

@@ -1,13 +1,13 @@
-#include "TotalsPanel.h"
+#include "counter/TotalsPanel.h"
 
 #include "ui_TotalsPanel.h"
 
-#include "DailyTotals.h"
-#include "IssuedInvoice.h"
-#include "NaloError.h"
-#include "NumberRanges.h"
-#include "SharedRecords.h"
-#include "Today.h"
+#include "counter/DailyTotals.h"
+#include "einvoice/IssuedInvoice.h"
+#include "einvoice/NumberRanges.h"
+#include "shared/NaloError.h"
+#include "shared/SharedRecords.h"
+#include "shared/Today.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,15 +1,15 @@
-#include "BarcodeQueryWindow.h"
+#include "products/BarcodeQueryWindow.h"
 
 #include "ui_BarcodeQueryWindow.h"
 
-#include "BarcodeQuery.h"
-#include "NaloError.h"
-#include "OwnedWindow.h"
-#include "SalesScreen.h"
-#include "ScreenPlaces.h"
-#include "StartupCalculator.h"
-#include "WindowParts.h"
-#include "recycle.xpm"
+#include "counter/SalesScreen.h"
+#include "products/BarcodeQuery.h"
+#include "utilities/recycle.xpm"
+#include "shared/NaloError.h"
+#include "shared/ScreenPlaces.h"
+#include "shared/WindowParts.h"
+#include "utilities/OwnedWindow.h"
+#include "utilities/StartupCalculator.h"
 
 #include <QScreen>
 #include <QWindow>

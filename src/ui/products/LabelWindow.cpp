@@ -1,17 +1,17 @@
-#include "LabelWindow.h"
+#include "products/LabelWindow.h"
 
 #include "ui_LabelWindow.h"
 
-#include "BackgroundJob.h"
-#include "DeviceMap.h"
-#include "LabelRun.h"
-#include "MasterRefresh.h"
-#include "ModalWindow.h"
-#include "NaloError.h"
-#include "PartLookup.h"
-#include "QtSerialLine.h"
-#include "TextFields.h"
-#include "recycle.xpm"
+#include "counter/PartLookup.h"
+#include "platform/DeviceMap.h"
+#include "platform/QtSerialLine.h"
+#include "products/LabelRun.h"
+#include "products/MasterRefresh.h"
+#include "utilities/recycle.xpm"
+#include "shared/BackgroundJob.h"
+#include "shared/NaloError.h"
+#include "shared/TextFields.h"
+#include "transactions/ModalWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

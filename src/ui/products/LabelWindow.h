@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
-#include "Labels.h"
-#include "SerialLine.h"
+#include "data/Connection.h"
+#include "platform/SerialLine.h"
+#include "products/Labels.h"
+#include "shared/Dialogs.h"
 
 #include <QDialog>
 

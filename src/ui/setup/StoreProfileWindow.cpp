@@ -1,11 +1,11 @@
-#include "StoreProfileWindow.h"
+#include "setup/StoreProfileWindow.h"
 
 #include "ui_StoreProfileWindow.h"
 
-#include "NaloError.h"
-#include "SharedRecords.h"
-#include "TextFields.h"
-#include "WindowParts.h"
+#include "shared/NaloError.h"
+#include "shared/SharedRecords.h"
+#include "shared/TextFields.h"
+#include "shared/WindowParts.h"
 
 
 using namespace nalo;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
-#include "StoreProfile.h"
+#include "data/Connection.h"
+#include "setup/StoreProfile.h"
+#include "shared/Dialogs.h"
 
 #include <QDialog>
 

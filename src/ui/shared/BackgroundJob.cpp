@@ -1,4 +1,4 @@
-#include "BackgroundJob.h"
+#include "shared/BackgroundJob.h"
 
 #include <QApplication>
 #include <QCloseEvent>

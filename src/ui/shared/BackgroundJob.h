@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NaloError.h"
-#include "Progress.h"
+#include "shared/NaloError.h"
+#include "shared/Progress.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "KeyBurstDropper.h"
+#include "shared/KeyBurstDropper.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "NaloStyle.h"
+#include "shared/NaloStyle.h"
 
 #include <QAbstractItemView>
 #include <QIconEngine>

@@ -1,4 +1,4 @@
-#include "ScreenPlaces.h"
+#include "shared/ScreenPlaces.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "TextFields.h"
+#include "shared/TextFields.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

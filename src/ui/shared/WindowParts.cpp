@@ -1,4 +1,4 @@
-#include "WindowParts.h"
+#include "shared/WindowParts.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AfterFirstPaint.h"
+#include "startup/AfterFirstPaint.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialogs.h"
-#include "NaloError.h"
+#include "shared/Dialogs.h"
+#include "shared/NaloError.h"
 
 #include <QEvent>
 #include <QFocusEvent>

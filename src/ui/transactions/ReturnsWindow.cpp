@@ -1,14 +1,14 @@
-#include "ReturnsWindow.h"
+#include "transactions/ReturnsWindow.h"
 
 #include "ui_ReturnsWindow.h"
 
 #include "AllowanceSlipPrint.h"
-#include "MigStall.h"
-#include "ModalWindow.h"
-#include "NaloError.h"
-#include "SharedRecords.h"
-#include "TextFields.h"
-#include "WindowParts.h"
+#include "einvoice/MigStall.h"
+#include "shared/NaloError.h"
+#include "shared/SharedRecords.h"
+#include "shared/TextFields.h"
+#include "shared/WindowParts.h"
+#include "transactions/ModalWindow.h"
 
 #include <QHeaderView>
 #include <QTableView>

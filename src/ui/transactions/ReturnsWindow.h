@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Connection.h"
-#include "DeviceMap.h"
-#include "Dialogs.h"
-#include "NaloError.h"
-#include "SalesReturn.h"
+#include "data/Connection.h"
+#include "platform/DeviceMap.h"
+#include "shared/Dialogs.h"
+#include "shared/NaloError.h"
+#include "transactions/SalesReturn.h"
 
 #include <QDialog>
 

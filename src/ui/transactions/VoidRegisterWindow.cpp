@@ -1,12 +1,12 @@
-#include "VoidRegisterWindow.h"
+#include "transactions/VoidRegisterWindow.h"
 
 #include "ui_VoidRegisterWindow.h"
 
-#include "ModalWindow.h"
-#include "NaloError.h"
-#include "TextFields.h"
-#include "VoidRegister.h"
-#include "WindowParts.h"
+#include "shared/NaloError.h"
+#include "shared/TextFields.h"
+#include "shared/WindowParts.h"
+#include "transactions/ModalWindow.h"
+#include "transactions/VoidRegister.h"
 
 #include <QSqlError>
 #include <QTableView>

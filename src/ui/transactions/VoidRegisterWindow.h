@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Connection.h"
-#include "Dialogs.h"
-#include "RowidTableModel.h"
+#include "data/Connection.h"
+#include "data/RowidTableModel.h"
+#include "shared/Dialogs.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "AboutBox.h"
+#include "utilities/AboutBox.h"
 
 #include "ui_AboutBox.h"
 
-#include "About.h"
-#include "OpenAddress.h"
-#include "OwnedWindow.h"
+#include "utilities/About.h"
+#include "utilities/OpenAddress.h"
+#include "utilities/OwnedWindow.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
-#include "CalculatorWindow.h"
+#include "utilities/CalculatorWindow.h"
 
 #include "ui_CalculatorWindow.h"
 
-#include "Calculator.h"
-#include "OwnedWindow.h"
-#include "SalesScreen.h"
-#include "ScreenPlaces.h"
-#include "TextFields.h"
+#include "counter/SalesScreen.h"
+#include "shared/ScreenPlaces.h"
+#include "shared/TextFields.h"
+#include "utilities/Calculator.h"
+#include "utilities/OwnedWindow.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

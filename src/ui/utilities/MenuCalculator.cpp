@@ -1,7 +1,7 @@
-#include "MenuCalculator.h"
+#include "utilities/MenuCalculator.h"
 
-#include "OwnedWindow.h"
-#include "SalesScreen.h"
+#include "counter/SalesScreen.h"
+#include "utilities/OwnedWindow.h"
 
 MenuCalculator::MenuCalculator(SalesScreen &main)
     : CalculatorWindow(main, 1320, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)

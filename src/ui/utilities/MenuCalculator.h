@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CalculatorWindow.h"
+#include "utilities/CalculatorWindow.h"
 
 // The change calculator of the menu item "計算機": a small tool window without minimize and maximize
 // buttons, 360 twips lower than the one shown at start-up.

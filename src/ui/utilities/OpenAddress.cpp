@@ -1,4 +1,4 @@
-#include "OpenAddress.h"
+#include "utilities/OpenAddress.h"
 
 #include <QDesktopServices>
 #include <QUrl>

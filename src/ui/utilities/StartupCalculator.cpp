@@ -1,7 +1,7 @@
-#include "StartupCalculator.h"
+#include "utilities/StartupCalculator.h"
 
-#include "SalesScreen.h"
-#include "recycle.xpm"
+#include "counter/SalesScreen.h"
+#include "utilities/recycle.xpm"
 
 #include <QIcon>
 #include <QPixmap>

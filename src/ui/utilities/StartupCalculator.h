@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CalculatorWindow.h"
+#include "utilities/CalculatorWindow.h"
 
 // The change calculator "計算機" that stands beside the sales screen from start-up: an ordinary
 // window with minimize and maximize buttons and the recycling icon.

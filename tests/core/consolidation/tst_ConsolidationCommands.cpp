@@ -2,16 +2,16 @@
 // init --head-office, its product master loaded) merges the file and converts it into the exact
 // invoice list and transfer file; a broken store file is reported and kept.
 
-#include "Big5.h"
-#include "Checkout.h"
-#include "Connection.h"
 #include "DemoSales.h"
-#include "DemoStore.h"
-#include "DeviceMap.h"
 #include "NaloctlRun.h"
-#include "SaleLines.h"
-#include "StoreCheck.h"
-#include "Today.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "data/Connection.h"
+#include "data/StoreCheck.h"
+#include "platform/DeviceMap.h"
+#include "setup/DemoStore.h"
+#include "shared/Big5.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 // The long jobs tell how far they are: the export, the load and the conversion report progress that
 // moves through the work from 0 to its total, never backwards, so the window's bar follows them.
 
-#include "Connection.h"
-#include "InvoiceConversion.h"
-#include "StoreExport.h"
-#include "StoreFileLoad.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "consolidation/InvoiceConversion.h"
+#include "consolidation/StoreExport.h"
+#include "consolidation/StoreFileLoad.h"
+#include "data/Connection.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

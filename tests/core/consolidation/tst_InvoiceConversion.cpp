@@ -2,10 +2,10 @@
 // their sequences, the tax split, item lines that add up to their voucher, and a transfer that cannot
 // be finished leaving no file.
 
-#include "Big5.h"
-#include "InvoiceConversion.h"
-#include "Schema.h"
 #include "TestStore.h"
+#include "consolidation/InvoiceConversion.h"
+#include "data/Schema.h"
+#include "shared/Big5.h"
 
 #include <QtTest>
 

@@ -2,10 +2,10 @@
 // and an export that fails leaving no file behind.
 
 #include "ErrorNumber.h"
-#include "NaloError.h"
-#include "StoreExport.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "consolidation/StoreExport.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

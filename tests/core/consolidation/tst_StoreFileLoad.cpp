@@ -3,10 +3,10 @@
 // name, the ".bak" names after the commit, and the product summary.
 
 #include "ErrorNumber.h"
-#include "NaloError.h"
-#include "StoreExport.h"
-#include "StoreFileLoad.h"
 #include "TestStore.h"
+#include "consolidation/StoreExport.h"
+#include "consolidation/StoreFileLoad.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "DailyTotals.h"
 #include "TestStore.h"
+#include "counter/DailyTotals.h"
 
 #include <QtTest>
 

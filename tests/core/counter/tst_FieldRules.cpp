@@ -1,4 +1,4 @@
-#include "FieldRules.h"
+#include "counter/FieldRules.h"
 
 #include <QtTest>
 

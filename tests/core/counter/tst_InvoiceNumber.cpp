@@ -1,5 +1,5 @@
-#include "InvoiceNumber.h"
 #include "TestStore.h"
+#include "counter/InvoiceNumber.h"
 
 #include <QtTest>
 

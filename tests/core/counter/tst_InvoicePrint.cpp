@@ -1,7 +1,7 @@
-#include "Big5.h"
-#include "InvoicePrint.h"
-#include "NaloError.h"
 #include "TestStore.h"
+#include "counter/InvoicePrint.h"
+#include "shared/Big5.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

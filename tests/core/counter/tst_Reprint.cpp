@@ -1,9 +1,9 @@
-#include "Checkout.h"
-#include "InvoicePrint.h"
-#include "NaloError.h"
-#include "Reprint.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "counter/Checkout.h"
+#include "counter/InvoicePrint.h"
+#include "counter/Reprint.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "NaloError.h"
-#include "PartLookup.h"
-#include "SaleLines.h"
 #include "TestStore.h"
+#include "counter/PartLookup.h"
+#include "counter/SaleLines.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

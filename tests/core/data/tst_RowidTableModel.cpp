@@ -1,6 +1,6 @@
-#include "Connection.h"
-#include "RowidTableModel.h"
 #include "TestStore.h"
+#include "data/Connection.h"
+#include "data/RowidTableModel.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "Connection.h"
-#include "NaloError.h"
-#include "Schema.h"
 #include "TestStore.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "shared/NaloError.h"
 
 #include <QCryptographicHash>
 #include <QtTest>

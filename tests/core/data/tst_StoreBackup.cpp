@@ -1,9 +1,9 @@
 #include "CrashHarness.h"
 #include "FileSizeLimit.h"
-#include "NaloError.h"
 #include "NaloctlRun.h"
-#include "StoreBackup.h"
 #include "TestStore.h"
+#include "data/StoreBackup.h"
+#include "shared/NaloError.h"
 
 #include <QProcess>
 #include <QRegularExpression>

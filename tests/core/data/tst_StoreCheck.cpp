@@ -1,11 +1,11 @@
-#include "Connection.h"
-#include "NaloError.h"
-#include "Schema.h"
-#include "MasterRefresh.h"
-#include "StoreAccess.h"
-#include "StoreCheck.h"
-#include "StoreFileLoad.h"
 #include "TestStore.h"
+#include "consolidation/StoreFileLoad.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/StoreAccess.h"
+#include "data/StoreCheck.h"
+#include "products/MasterRefresh.h"
+#include "shared/NaloError.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

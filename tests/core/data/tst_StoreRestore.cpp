@@ -1,10 +1,10 @@
 // naloctl restore: a backup put back whole, the replaced file kept, and nothing changed while the store
 // is open (the running sales screen holds its folder's lock) or when the backup is broken or foreign.
 
-#include "Connection.h"
 #include "CrashHarness.h"
 #include "NaloctlRun.h"
-#include "Schema.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
 
 #include <QProcess>
 #include <QRegularExpression>

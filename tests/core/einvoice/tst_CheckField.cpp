@@ -1,5 +1,5 @@
-#include "CheckField.h"
-#include "NaloError.h"
+#include "einvoice/CheckField.h"
+#include "shared/NaloError.h"
 
 #include <QFile>
 #include <QTemporaryDir>

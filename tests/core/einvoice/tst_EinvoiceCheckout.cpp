@@ -1,10 +1,10 @@
-#include "Checkout.h"
-#include "EinvoiceRules.h"
-#include "IssuedInvoice.h"
-#include "NaloError.h"
-#include "NumberRanges.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "counter/Checkout.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/IssuedInvoice.h"
+#include "einvoice/NumberRanges.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

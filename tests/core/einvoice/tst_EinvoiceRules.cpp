@@ -1,5 +1,5 @@
-#include "EinvoiceRules.h"
-#include "Issue.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/Issue.h"
 
 #include <QtTest>
 

@@ -2,10 +2,10 @@
 // the messages; at the head office merge hands the messages that came with the store files to the
 // upload client's folders, once each, and doctor watches the client's folders.
 
-#include "DeviceMap.h"
-#include "MigXml.h"
 #include "NaloctlRun.h"
-#include "StoreExport.h"
+#include "consolidation/StoreExport.h"
+#include "einvoice/MigXml.h"
+#include "platform/DeviceMap.h"
 
 #include <QSettings>
 #include <QtTest>

@@ -3,16 +3,16 @@
 // loads both days' files and the upload client's folders hold exactly the expected files, each once,
 // each read by xmllint.
 
-#include "Checkout.h"
-#include "DeviceMap.h"
-#include "Issue.h"
-#include "MigStall.h"
 #include "NaloctlRun.h"
-#include "NumberRanges.h"
-#include "SaleLines.h"
 #include "TestStore.h"
-#include "Today.h"
 #include "XmlLint.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "einvoice/Issue.h"
+#include "einvoice/MigStall.h"
+#include "einvoice/NumberRanges.h"
+#include "platform/DeviceMap.h"
+#include "shared/Today.h"
 
 #include <QSettings>
 #include <QtTest>

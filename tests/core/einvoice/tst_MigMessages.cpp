@@ -2,11 +2,11 @@
 // messages with their reasons, the XSD check, and xmllint reading what is written.
 
 #include "ExpectedMessages.h"
-#include "MigDecimal.h"
-#include "MigRules.h"
-#include "MigSchemaCheck.h"
-#include "MigXml.h"
 #include "XmlLint.h"
+#include "einvoice/MigDecimal.h"
+#include "einvoice/MigRules.h"
+#include "einvoice/MigSchemaCheck.h"
+#include "einvoice/MigXml.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -2,12 +2,12 @@
 // hand-over into the upload client's folders: each message written once, carried once, handed over once.
 
 #include "ErrorNumber.h"
-#include "MigCarry.h"
-#include "MigOutbox.h"
-#include "MigXml.h"
-#include "NaloError.h"
 #include "TestStore.h"
-#include "TurnkeyHandOver.h"
+#include "einvoice/MigCarry.h"
+#include "einvoice/MigOutbox.h"
+#include "einvoice/MigXml.h"
+#include "einvoice/TurnkeyHandOver.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

@@ -4,13 +4,13 @@
 
 #include "ErrorNumber.h"
 #include "ExpectedMessages.h"
-#include "Issue.h"
-#include "MigRules.h"
-#include "MigStall.h"
-#include "NaloError.h"
-#include "NumberRanges.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "einvoice/Issue.h"
+#include "einvoice/MigRules.h"
+#include "einvoice/MigStall.h"
+#include "einvoice/NumberRanges.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

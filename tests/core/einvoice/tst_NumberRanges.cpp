@@ -1,11 +1,11 @@
-#include "EinvoiceRules.h"
-#include "Issue.h"
-#include "IssuedInvoice.h"
-#include "NaloError.h"
-#include "NumberRanges.h"
-#include "Schema.h"
-#include "StoreProfile.h"
 #include "TestStore.h"
+#include "data/Schema.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/Issue.h"
+#include "einvoice/IssuedInvoice.h"
+#include "einvoice/NumberRanges.h"
+#include "setup/StoreProfile.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

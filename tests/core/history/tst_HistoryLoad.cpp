@@ -4,11 +4,11 @@
 // characters where PostgreSQL's own BIG5 table and code page 950 differ arriving intact, the server
 // going away mid-load, and a connection string with a password refused without being repeated.
 
-#include "Big5.h"
-#include "DeviceMap.h"
 #include "NaloctlRun.h"
 #include "PgCluster.h"
 #include "StoreLines.h"
+#include "platform/DeviceMap.h"
+#include "shared/Big5.h"
 
 #include <QtTest>
 

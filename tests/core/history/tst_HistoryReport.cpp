@@ -1,10 +1,10 @@
 // naloctl history report on a real PostgreSQL server: the live sales of a period by day, stall and
 // product, the store and stall filters, the CSV form, and the dates checked before the server is asked.
 
-#include "DeviceMap.h"
 #include "NaloctlRun.h"
 #include "PgCluster.h"
 #include "StoreLines.h"
+#include "platform/DeviceMap.h"
 
 #include <QtTest>
 

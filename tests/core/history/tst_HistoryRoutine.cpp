@@ -3,18 +3,18 @@
 // its rows counted once); naloctl convert --history writes, for every day of a period, the same bytes
 // as the daily route's convert of that day.
 
-#include "Big5.h"
-#include "Checkout.h"
-#include "Connection.h"
 #include "DemoSales.h"
-#include "DemoStore.h"
-#include "StoreLines.h"
-#include "DeviceMap.h"
 #include "NaloctlRun.h"
 #include "PgCluster.h"
-#include "SaleLines.h"
-#include "StoreCheck.h"
-#include "Today.h"
+#include "StoreLines.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "data/Connection.h"
+#include "data/StoreCheck.h"
+#include "platform/DeviceMap.h"
+#include "setup/DemoStore.h"
+#include "shared/Big5.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "DeviceMap.h"
-#include "NaloError.h"
+#include "platform/DeviceMap.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

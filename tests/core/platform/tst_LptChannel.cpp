@@ -1,6 +1,6 @@
 #include "ErrorNumber.h"
-#include "LptChannel.h"
-#include "NaloError.h"
+#include "platform/LptChannel.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "InvoicePrint.h"
-#include "NaloError.h"
-#include "PrintQueue.h"
 #include "TestStore.h"
+#include "counter/InvoicePrint.h"
+#include "platform/PrintQueue.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "ErrorNumber.h"
-#include "NaloError.h"
 #include "PseudoTerminal.h"
-#include "QtSerialLine.h"
+#include "platform/QtSerialLine.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

@@ -1,15 +1,15 @@
 // Label commands and the run that sends them: the retailer codes, the name over two lines, the number
 // of labels, and the byte stream of a run through the recording line and a real pseudo-terminal.
 
-#include "Big5.h"
 #include "ErrorNumber.h"
 #include "LabelBytes.h"
-#include "LabelList.h"
-#include "LabelRun.h"
 #include "PseudoTerminal.h"
-#include "QtSerialLine.h"
 #include "RecordingSerialLine.h"
 #include "TestStore.h"
+#include "platform/QtSerialLine.h"
+#include "products/LabelList.h"
+#include "products/LabelRun.h"
+#include "shared/Big5.h"
 
 #include <QtTest>
 

@@ -2,13 +2,13 @@
 // the old master kept in 料號副檔, the file renamed once loaded, and a failure anywhere leaving the
 // master, its backup and the file as they were.
 
-#include "Big5.h"
 #include "ErrorNumber.h"
-#include "MasterFile.h"
-#include "MasterRefresh.h"
-#include "PartLookup.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "counter/PartLookup.h"
+#include "products/MasterFile.h"
+#include "products/MasterRefresh.h"
+#include "shared/Big5.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // naloctl refresh-master and naloctl labels, run as the real program on store folders.
 
-#include "Big5.h"
-#include "Connection.h"
-#include "DeviceMap.h"
 #include "LabelBytes.h"
 #include "NaloctlRun.h"
-#include "PartLookup.h"
+#include "counter/PartLookup.h"
+#include "data/Connection.h"
+#include "platform/DeviceMap.h"
+#include "shared/Big5.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "Big5.h"
-#include "Connection.h"
-#include "DeviceMap.h"
 #include "NaloctlRun.h"
-#include "Numbers.h"
-#include "StoreCheck.h"
+#include "data/Connection.h"
+#include "data/StoreCheck.h"
+#include "platform/DeviceMap.h"
+#include "shared/Big5.h"
+#include "shared/Numbers.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

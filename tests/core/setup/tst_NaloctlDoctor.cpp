@@ -1,7 +1,7 @@
-#include "Connection.h"
 #include "NaloctlRun.h"
 #include "PgCluster.h"
-#include "Schema.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
 
 #include <QScopeGuard>
 #include <QSettings>

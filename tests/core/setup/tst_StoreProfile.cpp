@@ -1,8 +1,8 @@
 #include "ErrorNumber.h"
-#include "NaloError.h"
-#include "StoreProfile.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "setup/StoreProfile.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

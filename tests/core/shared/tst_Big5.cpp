@@ -1,5 +1,5 @@
-#include "Big5.h"
-#include "NaloError.h"
+#include "shared/Big5.h"
+#include "shared/NaloError.h"
 
 #include <QtTest>
 

@@ -2,17 +2,17 @@
 // file operations, seen through their observer, end each name with a sync of the folder that holds it.
 // Without that sync a power cut right after the job reported success could take the file back.
 
-#include "Big5.h"
-#include "DurableFiles.h"
-#include "InvoiceConversion.h"
-#include "MasterFile.h"
-#include "MasterRefresh.h"
-#include "StoreBackup.h"
-#include "StoreExport.h"
-#include "StoreRestore.h"
-#include "StoreFileLoad.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "consolidation/InvoiceConversion.h"
+#include "consolidation/StoreExport.h"
+#include "consolidation/StoreFileLoad.h"
+#include "data/StoreBackup.h"
+#include "data/StoreRestore.h"
+#include "products/MasterFile.h"
+#include "products/MasterRefresh.h"
+#include "shared/Big5.h"
+#include "shared/DurableFiles.h"
+#include "shared/Today.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "NaloError.h"
-#include "Numbers.h"
+#include "shared/NaloError.h"
+#include "shared/Numbers.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "DailyTotals.h"
 #include "ErrorNumber.h"
-#include "NaloError.h"
-#include "SalesReturn.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "counter/DailyTotals.h"
+#include "shared/NaloError.h"
+#include "shared/Today.h"
+#include "transactions/SalesReturn.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "DailyTotals.h"
 #include "TestStore.h"
-#include "Today.h"
-#include "VoidRegister.h"
+#include "counter/DailyTotals.h"
+#include "shared/Today.h"
+#include "transactions/VoidRegister.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "About.h"
+#include "utilities/About.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "Calculator.h"
+#include "utilities/Calculator.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The e-invoice sale: two lines of part "E<s>" keyed, then checkout on the e-invoice kind, which takes
 // the next number of the period from the store's ranges. Sale s is the count of e-invoices plus one.
 
-#include "Checkout.h"
 #include "CrashEvents.h"
-#include "SaleLines.h"
-#include "StoreCheck.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "data/StoreCheck.h"
 
 namespace nalo::crash {
 

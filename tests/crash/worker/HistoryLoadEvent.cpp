@@ -3,12 +3,12 @@
 // loads version (r + f) % 3 of file f into the sales history of the folder's nalosale.ini, so every
 // round replaces batches that are there. A new run starts at a round of its own.
 
-#include "Connection.h"
 #include "CrashEvents.h"
-#include "DeviceMap.h"
-#include "HistoryLoad.h"
-#include "NaloError.h"
-#include "StoreExport.h"
+#include "consolidation/StoreExport.h"
+#include "data/Connection.h"
+#include "history/HistoryLoad.h"
+#include "platform/DeviceMap.h"
+#include "shared/NaloError.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,12 +2,12 @@
 // file f: "<r as six digits>F<f>nalosale2.txt", each line k with 料號 "L<k>" and 發票號碼 "R<r>F<f>"),
 // then the files waiting are loaded into 總合銷售檔 and renamed to .bak.
 
-#include "Connection.h"
 #include "CrashEvents.h"
-#include "NaloError.h"
-#include "Progress.h"
-#include "StoreExport.h"
-#include "StoreFileLoad.h"
+#include "consolidation/StoreExport.h"
+#include "consolidation/StoreFileLoad.h"
+#include "data/Connection.h"
+#include "shared/NaloError.h"
+#include "shared/Progress.h"
 
 #include <QDir>
 #include <QRegularExpression>

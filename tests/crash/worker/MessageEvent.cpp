@@ -4,13 +4,13 @@
 // folders at the head office in the same folder. Files: einvoice/ (the stall's), usb/ (the carried
 // folders), turnkey/UpCast/... .
 
-#include "Checkout.h"
 #include "CrashEvents.h"
-#include "MigStall.h"
-#include "SaleLines.h"
-#include "StoreCheck.h"
-#include "Today.h"
-#include "TurnkeyHandOver.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "data/StoreCheck.h"
+#include "einvoice/MigStall.h"
+#include "einvoice/TurnkeyHandOver.h"
+#include "shared/Today.h"
 
 namespace nalo::crash {
 

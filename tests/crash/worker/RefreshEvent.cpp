@@ -2,10 +2,10 @@
 // last run is loaded as it is; otherwise the master that 料號主檔 does not hold is put there first.
 
 #include "CrashEvents.h"
-#include "MasterFile.h"
-#include "MasterRefresh.h"
-#include "NaloError.h"
 #include "RefreshMasters.h"
+#include "products/MasterFile.h"
+#include "products/MasterRefresh.h"
+#include "shared/NaloError.h"
 
 #include <QFile>
 #include <QSaveFile>

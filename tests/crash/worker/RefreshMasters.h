@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Big5.h"
+#include "shared/Big5.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 // The restore: two backups, one void in A and two in B (made on the first run into backups/), are put
 // back in turn over nalo.mdb; the files each restore kept are removed before the next.
 
-#include "Connection.h"
 #include "CrashEvents.h"
-#include "NaloError.h"
-#include "Schema.h"
-#include "StoreInfo.h"
-#include "StoreRestore.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/StoreRestore.h"
+#include "shared/NaloError.h"
+#include "shared/StoreInfo.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,12 +3,12 @@
 // "void": each sale is rung up on 2024/03/15 and voided the same day.
 // "return": each sale is rung up on 2024/03/14 and taken back line by line on 2024/03/15.
 
-#include "Checkout.h"
 #include "CrashEvents.h"
-#include "SaleLines.h"
-#include "SalesReturn.h"
-#include "StoreCheck.h"
-#include "Today.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "data/StoreCheck.h"
+#include "shared/Today.h"
+#include "transactions/SalesReturn.h"
 
 namespace nalo::crash {
 

@@ -1,10 +1,10 @@
 // The sale: lines keyed one by one into 臨時銷售檔, then checkout. Sale s has 2 + s % 4 lines, each with
 // 料號 "S<s>" and 商品名稱 "L<k>/<n>", on invoice number CK<s as eight digits>.
 
-#include "Checkout.h"
 #include "CrashEvents.h"
-#include "SaleLines.h"
-#include "StoreCheck.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "data/StoreCheck.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 // until it is killed.
 
 #include "CrashEvents.h"
-#include "NaloError.h"
+#include "shared/NaloError.h"
 
 #include <QCoreApplication>
 #include <QDir>

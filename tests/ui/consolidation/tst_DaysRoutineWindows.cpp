@@ -3,16 +3,16 @@
 // the file from its menu and converts it with "確 定"; the files are the very ones naloctl writes from
 // the same export in a twin head office.
 
-#include "Checkout.h"
-#include "DemoStore.h"
-#include "DeviceMap.h"
-#include "HeadOfficeWindow.h"
 #include "NaloctlRun.h"
-#include "SaleLines.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
-#include "StoreCheck.h"
-#include "Today.h"
+#include "consolidation/HeadOfficeWindow.h"
+#include "counter/Checkout.h"
+#include "counter/SaleLines.h"
+#include "counter/SalesScreen.h"
+#include "data/StoreCheck.h"
+#include "platform/DeviceMap.h"
+#include "setup/DemoStore.h"
+#include "shared/Today.h"
 #include "ui_SalesScreen.h"
 
 #include <QPushButton>

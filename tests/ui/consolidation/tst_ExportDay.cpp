@@ -2,12 +2,12 @@
 // timer paused, the completion message with the full path, and a failed export reported with its path,
 // leaving no file and Timer4 as it was.
 
-#include "DeviceMap.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
-#include "StoreExport.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "consolidation/StoreExport.h"
+#include "counter/SalesScreen.h"
+#include "platform/DeviceMap.h"
+#include "shared/Today.h"
 #include "ui_SalesScreen.h"
 
 #include <QProgressBar>

@@ -2,18 +2,18 @@
 // the screen's picture, reports what it loaded and refused and shows the combined table; "確 定" writes
 // the day's files for the date in its date field; every control has an accessible name.
 
-#include "Big5.h"
-#include "DeviceMap.h"
-#include "HeadOfficeWindow.h"
-#include "HistoryConversion.h"
-#include "HistorySchema.h"
-#include "MigXml.h"
 #include "PgCluster.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
-#include "StoreExport.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "consolidation/HeadOfficeWindow.h"
+#include "consolidation/StoreExport.h"
+#include "counter/SalesScreen.h"
+#include "einvoice/MigXml.h"
+#include "history/HistoryConversion.h"
+#include "history/HistorySchema.h"
+#include "platform/DeviceMap.h"
+#include "shared/Big5.h"
+#include "shared/Today.h"
 #include "ui_SalesScreen.h"
 
 #include <QAccessible>

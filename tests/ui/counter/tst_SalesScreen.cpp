@@ -2,13 +2,13 @@
 // the cost hint, the menus and the exit question.
 
 #include "ModalWindows.h"
-#include "KeyBurstDropper.h"
-#include "NaloError.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
-#include "SharedRecords.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "counter/SalesScreen.h"
+#include "shared/KeyBurstDropper.h"
+#include "shared/NaloError.h"
+#include "shared/SharedRecords.h"
+#include "shared/Today.h"
 #include "ui_SalesScreen.h"
 
 #include <QAccessible>

@@ -3,17 +3,17 @@
 // their settlement, a refused checkout, a failing printer and the reprint that recovers from it, and
 // the return from a two-part hand-written invoice.
 
-#include "DeviceMap.h"
-#include "InvoicePrint.h"
 #include "ModalWindows.h"
-#include "NaloError.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
-#include "SharedRecords.h"
-#include "StartupCalculator.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "counter/InvoicePrint.h"
+#include "counter/SalesScreen.h"
+#include "platform/DeviceMap.h"
+#include "shared/NaloError.h"
+#include "shared/SharedRecords.h"
+#include "shared/Today.h"
 #include "ui_SalesScreen.h"
+#include "utilities/StartupCalculator.h"
 
 #include <QtTest>
 

@@ -3,18 +3,18 @@
 // printer (read back with zbarimg), a carrier's sale printing none, the copy marked 補印, a missing key,
 // the messages to the tax platform of the sale and of its same-day return.
 
-#include "DailyTotals.h"
-#include "DeviceMap.h"
-#include "Escpos.h"
-#include "IssuedInvoice.h"
 #include "ModalWindows.h"
-#include "NumberRanges.h"
-#include "ReturnsWindow.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
-#include "Today.h"
 #include "XmlLint.h"
+#include "counter/DailyTotals.h"
+#include "counter/SalesScreen.h"
+#include "einvoice/Escpos.h"
+#include "einvoice/IssuedInvoice.h"
+#include "einvoice/NumberRanges.h"
+#include "platform/DeviceMap.h"
+#include "shared/Today.h"
+#include "transactions/ReturnsWindow.h"
 #include "ui_SalesScreen.h"
 
 #include <QAbstractItemView>

@@ -2,13 +2,13 @@
 // refusals on leaving a field, the part lookup, removing a line, the mode switches and the end of
 // the invoice roll.
 
-#include "Connection.h"
-#include "DeviceMap.h"
-#include "InvoiceNumber.h"
 #include "ModalWindows.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
+#include "counter/InvoiceNumber.h"
+#include "counter/SalesScreen.h"
+#include "data/Connection.h"
+#include "platform/DeviceMap.h"
 #include "ui_SalesScreen.h"
 
 #include <QtTest>

@@ -2,12 +2,12 @@
 // leaving the grid (list-edit mode and an open cell included), a card sale and a three-part invoice
 // sale rung up without a mouse.
 
-#include "DeviceMap.h"
 #include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
-#include "Today.h"
-#include "SalesScreen.h"
+#include "counter/SalesScreen.h"
+#include "platform/DeviceMap.h"
+#include "shared/Today.h"
 #include "ui_SalesScreen.h"
 
 #include <QAccessible>

@@ -1,12 +1,12 @@
-#include "CheckField.h"
-#include "EinvoiceRules.h"
-#include "Escpos.h"
-#include "Issue.h"
-#include "NaloError.h"
-#include "NumberRanges.h"
-#include "ProofContent.h"
 #include "ProofPicture.h"
 #include "TestStore.h"
+#include "einvoice/CheckField.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/Escpos.h"
+#include "einvoice/Issue.h"
+#include "einvoice/NumberRanges.h"
+#include "einvoice/ProofContent.h"
+#include "shared/NaloError.h"
 
 #include <QImage>
 #include <QProcess>

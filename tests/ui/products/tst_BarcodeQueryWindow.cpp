@@ -1,12 +1,12 @@
 // The barcode query beside the sales screen: the length check, the look-up as typed, the typed text
 // selected after each query, Enter, and a store that cannot be read.
 
-#include "BarcodeQueryWindow.h"
 #include "ModalWindows.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
-#include "StartupCalculator.h"
 #include "TestStore.h"
+#include "counter/SalesScreen.h"
+#include "products/BarcodeQueryWindow.h"
+#include "utilities/StartupCalculator.h"
 
 #include <QLabel>
 #include <QLineEdit>

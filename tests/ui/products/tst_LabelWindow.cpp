@@ -2,18 +2,18 @@
 // recording line (and the real one into the demo store's label file), cancel, the refusals that send
 // nothing, and the master refresh from Picture2.
 
-#include "Big5.h"
-#include "Connection.h"
 #include "Contrast.h"
-#include "DemoStore.h"
-#include "DeviceMap.h"
 #include "LabelBytes.h"
-#include "LabelWindow.h"
 #include "ModalWindows.h"
 #include "RecordingSerialLine.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
+#include "counter/SalesScreen.h"
+#include "data/Connection.h"
+#include "platform/DeviceMap.h"
+#include "products/LabelWindow.h"
+#include "setup/DemoStore.h"
+#include "shared/Big5.h"
 #include "ui_SalesScreen.h"
 
 #include <QLabel>

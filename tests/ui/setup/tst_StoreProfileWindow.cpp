@@ -2,15 +2,15 @@
 // row and StoreInfo, hiding and reopening, the close box, "設定攤位代號", and a profile edit that reaches
 // the next invoice heading and the totals panel without a restart.
 
-#include "Big5.h"
-#include "DeviceMap.h"
 #include "ModalWindows.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
-#include "SharedRecords.h"
-#include "StoreProfileWindow.h"
 #include "TestStore.h"
-#include "Today.h"
+#include "counter/SalesScreen.h"
+#include "platform/DeviceMap.h"
+#include "setup/StoreProfileWindow.h"
+#include "shared/Big5.h"
+#include "shared/SharedRecords.h"
+#include "shared/Today.h"
 #include "ui_SalesScreen.h"
 #include "ui_StoreProfileWindow.h"
 

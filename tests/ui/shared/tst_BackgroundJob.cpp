@@ -1,7 +1,7 @@
 // A long job on its worker thread: the window shows its picture and a progress bar that moves, takes no
 // input, pauses its timers and gets the job's result or its error back.
 
-#include "BackgroundJob.h"
+#include "shared/BackgroundJob.h"
 
 #include <QLabel>
 #include <QLineEdit>

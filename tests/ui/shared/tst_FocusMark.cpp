@@ -3,11 +3,11 @@
 // 3:1 against what is around it, and none without the focus.
 
 #include "Contrast.h"
-#include "NaloStyle.h"
+#include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
-#include "ModalWindows.h"
-#include "SalesScreen.h"
+#include "counter/SalesScreen.h"
+#include "shared/NaloStyle.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 #include "ModalWindows.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
-#include "Today.h"
-#include "VoidRegisterWindow.h"
+#include "shared/Today.h"
+#include "transactions/VoidRegisterWindow.h"
 #include "ui_VoidRegisterWindow.h"
 
 #include <QTableView>

@@ -1,12 +1,12 @@
 // The About box over a real sales screen: what it shows, the animation, the two addresses, the drag.
 
-#include "About.h"
-#include "AboutBox.h"
-#include "OwnedWindow.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
+#include "counter/SalesScreen.h"
 #include "ui_SalesScreen.h"
+#include "utilities/About.h"
+#include "utilities/AboutBox.h"
+#include "utilities/OwnedWindow.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -1,13 +1,13 @@
 // The two change calculators beside a real sales screen: their frames and places, the amount due
 // they follow in sale and deposit mode, the change, and the keys.
 
-#include "MenuCalculator.h"
-#include "OwnedWindow.h"
-#include "SalesScreen.h"
 #include "ScriptedDialogs.h"
-#include "StartupCalculator.h"
 #include "TestStore.h"
+#include "counter/SalesScreen.h"
 #include "ui_SalesScreen.h"
+#include "utilities/MenuCalculator.h"
+#include "utilities/OwnedWindow.h"
+#include "utilities/StartupCalculator.h"
 
 #include <QCheckBox>
 #include <QFrame>
