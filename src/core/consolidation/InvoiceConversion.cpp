@@ -1,12 +1,12 @@
 #include "consolidation/InvoiceConversion.h"
 
 #include "consolidation/MergeTableRows.h"
-#include "consolidation/OutputFile.h"
 #include "counter/InvoicePrint.h"
 #include "einvoice/EinvoiceRules.h"
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
+#include "shared/OutputFile.h"
 #include "shared/Today.h"
 
 #include <QDir>
@@ -49,7 +49,7 @@ struct Pass {
 
 void writeList(ConversionRows &rows, const QDate &day, const QString &path, Pass &pass, ConversionResult &result)
 {
-    OutputFile file(path);
+    durable::OutputFile file(path);
     QByteArray bytes = line(kListHeading) + line(QString());
     double subtotal = 0;
     QString previousKind;
@@ -131,7 +131,7 @@ private:
 void writeTransfer(ConversionRows &rows, Connection &store, const ConversionRequest &request, const QString &path,
                    Pass &pass, ConversionResult &result)
 {
-    OutputFile file(path);
+    durable::OutputFile file(path);
     QByteArray bytes;
     const QString rocDay = rocDate(request.day);
     const QString r = QString::number(today::rocYear(request.day));
@@ -307,7 +307,7 @@ ConversionResult convertDay(ConversionRows &rows, Connection &store, const Conve
     ConversionResult result;
     if (!request.list && !request.transfer)
         return result;
-    ensureFolder(request.folder);
+    durable::ensureFolder(request.folder);
     Pass pass{progress};
     pass.total = rows.rowsOfDay(request.day) * ((request.list ? 1 : 0) + (request.transfer ? 1 : 0));
     progress.report(0, pass.total);

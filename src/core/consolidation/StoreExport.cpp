@@ -1,11 +1,11 @@
 #include "consolidation/StoreExport.h"
 
-#include "consolidation/OutputFile.h"
 #include "data/BulkStatement.h"
 #include "data/Schema.h"
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
+#include "shared/OutputFile.h"
 #include "shared/Today.h"
 
 #include <QDir>
@@ -92,10 +92,10 @@ void endRecord(char *record)
 
 ExportResult writeExport(Connection &store, const QString &path, Progress &progress)
 {
-    ensureFolder(QFileInfo(path).absolutePath());
+    durable::ensureFolder(QFileInfo(path).absolutePath());
     ExportResult result;
     result.path = path;
-    OutputFile file(path);
+    durable::OutputFile file(path);
 
     // The progress runs over every row, voided or not: a count of them all reads no row, a count of the
     // rows to export would read the table once more.

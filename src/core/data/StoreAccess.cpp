@@ -1,6 +1,7 @@
 #include "data/StoreAccess.h"
 
 #include "data/Connection.h"
+#include "shared/DurableFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,12 +44,6 @@ std::optional<QString> readOnlyCause(const QString &path)
     return std::nullopt;
 }
 
-bool diskFull(const QString &path)
-{
-    struct statvfs disk {};
-    return ::statvfs(QFile::encodeName(folderOf(path)).constData(), &disk) == 0 && disk.f_bavail == 0;
-}
-
 QString lockedMessage(const QString &path)
 {
     return QStringLiteral("%1 %2 正被另一個程式使用而鎖住。\n請先結束使用它的程式，再試一次。").arg(kindOf(path), path);
@@ -74,13 +69,13 @@ std::optional<QString> causeOf(const QString &path, const QSqlError &error)
     case 6: // SQLITE_LOCKED
         return lockedMessage(path);
     case 13: // SQLITE_FULL: of this file's disk, or of another a statement wrote to (VACUUM INTO)
-        return diskFull(path) ? std::optional(diskFullMessage(path)) : std::nullopt;
+        return durable::diskFull(path) ? std::optional(diskFullMessage(path)) : std::nullopt;
     case 8:  // SQLITE_READONLY
     case 10: // SQLITE_IOERR
     case 14: // SQLITE_CANTOPEN
         if (const std::optional<QString> cause = readOnlyCause(path))
             return readOnlyMessage(path, *cause);
-        if (diskFull(path))
+        if (durable::diskFull(path))
             return diskFullMessage(path);
         if (code == 8)
             return readOnlyMessage(path, QStringLiteral("SQLite 以唯讀開啟了它"));
@@ -88,11 +83,6 @@ std::optional<QString> causeOf(const QString &path, const QSqlError &error)
     default:
         return std::nullopt;
     }
-}
-
-bool noRoomIn(const QString &folder, int error)
-{
-    return error == ENOSPC || error == EDQUOT || diskFull(QDir(folder).filePath(QStringLiteral("x")));
 }
 
 } // namespace nalo::access

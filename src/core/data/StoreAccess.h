@@ -17,9 +17,6 @@ QString kindOf(const QString &path);
 // the -wal and -shm files cannot be made. nullopt when none of these holds.
 std::optional<QString> readOnlyCause(const QString &path);
 
-// Whether the disk that holds path has no room left for this user.
-bool diskFull(const QString &path);
-
 QString lockedMessage(const QString &path);
 QString readOnlyMessage(const QString &path, const QString &cause);
 QString diskFullMessage(const QString &path);
@@ -27,8 +24,5 @@ QString diskFullMessage(const QString &path);
 // The clear message for a failure of SQLite on path, when its cause is one of the above (a lock, a
 // read-only file, folder or disk, a full disk); nullopt for any other failure.
 std::optional<QString> causeOf(const QString &path, const QSqlError &error);
-
-// Whether a failure to write into folder came from a full disk.
-bool noRoomIn(const QString &folder, int error);
 
 } // namespace nalo::access

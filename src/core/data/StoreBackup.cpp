@@ -78,7 +78,7 @@ Copy backUpDatabase(const QString &file, const QString &folder, const QDateTime 
         durable::renameDurably(part, copy);
     } catch (const NaloError &error) {
         removeParts(part);
-        if (access::noRoomIn(into.path(), 0))
+        if (durable::noRoomIn(into.path(), 0))
             throw NaloError(err::PathFileAccess,
                             QStringLiteral("備份資料夾 %1 所在的磁碟已滿，請清出磁碟空間（例如移走舊的備份）再試一次")
                                 .arg(QDir::toNativeSeparators(into.path())));

@@ -2,6 +2,7 @@
 
 #include "data/Schema.h"
 #include "data/StoreAccess.h"
+#include "shared/DurableFiles.h"
 #include "shared/NaloError.h"
 
 #include <QAtomicInteger>
@@ -169,7 +170,7 @@ std::optional<QString> writeProblem(const QString &path)
 {
     if (const std::optional<QString> cause = access::readOnlyCause(path))
         return access::readOnlyMessage(path, *cause);
-    if (access::diskFull(path))
+    if (durable::diskFull(path))
         return access::diskFullMessage(path);
     return std::nullopt;
 }

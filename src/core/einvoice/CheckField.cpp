@@ -1,7 +1,7 @@
 #include "einvoice/CheckField.h"
 
-#include "consolidation/OutputFile.h"
 #include "shared/NaloError.h"
+#include "shared/OutputFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,7 +73,7 @@ void installKey(const QString &source, const QString &target)
     if (!key || !file.atEnd())
         throw NaloError(err::InvalidArgument,
                         QStringLiteral("%1 不是電子發票金鑰：金鑰是 32 個十六進位數字。").arg(QFileInfo(source).absoluteFilePath()));
-    consolidation::OutputFile out(target);
+    durable::OutputFile out(target);
     out.restrictToOwner();
     out.write(key->toHex().toUpper() + '\n');
     out.commit();

@@ -1,8 +1,8 @@
 #include "einvoice/MigCarry.h"
 
-#include "consolidation/OutputFile.h"
 #include "einvoice/MigOutbox.h"
 #include "shared/NaloError.h"
+#include "shared/OutputFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,8 +46,8 @@ CarryResult carryMessages(Connection &store, const QString &exportPath, const QS
             continue;
         }
         const QByteArray bytes = source.readAll();
-        consolidation::ensureFolder(result.folder);
-        consolidation::OutputFile copy(QDir(result.folder).filePath(messageFileName(r.kind, r.number)));
+        durable::ensureFolder(result.folder);
+        durable::OutputFile copy(QDir(result.folder).filePath(messageFileName(r.kind, r.number)));
         copy.write(bytes);
         copy.commit();
         carried << r;

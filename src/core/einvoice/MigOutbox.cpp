@@ -1,10 +1,10 @@
 #include "einvoice/MigOutbox.h"
 
-#include "consolidation/OutputFile.h"
 #include "data/Schema.h"
 #include "einvoice/MigRules.h"
 #include "einvoice/MigSchemaCheck.h"
 #include "shared/NaloError.h"
+#include "shared/OutputFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -116,8 +116,8 @@ MessageWrite writeMessage(Connection &store, MigKind kind, const QString &number
         setState(store, kind, number, state::Refused, result.problems.join(QStringLiteral("；")));
         return result;
     }
-    consolidation::ensureFolder(folder);
-    consolidation::OutputFile file(QDir(folder).filePath(messageFileName(kind, number)));
+    durable::ensureFolder(folder);
+    durable::OutputFile file(QDir(folder).filePath(messageFileName(kind, number)));
     file.write(xml);
     file.commit();
     result.path = file.path();

@@ -1,12 +1,12 @@
 #include "einvoice/TurnkeyHandOver.h"
 
-#include "consolidation/OutputFile.h"
 #include "data/Schema.h"
 #include "einvoice/MigCarry.h"
 #include "einvoice/MigRules.h"
 #include "einvoice/MigSchemaCheck.h"
 #include "shared/DurableFiles.h"
 #include "shared/NaloError.h"
+#include "shared/OutputFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,7 +29,7 @@ bool handedOverBefore(Connection &merge, const QString &file)
 void moveIntoSource(const QString &staged, const QString &turnkeyRoot, MigKind kind)
 {
     const QString target = turnkeySourceFolder(turnkeyRoot, kind);
-    consolidation::ensureFolder(target);
+    durable::ensureFolder(target);
     durable::renameDurably(staged, QDir(target).filePath(QFileInfo(staged).fileName()));
 }
 
@@ -123,8 +123,8 @@ HandOverResult handOverMessages(Connection &merge, const QStringList &messageFol
                 ++result.alreadyHandedOver;
                 continue;
             }
-            consolidation::ensureFolder(staging);
-            consolidation::OutputFile staged(QDir(staging).filePath(name));
+            durable::ensureFolder(staging);
+            durable::OutputFile staged(QDir(staging).filePath(name));
             staged.write(bytes);
             staged.commit();
             merge.inTransaction([&] {

@@ -1,6 +1,5 @@
 #include "setup/DemoStore.h"
 
-#include "consolidation/OutputFile.h"
 #include "counter/Checkout.h"
 #include "counter/SaleLines.h"
 #include "data/Connection.h"
@@ -13,6 +12,7 @@
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
+#include "shared/OutputFile.h"
 #include "shared/Today.h"
 
 #include <QDir>
@@ -123,7 +123,7 @@ void removeAll(const QStringList &paths)
 // range of today's period, and four sales through the real checkout, one for each choice of the buyer.
 void issueDemoInvoices(Connection &connection, const QList<DemoStore::Product> &products, const QString &keyFile)
 {
-    consolidation::OutputFile key(keyFile);
+    durable::OutputFile key(keyFile);
     key.restrictToOwner();
     key.write(QByteArrayLiteral("FE05F029154F6AA67A78B338ED2F6601\n"));
     key.commit();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace nalo::durable {
@@ -97,6 +98,17 @@ bool removeDurably(const QString &path)
         return false;
     }
     return true;
+}
+
+bool diskFull(const QString &path)
+{
+    struct statvfs disk {};
+    return ::statvfs(QFile::encodeName(folderOf(path)).constData(), &disk) == 0 && disk.f_bavail == 0;
+}
+
+bool noRoomIn(const QString &folder, int error)
+{
+    return error == ENOSPC || error == EDQUOT || diskFull(QDir(folder).filePath(QStringLiteral("x")));
 }
 
 } // namespace nalo::durable

@@ -34,4 +34,9 @@ void renameDurably(const QString &from, const QString &to);
 // Remove path when it is there, then sync its folder; false (and nothing thrown) when it cannot go.
 bool removeDurably(const QString &path);
 
+// Whether the disk that holds path has no room left for this user.
+bool diskFull(const QString &path);
+// Whether a failure to write into folder (errno error) came from a full disk.
+bool noRoomIn(const QString &folder, int error);
+
 } // namespace nalo::durable

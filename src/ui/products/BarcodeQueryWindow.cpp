@@ -4,12 +4,12 @@
 
 #include "counter/SalesScreen.h"
 #include "products/BarcodeQuery.h"
-#include "utilities/recycle.xpm"
 #include "shared/NaloError.h"
 #include "shared/ScreenPlaces.h"
 #include "shared/WindowParts.h"
 #include "utilities/OwnedWindow.h"
 #include "utilities/StartupCalculator.h"
+#include "utilities/recycle.xpm"
 
 #include <QScreen>
 #include <QWindow>

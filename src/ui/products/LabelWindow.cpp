@@ -7,11 +7,11 @@
 #include "platform/QtSerialLine.h"
 #include "products/LabelRun.h"
 #include "products/MasterRefresh.h"
-#include "utilities/recycle.xpm"
 #include "shared/BackgroundJob.h"
 #include "shared/NaloError.h"
 #include "shared/TextFields.h"
 #include "transactions/ModalWindow.h"
+#include "utilities/recycle.xpm"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,5 @@
-#include "consolidation/OutputFile.h"
+#include "shared/OutputFile.h"
 
-#include "data/StoreAccess.h"
 #include "shared/DurableFiles.h"
 #include "shared/NaloError.h"
 
@@ -12,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace nalo::consolidation {
+namespace nalo::durable {
 
 void ensureFolder(const QString &folder)
 {
@@ -61,9 +60,9 @@ void OutputFile::fail(const QString &what)
     const int error = errno;
     m_file.cancelWriting();
     // A full disk often comes back from the commit as "Unknown error": say what it is.
-    const QString why = access::noRoomIn(durable::folderOf(m_path), error) ? QStringLiteral("磁碟已滿，請清出磁碟空間再試一次")
+    const QString why = durable::noRoomIn(durable::folderOf(m_path), error) ? QStringLiteral("磁碟已滿，請清出磁碟空間再試一次")
                                                                            : what;
     throw NaloError(err::PathFileAccess, QStringLiteral("無法寫入 %1：%2").arg(QDir::toNativeSeparators(m_path), why));
 }
 
-} // namespace nalo::consolidation
+} // namespace nalo::durable

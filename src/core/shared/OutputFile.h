@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <QString>
 
-namespace nalo::consolidation {
+namespace nalo::durable {
 
 // Create folder (and its parents) when it is missing; throws NaloError(err::PathFileAccess) naming it
 // when it cannot, or when a file stands in its place.
@@ -34,4 +34,4 @@ private:
     QSaveFile m_file;
 };
 
-} // namespace nalo::consolidation
+} // namespace nalo::durable
