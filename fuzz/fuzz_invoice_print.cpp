@@ -10,6 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "counter/InvoicePrint.h"
+#include "shared/Amounts.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
 

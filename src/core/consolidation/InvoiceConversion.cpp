@@ -3,6 +3,7 @@
 #include "consolidation/MergeTableRows.h"
 #include "counter/InvoicePrint.h"
 #include "einvoice/EinvoiceRules.h"
+#include "shared/Amounts.h"
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
@@ -149,7 +150,7 @@ void writeTransfer(ConversionRows &rows, Connection &store, const ConversionRequ
         if (!row.order.trimmed().isEmpty())
             return; // an invoice of a customer order is not transferred
         const double price = row.price;
-        const qint32 net = counter::netAmount(price);
+        const qint32 net = netAmount(price);
         const double tax = price - net;
         if (net == 0)
             return;
@@ -205,7 +206,7 @@ void writeTransfer(ConversionRows &rows, Connection &store, const ConversionRequ
         double untaxed = 0;
         for (qsizetype k = 0; k < items.size(); ++k) {
             const ConversionRows::Item &item = items[k];
-            const double amount = k + 1 == items.size() ? net - untaxed : counter::netAmount(item.price * item.quantity);
+            const double amount = k + 1 == items.size() ? net - untaxed : netAmount(item.price * item.quantity);
             untaxed += amount;
             const QVariant product =
                 store.value(QStringLiteral("SELECT 產品編號 FROM 料號主檔 WHERE 料號 = ?"), {item.part});

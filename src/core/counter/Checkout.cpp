@@ -7,6 +7,7 @@
 #include "einvoice/Issue.h"
 #include "einvoice/MigOutbox.h"
 #include "einvoice/NumberRanges.h"
+#include "shared/Amounts.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
 #include "shared/Today.h"

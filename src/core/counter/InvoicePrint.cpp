@@ -3,6 +3,7 @@
 #include "counter/Checkout.h"
 #include "counter/SaleLines.h"
 #include "platform/LptChannel.h"
+#include "shared/Amounts.h"
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
@@ -168,16 +169,6 @@ void salesBody(Invoice &invoice, const PrintInput &input, const QList<PrintLine>
 }
 
 } // namespace
-
-qint32 netAmount(double amount)
-{
-    return toInt32(std::floor(amount * 100 / 105 + 0.5));
-}
-
-qint32 taxAmount(double amount)
-{
-    return toInt32(amount - netAmount(amount));
-}
 
 QByteArray invoiceBytes(const PrintInput &input, const QList<PrintLine> &lines, int &formsPrinted)
 {

@@ -43,8 +43,4 @@ QList<PrintLine> reprintCopy(Connection &connection);
 // is closed either way.
 int printInvoice(Connection &connection, const PrintInput &input, const QString &lpt1Path);
 
-// net(x) and tax(x) of a tax-inclusive amount (5 %): net is x / 1.05 rounded half up.
-qint32 netAmount(double amount);
-qint32 taxAmount(double amount);
-
 } // namespace nalo::counter

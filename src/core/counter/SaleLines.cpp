@@ -1,5 +1,6 @@
 #include "counter/SaleLines.h"
 
+#include "shared/Amounts.h"
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
@@ -84,13 +85,6 @@ Message clearSaleQuestion()
 {
     return Message{QStringLiteral("   確定要刪除全部資料？           "), QStringLiteral("刪除全部資料?"),
                    BoxIcon::Question, BoxButtons::YesNo};
-}
-
-double storedNumber(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return numericValue(value.toString());
-    return value.toDouble();
 }
 
 QList<SaleLine> storedLines(Connection &connection, const QString &table)

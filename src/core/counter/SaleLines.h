@@ -37,10 +37,6 @@ void clearSale(Connection &connection);
 // The question asked before clearing.
 Message clearSaleQuestion();
 
-// A number column as stored. Files made before the columns were typed may hold a text there (a grid
-// edit such as "3元"): it counts as the number it begins with.
-double storedNumber(const QVariant &value);
-
 // The lines of 臨時銷售檔 (or of 重印檔, which has the same columns) in the order they were keyed, read
 // the one way that the running total, checkout and the printout share: 數量 as a whole number (halves to
 // even, as it is stored in a sale), the other numbers by storedNumber.

@@ -1,8 +1,8 @@
 #include "einvoice/Issue.h"
 
-#include "counter/InvoicePrint.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/NumberRanges.h"
+#include "shared/Amounts.h"
 #include "shared/Today.h"
 
 #include <QRandomGenerator>
@@ -37,12 +37,12 @@ QString randomCode()
 
 qint64 untaxedAmount(double total)
 {
-    return counter::netAmount(total);
+    return netAmount(total);
 }
 
 qint64 taxOf(double total)
 {
-    return counter::taxAmount(total);
+    return taxAmount(total);
 }
 
 std::optional<IssuedInvoice> issueInvoice(Connection &connection, const IssueInput &input)

@@ -1,8 +1,8 @@
 #include "einvoice/IssuedInvoice.h"
 
-#include "counter/SaleLines.h"
 #include "data/Schema.h"
 #include "einvoice/EinvoiceRules.h"
+#include "shared/Amounts.h"
 
 #include <QSqlQuery>
 
@@ -41,7 +41,7 @@ std::optional<IssuedInvoice> readIssuedInvoice(Connection &connection, const QSt
                                       "發票種類 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"),
                        {number, kKindCode}, [&](const QSqlQuery &q) {
                            found->items << InvoiceItem{q.value(0).toString(), q.value(1).toString(),
-                                                       counter::storedNumber(q.value(2)), q.value(3).toInt()};
+                                                       storedNumber(q.value(2)), q.value(3).toInt()};
                            if (q.value(4).toString() != QLatin1String("Y"))
                                ++live;
                        });

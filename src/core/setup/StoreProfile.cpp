@@ -3,6 +3,7 @@
 #include "counter/SaleLines.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/NumberRanges.h"
+#include "shared/Amounts.h"
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
@@ -145,7 +146,7 @@ ProfileTexts loadProfile(Connection &connection)
                            texts.emplace();
                            for (int field = 0; field < kProfileFieldCount; ++field)
                                (*texts)[field] = field == PettyCash
-                                                     ? plainNumber(counter::storedNumber(row.value(field)))
+                                                     ? plainNumber(storedNumber(row.value(field)))
                                                      : row.value(field).toString();
                        });
     if (!texts)

@@ -2,6 +2,7 @@
 
 #include "counter/Checkout.h"
 #include "counter/SaleLines.h"
+#include "shared/Amounts.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
 #include "shared/Today.h"
@@ -45,8 +46,8 @@ QList<InvoiceRow> liveAndCounterRows(Connection &connection, const QString &invo
                                       "ORDER BY rowid"),
                        {invoice}, [&](const QSqlQuery &q) {
                            rows << InvoiceRow{q.value(0).toLongLong(),          q.value(1).toString(),
-                                              q.value(2).toString(),             counter::storedNumber(q.value(3)),
-                                              counter::storedNumber(q.value(4)), q.value(5).toString(),
+                                              q.value(2).toString(),             storedNumber(q.value(3)),
+                                              storedNumber(q.value(4)), q.value(5).toString(),
                                               q.value(6).toString(),             q.value(7).toString(),
                                               q.value(8).toString(),             q.value(9).toString(),
                                               q.value(10).toString()};

@@ -1,5 +1,6 @@
 #include "TestStore.h"
 #include "counter/InvoicePrint.h"
+#include "shared/Amounts.h"
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
 
