@@ -283,31 +283,6 @@ QStringList writeRecordedMessage(Connection &store, const StoreInfo &profile, Mi
     }
 }
 
-MessageReturn takeBackWithMessage(Connection &store, const QString &invoice, const QList<qint64> &listed,
-                                  const StoreInfo &profile, SaleRow &saleRow, const StallMessages &where,
-                                  const QTime &now)
-{
-    MessageReturn result;
-    const QTime time(now.hour(), now.minute(), now.second());
-    result.taken = transactions::takeBackInvoice(
-        store, invoice, listed, profile, saleRow,
-        [&](transactions::ReturnOutcome outcome, const QList<qint64> &takenRowids) {
-            if (!schema::hasEinvoiceTables(store) || !readIssuedInvoice(store, invoice))
-                return;
-            if (outcome == transactions::ReturnOutcome::Voided) {
-                recordVoid(store, invoice, today::date(), time);
-                result.kind = MigKind::F0501;
-                result.number = invoice;
-            } else {
-                result.number = recordAllowance(store, profile, invoice, takenRowids, today::date(), time);
-                result.kind = MigKind::G0401;
-            }
-        });
-    if (result.kind)
-        result.problems = writeRecordedMessage(store, profile, *result.kind, result.number, where);
-    return result;
-}
-
 OutboxResult runOutbox(Connection &store, const StoreInfo &profile, const StallMessages &where)
 {
     ensureMessageTables(store);

@@ -7,7 +7,6 @@
 #include "platform/DeviceMap.h"
 #include "shared/Dialogs.h"
 #include "shared/StoreInfo.h"
-#include "transactions/SalesReturn.h"
 
 #include <QDate>
 #include <QList>
@@ -50,20 +49,6 @@ QString recordAllowance(Connection &store, const StoreInfo &profile, const QStri
 // Write the message of a recorded void or allowance (after the return's commit); the problems as above.
 QStringList writeRecordedMessage(Connection &store, const StoreInfo &profile, MigKind kind, const QString &number,
                                  const StallMessages &where);
-
-struct MessageReturn {
-    transactions::ReturnResult taken;
-    std::optional<MigKind> kind; // F0501 or G0401 when an e-invoice gave something back
-    QString number;              // the message's number: the invoice's, or the allowance's
-    QStringList problems;        // why its file was not written (the return is stored all the same)
-};
-
-// The sales return of the returns window with the e-invoice's message: takeBackInvoice, and inside its
-// transaction the void (a same-day invoice) or the allowance (lines of an earlier day's) when the
-// invoice is electronic; after the commit its file is written.
-MessageReturn takeBackWithMessage(Connection &store, const QString &invoice, const QList<qint64> &listed,
-                                  const StoreInfo &profile, SaleRow &saleRow, const StallMessages &where,
-                                  const QTime &now = QTime::currentTime());
 
 // The allowance slip (折讓證明單) of a recorded allowance, as lines for the receipt printer: the form's
 // title, the allowance's number and day, seller, buyer and the original invoice, each line taken back

@@ -8,6 +8,7 @@
 #include "shared/SharedRecords.h"
 #include "shared/TextFields.h"
 #include "shared/WindowParts.h"
+#include "transactions/EinvoiceReturn.h"
 #include "transactions/ModalWindow.h"
 
 #include <QHeaderView>
@@ -121,7 +122,7 @@ void ReturnsWindow::confirm()
         if (m_dialogs.message(returnQuestion()) == Answer::Yes) {
             const QModelIndex current = DataGrid1->currentIndex();
             const DeviceMap map = DeviceMap::load();
-            const einvoice::MessageReturn result = einvoice::takeBackWithMessage(
+            const transactions::MessageReturn result = transactions::takeBackWithMessage(
                 *m_connection, invoice, m_listing->rowidsFrom(current.isValid() ? current.row() : 0),
                 shared().storeInfo, shared().saleRow, einvoice::StallMessages::of(map));
             if (result.taken.outcome == ReturnOutcome::NothingToTakeBack)

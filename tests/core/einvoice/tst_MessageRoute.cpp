@@ -13,12 +13,15 @@
 #include "einvoice/NumberRanges.h"
 #include "platform/DeviceMap.h"
 #include "shared/Today.h"
+#include "transactions/EinvoiceReturn.h"
 
 #include <QSettings>
 #include <QtTest>
 
 using namespace nalo;
 using namespace nalo::einvoice;
+using nalo::transactions::MessageReturn;
+using nalo::transactions::takeBackWithMessage;
 using nalo::test::naloctl;
 using nalo::test::Run;
 

@@ -11,11 +11,14 @@
 #include "einvoice/NumberRanges.h"
 #include "shared/NaloError.h"
 #include "shared/Today.h"
+#include "transactions/EinvoiceReturn.h"
 
 #include <QtTest>
 
 using namespace nalo;
 using namespace nalo::einvoice;
+using nalo::transactions::MessageReturn;
+using nalo::transactions::takeBackWithMessage;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "einvoice/MigStall.h"
 #include "einvoice/TurnkeyHandOver.h"
 #include "shared/Today.h"
+#include "transactions/EinvoiceReturn.h"
 
 namespace nalo::crash {
 
@@ -35,7 +36,7 @@ void sellVoidCarry(Connection &store)
     const int serial = number.mid(2).toInt();
     if (serial % 3 == 0) {
         SaleRow row;
-        einvoice::takeBackWithMessage(store, number, {}, profile, row, where);
+        transactions::takeBackWithMessage(store, number, {}, profile, row, where);
     }
     const QString exportFile = QStringLiteral("usb/%1A01nalosale2.txt").arg(serial / 8, 8, 10, QChar(u'0'));
     einvoice::carryWithExport(store, profile, exportFile, where);
