@@ -100,7 +100,7 @@ int runMerge(const QStringList &arguments)
         result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress,
                                                history::historyStep(map));
         progress.finish();
-        handOver = einvoice::handOverLoaded(merge, QDir::currentPath(), result, map);
+        handOver = einvoice::handOverLoaded(merge, QDir::currentPath(), result.loadedNames(), map);
     } catch (const NaloError &e) {
         return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));
     }

@@ -1,7 +1,6 @@
 #include "consolidation/InvoiceConversion.h"
 
 #include "consolidation/MergeTableRows.h"
-#include "counter/InvoicePrint.h"
 #include "einvoice/EinvoiceRules.h"
 #include "shared/Amounts.h"
 #include "shared/Big5.h"

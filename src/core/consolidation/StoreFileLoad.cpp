@@ -269,4 +269,12 @@ Message loadReport(const LoadResult &result)
     return {lines.join(u'\n'), QStringLiteral("載入結果"), trouble ? BoxIcon::Exclamation : BoxIcon::Information};
 }
 
+QStringList LoadResult::loadedNames() const
+{
+    QStringList names;
+    for (const LoadedFile &file : loaded)
+        names << file.name;
+    return names;
+}
+
 } // namespace nalo::consolidation

@@ -55,6 +55,8 @@ struct LoadResult {
     QList<LoadedFile> loaded;
     QList<RefusedFile> refused;
     qint64 rows = 0;
+
+    QStringList loadedNames() const; // the names of the loaded files, as they were waiting
 };
 
 // The confirmed load, on a connection to nalomerge.mdb: the waiting store files are read once each, in

@@ -139,14 +139,11 @@ HandOverResult handOverMessages(Connection &merge, const QStringList &messageFol
     return result;
 }
 
-HandOverResult handOverLoaded(Connection &merge, const QString &folder, const consolidation::LoadResult &load,
+HandOverResult handOverLoaded(Connection &merge, const QString &folder, const QStringList &loadedFileNames,
                               const DeviceMap &map)
 {
-    QStringList names;
-    for (const consolidation::LoadedFile &loaded : load.loaded)
-        names << loaded.name;
     try {
-        return handOverMessages(merge, carriedFoldersOf(folder, names), map.turnkeyFolder(),
+        return handOverMessages(merge, carriedFoldersOf(folder, loadedFileNames), map.turnkeyFolder(),
                                 map.migSchemaFolder());
     } catch (const NaloError &error) {
         HandOverResult result;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "consolidation/StoreFileLoad.h"
 #include "data/Connection.h"
 #include "einvoice/MigMessages.h"
 #include "platform/DeviceMap.h"
@@ -52,10 +51,10 @@ HandOverResult handOverMessages(Connection &merge, const QStringList &messageFol
 // The message folders that came with the loaded store files in folder (those that are there).
 QStringList carriedFoldersOf(const QString &folder, const QStringList &loadedFileNames);
 
-// The load's part, after its commit: hand over the messages that came with the loaded files, to the
-// folders of map (folders/turnkey, folders/mig-schema). A failure is kept in the result, never thrown:
-// the load stands, and the next load hands over what is left.
-HandOverResult handOverLoaded(Connection &merge, const QString &folder, const consolidation::LoadResult &load,
+// The load's part, after its commit: hand over the messages that came with the loaded files (their
+// names in folder), to the folders of map (folders/turnkey, folders/mig-schema). A failure is kept in
+// the result, never thrown: the load stands, and the next load hands over what is left.
+HandOverResult handOverLoaded(Connection &merge, const QString &folder, const QStringList &loadedFileNames,
                               const DeviceMap &map);
 
 // The report, one line each: how many of each kind went to the upload client, how many had gone

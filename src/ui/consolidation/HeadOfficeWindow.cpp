@@ -87,7 +87,7 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
             loaded = ui::runInBackground<LoadResult>(openerBusy, [&](Progress &progress) {
                 Connection merge(kMergeFile);
                 LoadResult result = loadStoreFiles(merge, folder, progress, history::historyStep(map));
-                handOver = einvoice::handOverLoaded(merge, folder, result, map);
+                handOver = einvoice::handOverLoaded(merge, folder, result.loadedNames(), map);
                 return result;
             });
         } else {
