@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -310,13 +309,12 @@ DemoStore::Summary DemoStore::create(const QString &folder)
             });
         }
 
-        QSaveFile file(master);
-        if (!file.open(QIODevice::WriteOnly))
-            throw NaloError(err::PathFileAccess, QStringLiteral("無法寫入 %1：%2").arg(master, file.errorString()));
+        QByteArray lines;
         for (const Product &p : rows)
-            file.write(masterLine(p));
-        if (!file.commit())
-            throw NaloError(err::PathFileAccess, QStringLiteral("無法寫入 %1：%2").arg(master, file.errorString()));
+            lines += masterLine(p);
+        durable::OutputFile file(master);
+        file.write(lines);
+        file.commit();
 
         for (const QString &sub : {QStringLiteral("export"), QStringLiteral("conversion")})
             if (!dir.mkpath(sub))

@@ -29,7 +29,9 @@ OutputFile::OutputFile(const QString &path) : m_path(QFileInfo(path).absoluteFil
     // A folder in the file's place would only fail at the rename, after all the work.
     if (QFileInfo(m_path).isDir())
         fail(QStringLiteral("是一個資料夾"));
-    if (!m_file.open(QIODevice::WriteOnly))
+    // Unbuffered: each write() reaches the file or fails there. Buffered, the last bytes would only go
+    // at commit(), whose failed flush Qt 6.4 does not report: an empty file would take the name.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(m_file.errorString());
 }
 
@@ -43,10 +45,20 @@ void OutputFile::write(const QByteArray &bytes)
 {
     if (m_file.write(bytes) != bytes.size())
         fail(m_file.errorString());
+    m_written += bytes.size();
 }
 
 void OutputFile::commit()
 {
+    // Every byte must be in the file before it takes the name: the file's own size says so, whatever
+    // the layers above reported.
+    struct stat written {};
+    if (!m_file.flush() || ::fstat(m_file.handle(), &written) != 0)
+        fail(m_file.errorString());
+    if (written.st_size != m_written) {
+        errno = ENOSPC;
+        fail(QStringLiteral("只寫入 %1 / %2 位元組").arg(qint64(written.st_size)).arg(m_written));
+    }
     // QSaveFile syncs the file before it takes the name; the name itself is on the disk only once
     // the folder is synced.
     if (!m_file.commit())

@@ -32,6 +32,7 @@ private:
 
     QString m_path;
     QSaveFile m_file;
+    qint64 m_written = 0;
 };
 
 } // namespace nalo::durable

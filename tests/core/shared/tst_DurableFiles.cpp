@@ -2,16 +2,23 @@
 // file operations, seen through their observer, end each name with a sync of the folder that holds it.
 // Without that sync a power cut right after the job reported success could take the file back.
 
+#include "FileSizeLimit.h"
 #include "TestStore.h"
 #include "consolidation/InvoiceConversion.h"
 #include "consolidation/StoreExport.h"
 #include "consolidation/StoreFileLoad.h"
 #include "data/StoreBackup.h"
 #include "data/StoreRestore.h"
+#include "einvoice/CheckField.h"
+#include "einvoice/MigCarry.h"
+#include "einvoice/MigOutbox.h"
+#include "einvoice/MigXml.h"
+#include "einvoice/TurnkeyHandOver.h"
 #include "products/MasterFile.h"
 #include "products/MasterRefresh.h"
 #include "shared/Big5.h"
 #include "shared/DurableFiles.h"
+#include "shared/NaloError.h"
 #include "shared/Today.h"
 
 #include <QtTest>
@@ -63,6 +70,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+QByteArray cancelXml(const QString &number)
+{
+    return einvoice::migXml(einvoice::MigCancel{number, QDate(2003, 5, 12), einvoice::kConsumerBuyer,
+                                                QStringLiteral("12345675"), QDate(2003, 5, 12), QTime(15, 20),
+                                                QStringLiteral("銷貨退回")});
+}
+
 } // namespace
 
 class tst_DurableFiles : public QObject {
@@ -112,6 +126,68 @@ private slots:
         const backup::Restored restored = backup::restoreDatabase(copy.copy, QDateTime::currentDateTime());
         QCOMPARE(restoreSteps.named().last(), restored.database);
         QVERIFY2(restoreSteps.problem().isEmpty(), qPrintable(restoreSteps.problem()));
+    }
+
+    // A disk that takes no more bytes: every writer fails, leaves no file of its name and marks nothing
+    // (a file the size of its first buffer would otherwise be reported as written, empty).
+    void noWriterNamesAFileTheDiskDidNotTake()
+    {
+        using namespace einvoice;
+        test::TestStore store(true);
+        store.insertSale({});
+        NoProgress progress;
+        const QString outbox = store.path("outbox");
+        const QString turnkey = store.path("turnkey");
+        QVERIFY(QDir().mkpath(turnkey + "/UpCast"));
+        MigRecord record{MigKind::F0501, "AB00000001", "AB00000001", "2003/05/12", "15:20:00", "銷貨退回"};
+        recordMessage(store.db(), record);
+        record.number = record.invoice = "AB00000002";
+        recordMessage(store.db(), record);
+        writeMessage(store.db(), MigKind::F0501, "AB00000002", cancelXml("AB00000002"), outbox, {});
+        const QString carried = store.path("usb/20030512A01nalosale2.einvoice");
+        QVERIFY(QDir().mkpath(carried));
+        QVERIFY(QFile::copy(outbox + "/F0501_AB00000002.xml", carried + "/F0501_AB00000002.xml"));
+        Connection merge(kMergeFile);
+        ensureHandOverTable(merge);
+        writeFile(store.path("key.txt"), "FE05F029154F6AA67A78B338ED2F6601\n");
+        QVERIFY(QFile::copy(consolidation::exportDay(store.db(), store.profile(), today::date(), store.path("day"), progress).path,
+                            store.path("20030512A01nalosale2.txt")));
+        consolidation::loadStoreFiles(merge, store.path(QString()), progress);
+
+        const struct {
+            const char *job;
+            std::function<void()> run;
+            QString name; // must not be there afterwards
+        } writers[] = {
+            {"export", [&] { consolidation::exportDay(store.db(), store.profile(), today::date(), store.path("out"), progress); },
+             store.path("out/" + consolidation::exportFileName(store.profile(), today::date()))},
+            {"message", [&] { writeMessage(store.db(), MigKind::F0501, "AB00000001", cancelXml("AB00000001"), outbox, {}); },
+             outbox + "/F0501_AB00000001.xml"},
+            {"carry", [&] { carryMessages(store.db(), store.path("usb2/20030512A01nalosale2.txt"), outbox); },
+             store.path("usb2/20030512A01nalosale2.einvoice/F0501_AB00000002.xml")},
+            {"hand-over", [&] { handOverMessages(merge, {carried}, turnkey, {}); },
+             turnkeySourceFolder(turnkey, MigKind::F0501) + "/F0501_AB00000002.xml"},
+            {"conversion", [&] { consolidation::convertDay(merge, store.db(), {today::date(), "7", store.path("conv")}, progress); },
+             store.path("conv")},
+            {"key", [&] { installKey(store.path("key.txt"), store.path("einvoice.key")); }, store.path("einvoice.key")},
+        };
+        for (const auto &writer : writers) {
+            bool failed = false;
+            {
+                test::FileSizeLimit full(16);
+                try {
+                    writer.run();
+                } catch (const NaloError &error) {
+                    failed = error.number() == err::PathFileAccess;
+                }
+            }
+            QVERIFY2(failed, writer.job);
+            const QStringList left = QFileInfo(writer.name).isDir() ? QDir(writer.name).entryList(QDir::Files) : QStringList();
+            QVERIFY2(QFileInfo(writer.name).isDir() ? left.isEmpty() : !QFileInfo::exists(writer.name), writer.job);
+        }
+        QCOMPARE(messageRecord(store.db(), MigKind::F0501, "AB00000001").state, einvoice::state::Recorded);
+        QCOMPARE(messageRecord(store.db(), MigKind::F0501, "AB00000002").state, einvoice::state::Written);
+        QCOMPARE(merge.value("SELECT count(*) FROM 電子發票交付").toInt(), 0);
     }
 };
 
