@@ -34,6 +34,34 @@ private slots:
                  nalosale.readAllStandardError().constData());
     }
 
+    // On a store PC reached by ssh, or from a script: the answers need no display, and ./run pos says what
+    // it needs instead of building everything and ending in Qt's abort.
+    void withoutADisplay()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        const auto run = [&](const QString &program, const QStringList &arguments) {
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.start(program, arguments);
+            if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
+                return std::pair{-1, QString()};
+            return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()
+                                                                   + process.readAllStandardError())};
+        };
+        const QString nalosale = qEnvironmentVariable("NALO_NALOSALE");
+        QCOMPARE(run(nalosale, {"--version"}), std::pair(0, QStringLiteral("nalosale %1\n").arg(NALO_VERSION)));
+        for (const QString &option : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+            const auto [code, text] = run(nalosale, {option});
+            QCOMPARE(code, 0);
+            QVERIFY2(text.startsWith("用法：nalosale [門市資料夾]\n") && text.contains("--version"), qPrintable(text));
+        }
+        const auto [code, text] = run(QStringLiteral(NALO_SOURCE_DIR "/run"), {"pos"});
+        QCOMPARE(code, 1);
+        QVERIFY2(text.contains("needs a display") && !text.contains("Installing"), qPrintable(text));
+    }
+
     void aStartUpFailureIsAlsoOneLineOnStandardError()
     {
         QTemporaryDir dir; // no nalo.mdb here
