@@ -9,6 +9,7 @@
 #include "einvoice/ProofContent.h"
 #include "platform/DeviceMap.h"
 #include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -19,11 +20,21 @@ namespace {
 
 const QString kHelpHint = QStringLiteral("\n請看 naloctl einvoice --help");
 
+// The examples name the period of today, so what a shop copies from them is the period it needs.
+QString addExample()
+{
+    return QStringLiteral("numbers add %1 AB 12345600 12345649").arg(einvoice::periodOf(today::date()));
+}
+
 int listRanges(Connection &connection)
 {
+    const QString current = einvoice::periodOf(today::date());
+    out() << QStringLiteral("本期：%1（%2）\n").arg(current, einvoice::periodName(current));
     const QList<einvoice::NumberRange> all = einvoice::ranges(connection);
     if (all.isEmpty()) {
-        out() << QStringLiteral("還沒有登錄電子發票號碼；以 naloctl einvoice numbers add 期別 字軌 起號 迄號 登錄\n");
+        out() << QStringLiteral("還沒有登錄電子發票號碼；以 naloctl einvoice numbers add 期別 字軌 起號 迄號 登錄，例如 "
+                                "naloctl einvoice ")
+                     + addExample() + u'\n';
         out().flush();
         return kDone;
     }
@@ -46,9 +57,8 @@ int numbers(Connection &connection, const QStringList &rest)
     if (rest.isEmpty())
         return listRanges(connection);
     if (rest[0] != QLatin1String("add") || rest.size() != 5)
-        return fail(QStringLiteral("用法：naloctl einvoice numbers [add 期別 字軌 起號 迄號]，例如 "
-                                   "naloctl einvoice numbers add 11512 AB 12345600 12345649")
-                        + kHelpHint,
+        return fail(QStringLiteral("用法：naloctl einvoice numbers [add 期別 字軌 起號 迄號]，例如 naloctl einvoice ")
+                        + addExample() + kHelpHint,
                     kUsage);
     const einvoice::NumberRange r = einvoice::addRange(connection, rest[1], rest[2].toUpper(), rest[3], rest[4]);
     out() << QStringLiteral("已登錄 %1 %2 的號碼 %3 到 %4，共 %5 號\n")
@@ -97,12 +107,16 @@ int runEinvoice(const QStringList &arguments)
     const CommandLine line{
         QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip ..."),
         QStringLiteral("電子發票的設定：\n"
-                       "  numbers                              列出登錄的號碼與已用、剩餘的號碼\n"
-                       "  numbers add 期別 字軌 起號 迄號      登錄總公司分配的號碼，例如 numbers add 11512 AB 12345600 12345649\n"
+                       "  numbers                              列出本期與登錄的號碼、已用、剩餘的號碼\n"
+                       "  numbers add 期別 字軌 起號 迄號      登錄總公司分配的號碼，例如 ")
+            + addExample()
+            + QStringLiteral("\n"
                        "  key 檔案                             安裝財政部平台的 QR Code 金鑰（32 個十六進位數字）到 einvoice.key\n"
                        "  proof 發票號碼 --png 檔案 | --print  寫出或印出一張發票的證明聯（補印）\n"
                        "  outbox                               列出還沒隨匯出檔帶出的財政部訊息，補寫缺少的訊息檔\n"
-                       "  blank 期別                           為已結束的期別寫出空白號碼訊息（E0402），例如 blank 11402\n"
+                       "  blank 期別                           為已結束的期別寫出空白號碼訊息（E0402），例如 blank ")
+            + einvoice::periodOf(today::date().addMonths(-2))
+            + QStringLiteral("\n"
                        "  slip 折讓單號                        再印一張折讓證明單"),
         {pngOption, printOption}};
     QCommandLineParser parser;

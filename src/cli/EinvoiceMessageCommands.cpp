@@ -1,9 +1,11 @@
 #include "AllowanceSlipPrint.h"
 #include "Cli.h"
 #include "data/StoreCheck.h"
+#include "einvoice/EinvoiceRules.h"
 #include "einvoice/MigStall.h"
 #include "platform/DeviceMap.h"
 #include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QDir>
 
@@ -50,8 +52,12 @@ int runEinvoiceOutbox(const QStringList &rest)
 
 int runEinvoiceBlank(const QStringList &rest)
 {
-    if (rest.size() != 1)
-        return fail(QStringLiteral("用法：naloctl einvoice blank 期別，例如 naloctl einvoice blank 11402（114年01-02月）"), kUsage);
+    if (rest.size() != 1) {
+        const QString last = einvoice::periodOf(today::date().addMonths(-2));
+        return fail(QStringLiteral("用法：naloctl einvoice blank 期別，例如 naloctl einvoice blank %1（%2）")
+                        .arg(last, einvoice::periodName(last)),
+                    kUsage);
+    }
     if (const std::optional<QString> problem = storeStartProblem())
         return fail(*problem);
     einvoice::BlankResult result;

@@ -254,6 +254,46 @@ private slots:
         QVERIFY(!rows.next());
     }
 
+    // The period the shop needs is the one of today: the listing names it and the examples use it. A job
+    // run from cron (no session, so no XDG_RUNTIME_DIR) writes nothing but its own lines.
+    void einvoiceNumbersNamesTheCurrentPeriodQuietlyWithoutASession()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(naloctl(dir.path(), {"init", "--name", "門市", "--store-code", "A01", "--tax-number", "12345675",
+                                      "--address", "台北市信義路1號"})
+                     .code,
+                 0);
+        const auto run = [&](const QStringList &arguments) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(name);
+            env.insert("NALO_TODAY", "2026-11-05");
+            process.setProcessEnvironment(env);
+            process.setWorkingDirectory(dir.path());
+            process.start(qEnvironmentVariable("NALO_NALOCTL"), arguments);
+            process.waitForFinished(60'000);
+            return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                       QString::fromUtf8(process.readAllStandardError())};
+        };
+        Run listed = run({"einvoice", "numbers"});
+        QCOMPARE(listed.err, QString());
+        QCOMPARE(listed.code, 0);
+        QVERIFY2(listed.out.startsWith("本期：11512（115年11-12月）\n"), qPrintable(listed.out));
+        QVERIFY2(listed.out.contains("numbers add 11512 AB 12345600 12345649"), qPrintable(listed.out));
+        QCOMPARE(run({"einvoice", "numbers", "add", "11512", "AB", "12345600", "12345649"}).code, 0);
+        listed = run({"einvoice", "numbers"});
+        QCOMPARE(listed.err, QString());
+        QVERIFY2(listed.out.contains("11512  115年11-12月  AB12345600-12345649"), qPrintable(listed.out));
+
+        const Run help = run({"einvoice", "--help"});
+        QVERIFY2(help.out.contains("numbers add 11512 AB 12345600 12345649") && help.out.contains("blank 11510"),
+                 qPrintable(help.out));
+        const Run wrong = run({"einvoice", "numbers", "add", "11512"});
+        QCOMPARE(wrong.code, 2);
+        QVERIFY2(wrong.err.contains("naloctl einvoice numbers add 11512 AB"), qPrintable(wrong.err));
+    }
+
     void demoMakesReadyStore()
     {
         QTemporaryDir base;
