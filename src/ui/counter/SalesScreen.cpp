@@ -32,6 +32,7 @@
 #include "shared/WindowParts.h"
 #include "transactions/ReturnsWindow.h"
 #include "transactions/VoidRegisterWindow.h"
+#include "utilities/Calculator.h"
 #include "utilities/AboutBox.h"
 #include "utilities/MenuCalculator.h"
 #include "utilities/OwnedWindow.h"
@@ -306,6 +307,11 @@ CounterScreen SalesScreen::screen() const
              : Check1[1]->isChecked() ? OrderMode::Settlement
                                       : OrderMode::None;
     return s;
+}
+
+std::optional<QString> SalesScreen::amountDue() const
+{
+    return utilities::amountDueCopy(Check1[0]->isChecked(), Text1[Price]->text(), Text2->text());
 }
 
 Answer SalesScreen::ask(const Message &message)
@@ -667,8 +673,8 @@ QString SalesScreen::amountReceived() const
     // The calculator beside the screen first, else one opened from the menu.
     for (CalculatorWindow *calculator : {static_cast<CalculatorWindow *>(windows::openWindow<StartupCalculator>()),
                                          static_cast<CalculatorWindow *>(windows::openWindow<MenuCalculator>())})
-        if (calculator && !calculator->Text1[0]->text().trimmed().isEmpty())
-            return calculator->Text1[0]->text();
+        if (calculator && !calculator->amountReceived().isEmpty())
+            return calculator->amountReceived();
     return QString();
 }
 

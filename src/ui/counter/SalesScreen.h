@@ -94,6 +94,8 @@ public:
 
     // The values the counter rules read off the screen.
     nalo::counter::CounterScreen screen() const;
+    // What the change calculators copy into their "售價" each second, or nothing while they keep theirs.
+    std::optional<QString> amountDue() const;
 
     // Re-read the grid and the running total now (what Timer2 and Timer1 do).
     void refreshGrid();

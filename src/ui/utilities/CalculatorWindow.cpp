@@ -2,13 +2,11 @@
 
 #include "ui_CalculatorWindow.h"
 
-#include "counter/SalesScreen.h"
 #include "shared/ScreenPlaces.h"
 #include "shared/TextFields.h"
 #include "utilities/Calculator.h"
 #include "utilities/OwnedWindow.h"
 
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -23,8 +21,9 @@ constexpr int twips(int value)
 
 } // namespace
 
-CalculatorWindow::CalculatorWindow(SalesScreen &main, int topTwips, Qt::WindowFlags flags)
-    : QWidget(nullptr, flags), m_ui(std::make_unique<Ui::CalculatorWindow>()), m_main(main), m_topTwips(topTwips)
+CalculatorWindow::CalculatorWindow(QWidget &main, AmountDue amountDue, int topTwips, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags), m_ui(std::make_unique<Ui::CalculatorWindow>()), m_main(main),
+      m_amountDue(std::move(amountDue)), m_topTwips(topTwips)
 {
     m_ui->setupUi(this);
     nalo::windows::tieToOwner(*this, main);
@@ -37,7 +36,7 @@ CalculatorWindow::CalculatorWindow(SalesScreen &main, int topTwips, Qt::WindowFl
     Line1->setPalette(rule);
 
     // A new amount received replaces the old one.
-    nalo::ui::selectAllOnFocus(Text1[0]);
+    nalo::ui::selectAllOnFocus(Text1[Received]);
     for (int i = 0; i < int(Text1.size()); ++i) {
         Text1[i]->installEventFilter(this);
         nalo::ui::moveOnWithEnter(Text1[i]);
@@ -55,16 +54,21 @@ CalculatorWindow::~CalculatorWindow() = default;
 
 void CalculatorWindow::copyAmountDue()
 {
-    const std::optional<QString> due =
-        nalo::utilities::amountDueCopy(m_main.Check1[0]->isChecked(), m_main.Text1[6]->text(), m_main.Text2->text());
+    const std::optional<QString> due = m_amountDue();
     // The same text again would only throw away the cashier's cursor and selection.
-    if (due && *due != Text1[1]->text())
-        Text1[1]->setText(*due);
+    if (due && *due != Text1[Due]->text())
+        Text1[Due]->setText(*due);
+}
+
+QString CalculatorWindow::amountReceived() const
+{
+    const QString typed = Text1[Received]->text();
+    return typed.trimmed().isEmpty() ? QString() : typed;
 }
 
 void CalculatorWindow::computeChange()
 {
-    Text1[2]->setText(nalo::utilities::changeText(Text1[0]->text(), Text1[1]->text()));
+    Text1[Change]->setText(nalo::utilities::changeText(Text1[Received]->text(), Text1[Due]->text()));
 }
 
 bool CalculatorWindow::eventFilter(QObject *watched, QEvent *event)
@@ -80,7 +84,7 @@ bool CalculatorWindow::eventFilter(QObject *watched, QEvent *event)
     const int index = int(std::find(Text1.begin(), Text1.end(), watched) - Text1.begin());
     if (index >= int(Text1.size()))
         return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusOut && index == 0
+    if (event->type() == QEvent::FocusOut && index == Received
         && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         computeChange();
     return false;
@@ -89,8 +93,7 @@ bool CalculatorWindow::eventFilter(QObject *watched, QEvent *event)
 void CalculatorWindow::placeBesideMain()
 {
     // On a narrow screen it overlaps the sales screen rather than leave the screen.
-    // (SalesScreen::screen() gives its fields, not its screen.)
-    const QScreen *screen = m_main.QWidget::screen();
+    const QScreen *screen = m_main.screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), QSize(1 << 20, 1 << 20));
     const QRect frame = nalo::ui::places::beside(available, m_main.frameGeometry(), kFrameSize, twips(m_topTwips));
     move(frame.topLeft()); // a window's position is that of its frame

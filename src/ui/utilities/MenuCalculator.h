@@ -2,6 +2,8 @@
 
 #include "utilities/CalculatorWindow.h"
 
+class SalesScreen;
+
 // The change calculator of the menu item "計算機": a small tool window without minimize and maximize
 // buttons, 360 twips lower than the one shown at start-up.
 class MenuCalculator : public CalculatorWindow {

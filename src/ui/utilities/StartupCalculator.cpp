@@ -7,7 +7,7 @@
 #include <QPixmap>
 
 StartupCalculator::StartupCalculator(SalesScreen &main)
-    : CalculatorWindow(main, 960,
+    : CalculatorWindow(main, [&main] { return main.amountDue(); }, 960,
                        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                            Qt::WindowCloseButtonHint)
 {

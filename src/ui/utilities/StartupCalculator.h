@@ -2,6 +2,8 @@
 
 #include "utilities/CalculatorWindow.h"
 
+class SalesScreen;
+
 // The change calculator "計算機" that stands beside the sales screen from start-up: an ordinary
 // window with minimize and maximize buttons and the recycling icon.
 class StartupCalculator : public CalculatorWindow {
