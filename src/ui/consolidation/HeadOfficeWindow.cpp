@@ -52,8 +52,8 @@ HeadOfficeWindow::HeadOfficeWindow(Dialogs &dialogs, QWidget *parent)
     DataGrid1->setModel(m_rows);
     showRows(combinedSalesStatement());
 
-    connect(Command1[0], &QPushButton::clicked, this, &HeadOfficeWindow::convert);
-    connect(Command1[1], &QPushButton::clicked, this, &QDialog::accept);
+    connect(Command1[ConfirmButton], &QPushButton::clicked, this, &HeadOfficeWindow::convert);
+    connect(Command1[LeaveButton], &QPushButton::clicked, this, &QDialog::accept);
 }
 
 HeadOfficeWindow::~HeadOfficeWindow()
@@ -128,8 +128,8 @@ void HeadOfficeWindow::convert()
         request.day = DateField->date();
         request.storeCode = shared().storeInfo.地區等級;
         request.folder = map.conversionFolder();
-        request.list = Check1[1]->isChecked();
-        request.transfer = Check1[0]->isChecked();
+        request.list = Check1[ListBox]->isChecked();
+        request.transfer = Check1[TransferBox]->isChecked();
         const ConversionResult result = ui::runInBackground<ConversionResult>(m_busy, [&](Progress &progress) {
             Connection merge(kMergeFile);
             Connection store(kStoreFile);
@@ -157,8 +157,8 @@ void HeadOfficeWindow::convertPeriod(const DeviceMap &map)
     ConversionRequest request;
     request.storeCode = shared().storeInfo.地區等級;
     request.folder = map.conversionFolder();
-    request.list = Check1[1]->isChecked();
-    request.transfer = Check1[0]->isChecked();
+    request.list = Check1[ListBox]->isChecked();
+    request.transfer = Check1[TransferBox]->isChecked();
     const QString connection = map.historyDatabase();
     const QList<history::DayConversion> days =
         ui::runInBackground<QList<history::DayConversion>>(m_busy, [&](Progress &progress) {

@@ -41,8 +41,10 @@ public:
     // The menu entry at the head office: open() and the window modally.
     static void openFor(QWidget &opener, const nalo::ui::BusyView &openerBusy, nalo::Dialogs &dialogs);
 
-    std::array<QCheckBox *, 2> Check1{};     // 0 "轉MRG (*.MRG檔)", 1 "轉發票明細表(*.INO)"
-    std::array<QPushButton *, 2> Command1{}; // 0 "確 定", 1 "離開"
+    enum CheckBox { TransferBox = 0 /* "轉MRG (*.MRG檔)" */, ListBox = 1 /* "轉發票明細表(*.INO)" */ };
+    enum CommandButton { ConfirmButton = 0 /* "確 定" */, LeaveButton = 1 /* "離開" */ };
+    std::array<QCheckBox *, 2> Check1{};
+    std::array<QPushButton *, 2> Command1{};
     QLineEdit *Text1 = nullptr;              // the load's information text
     QDateEdit *DateField = nullptr;          // the day converted, today at the start
     QTableView *DataGrid1 = nullptr;         // the combined table (Adodc1)

@@ -154,14 +154,14 @@ void SalesScreen::setUpControls()
     }
     ui::moveOnWithEnter(Text2);
     for (int i = 0; i < int(Command1.size()); ++i)
-        connect(Command1[i], &QPushButton::clicked, this, [this, i] { onCommand1(i); });
+        connect(Command1[i], &QPushButton::clicked, this, [this, i] { onCommand1(CommandButton(i)); });
     for (int i = 0; i < int(Option1.size()); ++i)
         connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
-                onOption(i);
+                onOption(OptionButton(i));
         });
     for (int i = 0; i < int(Check1.size()); ++i)
-        connect(Check1[i], &QCheckBox::toggled, this, [this, i](bool on) { onCheck(i, on); });
+        connect(Check1[i], &QCheckBox::toggled, this, [this, i](bool on) { onCheck(CheckBox(i), on); });
     connect(Command2, &QPushButton::clicked, this, &SalesScreen::setInvoiceNumber);
     // The next sale begins: the last one's result goes.
     connect(Text1[PartNumber], &QLineEdit::textEdited, this, [this] { showCheckoutResult(QString()); });
@@ -199,30 +199,30 @@ void SalesScreen::setUpControls()
     }
     connect(EinvoiceKind, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            onOption(5);
+            onOption(EinvoiceOption);
     });
 
     // The Tab order follows the work, the whole chain set here (whatever else builds one): the entry
     // row, payment and order boxes, the invoice kind, the order, card and tax fields, the total (typed
     // for a deposit only), checkout, the other buttons, and the grid last. The invoice number fields
     // are set by their button, not typed: Tab passes them by.
-    QWidget *const chain[] = {Text1[PartNumber], Text1[Quantity], Text1[Price], Command1[5], Option1[3], Option1[2],
-                              Check1[0], Check1[1], Option1[0], Option1[1], Option1[4], EinvoiceKind, Text1[OrderNumber],
-                              Text1[CardNumber], Text1[TaxNumber], CarrierField, DonationField, DetailsBox, Text2, Command1[0], Command1[3], Command1[2],
-                              Command1[4], Command2, Command4, Command1[1], Command3, DataGrid1};
+    QWidget *const chain[] = {Text1[PartNumber], Text1[Quantity], Text1[Price], Command1[AddLineButton], Option1[CashOption], Option1[CardOption],
+                              Check1[DepositBox], Check1[SettlementBox], Option1[CashRegisterOption], Option1[TwoPartOption], Option1[ThreePartOption], EinvoiceKind, Text1[OrderNumber],
+                              Text1[CardNumber], Text1[TaxNumber], CarrierField, DonationField, DetailsBox, Text2, Command1[PrintButton], Command1[RemoveLineButton], Command1[ClearAllButton],
+                              Command1[ReprintButton], Command2, Command4, Command1[ExitButton], Command3, DataGrid1};
     for (size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
     for (QLineEdit *number : {Text1[InvoicePrefix], Text1[InvoiceSerial]})
         number->setFocusPolicy(Qt::ClickFocus);
     Text2->setFocusPolicy(Qt::ClickFocus);
 
-    new CostHint(Label6, [this] { return ItemCost ? plainNumber(*ItemCost) : QString(); }, {Command2, Command1[1]},
+    new CostHint(Label6, [this] { return ItemCost ? plainNumber(*ItemCost) : QString(); }, {Command2, Command1[ExitButton]},
                  {ui.centralwidget, ui.Frame1_0, ui.Frame1_1});
 
     // Start values: cash, the cash-register invoice, no order, quantity 1, no invoice number yet, so
     // the day starts on "發票號碼設定".
-    Option1[3]->setChecked(true);
-    Option1[0]->setChecked(true);
+    Option1[CashOption]->setChecked(true);
+    Option1[CashRegisterOption]->setChecked(true);
     Text1[Quantity]->setText(QStringLiteral("1"));
     Text1[OrderNumber]->setEnabled(false);
     ui.Label1_1->setEnabled(false);
@@ -296,22 +296,22 @@ CounterScreen SalesScreen::screen() const
     s.cardNumber = Text1[CardNumber]->text();
     s.priceText = Text1[Price]->text();
     s.totalText = Text2->text();
-    s.payment = Option1[2]->isChecked() ? Payment::Card : Payment::Cash;
-    s.kind = Option1[1]->isChecked()        ? InvoiceKind::TwoPart
-             : Option1[4]->isChecked()      ? InvoiceKind::ThreePart
+    s.payment = Option1[CardOption]->isChecked() ? Payment::Card : Payment::Cash;
+    s.kind = Option1[TwoPartOption]->isChecked()        ? InvoiceKind::TwoPart
+             : Option1[ThreePartOption]->isChecked()      ? InvoiceKind::ThreePart
              : EinvoiceKind->isChecked()    ? InvoiceKind::Electronic
                                             : InvoiceKind::CashRegister;
     s.carrier = CarrierField->text();
     s.donation = DonationField->text();
-    s.mode = Check1[0]->isChecked()   ? OrderMode::Deposit
-             : Check1[1]->isChecked() ? OrderMode::Settlement
+    s.mode = Check1[DepositBox]->isChecked()   ? OrderMode::Deposit
+             : Check1[SettlementBox]->isChecked() ? OrderMode::Settlement
                                       : OrderMode::None;
     return s;
 }
 
 std::optional<QString> SalesScreen::amountDue() const
 {
-    return utilities::amountDueCopy(Check1[0]->isChecked(), Text1[Price]->text(), Text2->text());
+    return utilities::amountDueCopy(Check1[DepositBox]->isChecked(), Text1[Price]->text(), Text2->text());
 }
 
 Answer SalesScreen::ask(const Message &message)
@@ -343,22 +343,21 @@ void SalesScreen::refreshTotal()
 
 void SalesScreen::onListEditChanged(bool on)
 {
-    Command1[0]->setEnabled(!on);
-    Command1[5]->setEnabled(!on);
+    Command1[PrintButton]->setEnabled(!on);
+    Command1[AddLineButton]->setEnabled(!on);
 }
 
 // ---- the shared click handler ---------------------------------------------------------------------
 
-void SalesScreen::onCommand1(int index)
+void SalesScreen::onCommand1(CommandButton button)
 {
-    switch (index) {
-    case 0: runAction([this] { checkout(); }); break;
-    case 1: exitProgram(); break;
-    case 2: runAction([this] { clearSale(); }); break;
-    case 3: runAction([this] { lines()->removeCurrentLine(); }); break;
-    case 4: runAction([this] { reprint(); }); break;
-    case 5: runAction([this] { addLine(); }); break;
-    default: break;
+    switch (button) {
+    case PrintButton: runAction([this] { checkout(); }); break;
+    case ExitButton: exitProgram(); break;
+    case ClearAllButton: runAction([this] { clearSale(); }); break;
+    case RemoveLineButton: runAction([this] { lines()->removeCurrentLine(); }); break;
+    case ReprintButton: runAction([this] { reprint(); }); break;
+    case AddLineButton: runAction([this] { addLine(); }); break;
     }
 }
 
@@ -397,7 +396,7 @@ void SalesScreen::onTextFocusOut(int index)
         return;
     QLineEdit *field = Text1[index];
     const std::optional<Message> refusal =
-        checkOnLeave(index, field->text(), Text1[InvoicePrefix]->text(), Option1[0]->isChecked());
+        checkOnLeave(index, field->text(), Text1[InvoicePrefix]->text(), Option1[CashRegisterOption]->isChecked());
     if (refusal) {
         m_checking = true;
         ask(*refusal);
@@ -493,48 +492,47 @@ void SalesScreen::clearSale()
 
 // ---- payment, invoice kind and order modes ------------------------------------------------------------
 
-void SalesScreen::onOption(int index)
+void SalesScreen::onOption(OptionButton option)
 {
-    switch (index) {
-    case 2: // 信用卡
+    switch (option) {
+    case CardOption:
         Text1[CardNumber]->setEnabled(true);
         m_ui->Label2_0->setEnabled(true);
         break;
-    case 3: // 現金
+    case CashOption:
         Text1[CardNumber]->clear();
         Text1[CardNumber]->setEnabled(false);
         m_ui->Label2_0->setEnabled(false);
         break;
-    case 0: // 收銀機發票
+    case CashRegisterOption:
         Text1[InvoicePrefix]->setText(SavedInvoiceNo.left(2));
         Text1[InvoiceSerial]->setText(SavedInvoiceNo.length() > 2 ? SavedInvoiceNo.right(8) : QString());
-        Command1[0]->setText(kPrintCaption);
-        Command1[0]->setAccessibleName(kPrintCaption);
+        Command1[PrintButton]->setText(kPrintCaption);
+        Command1[PrintButton]->setAccessibleName(kPrintCaption);
         m_shownKind = InvoiceKind::CashRegister;
         setBuyerFieldsEnabled(false);
         break;
-    case 1: // 手二
-    case 4: // 手三
+    case TwoPartOption:
+    case ThreePartOption:
         // What the fields hold is set aside, unless it is an e-invoice number (taken, never typed).
         if (m_shownKind != InvoiceKind::Electronic)
             SavedInvoiceNo = Text1[InvoicePrefix]->text() + Text1[InvoiceSerial]->text();
-        m_shownKind = index == 1 ? InvoiceKind::TwoPart : InvoiceKind::ThreePart;
+        m_shownKind = option == TwoPartOption ? InvoiceKind::TwoPart : InvoiceKind::ThreePart;
         Text1[InvoicePrefix]->clear();
         Text1[InvoiceSerial]->clear();
-        Command1[0]->setText(kConfirmCaption);
-        Command1[0]->setAccessibleName(kConfirmCaption);
+        Command1[PrintButton]->setText(kConfirmCaption);
+        Command1[PrintButton]->setAccessibleName(kConfirmCaption);
         setBuyerFieldsEnabled(false);
         break;
-    case 5: // 電子發票: the program takes the number, none is typed
+    case EinvoiceOption: // the program takes the number, none is typed
         if (m_shownKind != InvoiceKind::Electronic)
             SavedInvoiceNo = Text1[InvoicePrefix]->text() + Text1[InvoiceSerial]->text();
         m_shownKind = InvoiceKind::Electronic;
-        Command1[0]->setText(kPrintCaption);
-        Command1[0]->setAccessibleName(kPrintCaption);
+        Command1[PrintButton]->setText(kPrintCaption);
+        Command1[PrintButton]->setAccessibleName(kPrintCaption);
         setBuyerFieldsEnabled(true);
         runAction([this] { showNextEinvoiceNumber(); });
         break;
-    default: break;
     }
 }
 
@@ -542,7 +540,7 @@ void SalesScreen::setLineEntryEnabled(bool enabled)
 {
     Ui::SalesScreen &ui = *m_ui;
     for (QWidget *w : std::initializer_list<QWidget *>{Text1[PartNumber], ui.Label1_2, Text1[Quantity], ui.Label1_3,
-                                                        Command1[3], Command1[5], Command1[2], Command3})
+                                                        Command1[RemoveLineButton], Command1[AddLineButton], Command1[ClearAllButton], Command3})
         w->setEnabled(enabled);
 }
 
@@ -554,35 +552,35 @@ void SalesScreen::setOrderNumberEnabled(bool enabled)
     m_ui->Label1_1->setEnabled(enabled);
 }
 
-void SalesScreen::onCheck(int index, bool ticked)
+void SalesScreen::onCheck(CheckBox box, bool ticked)
 {
-    if (index == 0) { // 訂金
+    if (box == DepositBox) {
         if (ticked) {
             setLineEntryEnabled(false);
             setOrderNumberEnabled(true);
             Text2->setReadOnly(false);
             Text2->setFocusPolicy(Qt::StrongFocus);
             Timer1.stop();
-            if (Check1[1]->isChecked())
-                Check1[1]->setChecked(false);
+            if (Check1[SettlementBox]->isChecked())
+                Check1[SettlementBox]->setChecked(false);
         } else {
             Timer1.start();
             Text2->setReadOnly(true);
             Text2->setFocusPolicy(Qt::ClickFocus);
-            if (Check1[1]->isChecked())
+            if (Check1[SettlementBox]->isChecked())
                 return;
             setLineEntryEnabled(true);
             setOrderNumberEnabled(false);
         }
-    } else { // 沖應收
+    } else { // SettlementBox
         if (ticked) {
             setLineEntryEnabled(true);
             setOrderNumberEnabled(true);
             Timer1.start();
-            if (Check1[0]->isChecked())
-                Check1[0]->setChecked(false);
+            if (Check1[DepositBox]->isChecked())
+                Check1[DepositBox]->setChecked(false);
         } else {
-            if (Check1[0]->isChecked())
+            if (Check1[DepositBox]->isChecked())
                 return;
             setOrderNumberEnabled(false);
         }
@@ -703,8 +701,8 @@ bool SalesScreen::printInvoice()
     input.cardNumber = Text1[CardNumber]->text();
     input.orderNumber = Text1[OrderNumber]->text();
     input.depositText = Text1[Price]->text();
-    input.deposit = Check1[0]->isChecked();
-    input.settlement = Check1[1]->isChecked();
+    input.deposit = Check1[DepositBox]->isChecked();
+    input.settlement = Check1[SettlementBox]->isChecked();
     input.orderDeposit = OrderDeposit;
     input.dateText = today::shortText();
     FormsPrinted = 0;
@@ -739,15 +737,15 @@ void SalesScreen::afterSaleReset()
             ask(*few);
         }
     }
-    if (Check1[0]->isChecked() || Check1[1]->isChecked())
+    if (Check1[DepositBox]->isChecked() || Check1[SettlementBox]->isChecked())
         Text1[OrderNumber]->clear();
-    if (Option1[2]->isChecked())
+    if (Option1[CardOption]->isChecked())
         Text1[CardNumber]->clear();
     setPriceColour(look::kYellow);
     Text1[Price]->clear();
     Text2->clear();
 
-    if (Option1[0]->isChecked()) {
+    if (Option1[CashRegisterOption]->isChecked()) {
         const SerialAdvance next = advanceSerial(Text1[InvoiceSerial]->text(), FormsPrinted);
         FormsPrinted = 0;
         shared().invoiceCounter = next.serial;
@@ -760,13 +758,13 @@ void SalesScreen::afterSaleReset()
         }
     }
     totals()->startTimer();
-    focusField(Check1[0]->isChecked() ? Price : PartNumber);
+    focusField(Check1[DepositBox]->isChecked() ? Price : PartNumber);
 
-    if (Option1[1]->isChecked()) {
+    if (Option1[TwoPartOption]->isChecked()) {
         Text1[InvoiceSerial]->clear();
         Text1[InvoicePrefix]->clear();
         focusField(InvoicePrefix);
-        Option1[0]->setChecked(true);
+        Option1[CashRegisterOption]->setChecked(true);
         Text1[InvoicePrefix]->setText(SavedInvoiceNo.left(2));
         Text1[InvoiceSerial]->setText(SavedInvoiceNo.length() > 2 ? SavedInvoiceNo.right(8) : QString());
     }

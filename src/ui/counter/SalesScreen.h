@@ -57,6 +57,24 @@ public:
     //   Label4    the totals panel's nine figures (TotalsPanel)
     //   Text2 "總金額", the running total; Label5 the product's name; Label6 its cost; Command2
     //   "發票號碼設定"; Command3 the grid's list edit; Command4 the totals' "更新"; DataGrid1 the sale's lines.
+    // The indexes of Command1, Option1 and Check1 (Text1's are nalo::counter::Field).
+    enum CommandButton {
+        PrintButton = 0, // 列印發票, or 確  定
+        ExitButton = 1,
+        ClearAllButton = 2,
+        RemoveLineButton = 3,
+        ReprintButton = 4,
+        AddLineButton = 5,
+    };
+    enum OptionButton {
+        CashRegisterOption = 0,
+        TwoPartOption = 1,
+        CardOption = 2,
+        CashOption = 3,
+        ThreePartOption = 4,
+        EinvoiceOption = 5, // EinvoiceKind, made beside the form's five
+    };
+    enum CheckBox { DepositBox = 0, SettlementBox = 1 };
     std::array<QLineEdit *, 8> Text1{};
     std::array<QPushButton *, 6> Command1{};
     std::array<QRadioButton *, 5> Option1{};
@@ -125,7 +143,7 @@ private:
 
     // The one handler of the six Command1 buttons: 3021 ends the action silently, any other failure
     // shows the general report.
-    void onCommand1(int index);
+    void onCommand1(CommandButton button);
     void runAction(const std::function<void()> &action);
     void reportFailure(const nalo::NaloError &error);
 
@@ -136,8 +154,8 @@ private:
     void clearSale();
 
     // Payment, invoice kind and order modes.
-    void onOption(int index);
-    void onCheck(int index, bool ticked);
+    void onOption(OptionButton option);
+    void onCheck(CheckBox box, bool ticked);
     void setLineEntryEnabled(bool enabled);
     void setOrderNumberEnabled(bool enabled);
 

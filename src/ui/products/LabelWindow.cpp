@@ -98,7 +98,7 @@ LabelWindow::LabelWindow(Dialogs &dialogs, SerialLine *line, QWidget *parent)
         m_wrongLengthTold = false;
     });
     for (int i = 0; i < int(Option1.size()); ++i)
-        connect(Option1[i], &QRadioButton::clicked, this, [this, i] { onCompany(i); });
+        connect(Option1[i], &QRadioButton::clicked, this, [this, i] { onCompany(CompanyOption(i)); });
     for (QRadioButton *port : {Option2, Option3})
         connect(port, &QRadioButton::clicked, this, [this] { Text2->setFocus(); });
     connect(cmdPRINT, &QPushButton::clicked, this, &LabelWindow::print);
@@ -158,18 +158,18 @@ void LabelWindow::focusText3()
 
 Company LabelWindow::company() const
 {
-    if (Option1[1]->isChecked())
+    if (Option1[RodiOption]->isChecked())
         return Company::Rodi;
-    if (Option1[2]->isChecked())
+    if (Option1[VozodoOption]->isChecked())
         return Company::Vozodo;
     return Company::General;
 }
 
 Symbology LabelWindow::symbology() const
 {
-    if (Option5[1]->isChecked())
+    if (Option5[Code39Option]->isChecked())
         return Symbology::Code39;
-    if (Option5[2]->isChecked())
+    if (Option5[UpcAOption]->isChecked())
         return Symbology::UpcA;
     return Symbology::Code128;
 }
@@ -206,14 +206,14 @@ void LabelWindow::showPartName()
     Pnflag = QStringLiteral("Y");
 }
 
-void LabelWindow::onCompany(int index)
+void LabelWindow::onCompany(CompanyOption option)
 {
     if (Text3->text().isEmpty()) {
         focusText3();
         return;
     }
     // Only a five-character number has a retailer code; a 13-digit one stays as it is for every company.
-    if (index == 0 || !convertsForRetailer(TypedPartNumber)) {
+    if (option == GeneralOption || !convertsForRetailer(TypedPartNumber)) {
         Text3->setText(TypedPartNumber);
     } else {
         RetailerPartCode = retailerCode(TypedPartNumber, company());
@@ -256,7 +256,7 @@ void LabelWindow::print()
         focusText3();
         return;
     }
-    if (Text3->text().trimmed().size() == 5 && !Option1[0]->isChecked()) {
+    if (Text3->text().trimmed().size() == 5 && !Option1[GeneralOption]->isChecked()) {
         RetailerPartCode = retailerCode(TypedPartNumber, company());
         Text3->setText(RetailerPartCode);
     }

@@ -48,10 +48,17 @@ public:
     QLabel *Picture2 = nullptr; // the refresh button
     QLabel *Picture3 = nullptr; // "請稍候" while the master loads
     QProgressBar *Progress3 = nullptr;
-    std::array<QRadioButton *, 3> Option1{}; // 一般分店, rodi, Vozodo
-    QRadioButton *Option2 = nullptr;         // Comm1
-    QRadioButton *Option3 = nullptr;         // Comm2
-    std::array<QRadioButton *, 4> Option5{}; // Code128, 39碼, 國際12碼, 國際13碼
+    enum CompanyOption { GeneralOption = 0 /* 一般分店 */, RodiOption = 1, VozodoOption = 2 };
+    std::array<QRadioButton *, 3> Option1{};
+    QRadioButton *Option2 = nullptr; // Comm1
+    QRadioButton *Option3 = nullptr; // Comm2
+    enum SymbologyOption {
+        Code128Option = 0,
+        Code39Option = 1, // 39碼
+        UpcAOption = 2,   // 國際12碼
+        Ean13Option = 3,  // 國際13碼
+    };
+    std::array<QRadioButton *, 4> Option5{};
     QPushButton *cmdCANCEL = nullptr;
     QPushButton *cmdPRINT = nullptr;
     QPushButton *cmdEXIT = nullptr;
@@ -82,7 +89,7 @@ private:
     class Pace;
 
     void setUpAccessibility();
-    void onCompany(int index);
+    void onCompany(CompanyOption option);
     void print();
     void finishRun();
     nalo::products::Company company() const;

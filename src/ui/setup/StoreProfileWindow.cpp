@@ -42,7 +42,7 @@ StoreProfileWindow::StoreProfileWindow(Dialogs &dialogs, QWidget *parent)
     ui::nameByCaption(this);
     connect(Command1, &QPushButton::clicked, this, &StoreProfileWindow::confirm);
     connect(Command2, &QPushButton::clicked, this, &StoreProfileWindow::setStallCode);
-    Text1[0]->setFocus(Qt::OtherFocusReason);
+    Text1[ShopName]->setFocus(Qt::OtherFocusReason);
 }
 
 StoreProfileWindow::~StoreProfileWindow() = default;

@@ -43,8 +43,8 @@ ReturnsWindow::ReturnsWindow(Dialogs &dialogs, QWidget *parent)
         button->setAutoDefault(true);
         button->setDefault(false);
     }
-    connect(Command1[0], &QPushButton::clicked, this, &ReturnsWindow::confirm);
-    connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
+    connect(Command1[ConfirmButton], &QPushButton::clicked, this, &ReturnsWindow::confirm);
+    connect(Command1[LeaveButton], &QPushButton::clicked, this, &QDialog::reject);
 
     ui::nameByLabel(Text1, ui.Label2);
     ui::nameByLabel(Text2, ui.Label3);

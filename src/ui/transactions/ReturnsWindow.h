@@ -38,7 +38,8 @@ public:
     QLineEdit *Text1 = nullptr;              // the invoice number
     QLineEdit *Text2 = nullptr;              // a card number; nothing reads it
     QTableView *DataGrid1 = nullptr;         // the invoice's lines (Adodc1)
-    std::array<QPushButton *, 2> Command1{}; // "確定", "離開"
+    enum CommandButton { ConfirmButton = 0 /* "確定" */, LeaveButton = 1 /* "離開" */ };
+    std::array<QPushButton *, 2> Command1{};
     nalo::transactions::ReturnListing *Adodc1() const { return m_listing; }
 
     Ui::ReturnsWindow *form() const { return m_ui.get(); }

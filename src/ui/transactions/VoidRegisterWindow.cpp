@@ -33,11 +33,11 @@ VoidRegisterWindow::VoidRegisterWindow(Dialogs &dialogs, QWidget *parent)
     // Enter here presses the default button.
     ui::selectAllOnFocus(Text1);
     Text1->installEventFilter(this);
-    Command1[0]->setDefault(true);
-    Command1[1]->setAutoDefault(false);
-    connect(Command1[0], &QPushButton::clicked, this, &VoidRegisterWindow::registerNumber);
+    Command1[ConfirmButton]->setDefault(true);
+    Command1[LeaveButton]->setAutoDefault(false);
+    connect(Command1[ConfirmButton], &QPushButton::clicked, this, &VoidRegisterWindow::registerNumber);
     connect(Text1, &QLineEdit::textEdited, this, [this] { m_warned = QString(); });
-    connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
+    connect(Command1[LeaveButton], &QPushButton::clicked, this, &QDialog::reject);
 
     ui::nameByLabel(Text1, ui.Label2);
     DataGrid1->setAccessibleName(QStringLiteral("作廢發票登錄表"));

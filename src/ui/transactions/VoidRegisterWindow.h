@@ -35,7 +35,8 @@ public:
 
     QLineEdit *Text1 = nullptr;              // the number to register
     QTableView *DataGrid1 = nullptr;         // the register (Adodc1)
-    std::array<QPushButton *, 2> Command1{}; // "確 定" (the default button), "離開"
+    enum CommandButton { ConfirmButton = 0 /* "確 定", the default button */, LeaveButton = 1 /* "離開" */ };
+    std::array<QPushButton *, 2> Command1{};
     nalo::RowidTableModel *Adodc1() const { return m_register; }
 
     Ui::VoidRegisterWindow *form() const { return m_ui.get(); }
