@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "history/ConnectionRemedy.h"
 #include "history/HistoryConversion.h"
 #include "history/HistoryLoad.h"
 #include "history/HistoryReport.h"
@@ -23,6 +24,21 @@ std::optional<QString> historySetting(QString &connection)
     }
     return std::nullopt;
 }
+
+namespace {
+
+// A failure of the history in the user's terms: the server's reason and what to do about it. The number of
+// a database failure says nothing the reason does not.
+int historyFailure(const QString &what, const NaloError &e)
+{
+    QString text = e.number() == err::Database ? QStringLiteral("%1：%2").arg(what, e.detail())
+                                               : QStringLiteral("%1（錯誤 %2）：%3").arg(what).arg(e.number()).arg(e.detail());
+    if (const QString remedy = history::connectionRemedy(e.detail(), history::processUser()); !remedy.isEmpty())
+        text += QStringLiteral("\n→ ") + remedy;
+    return fail(text);
+}
+
+} // namespace
 
 HistoryPeriodOptions::HistoryPeriodOptions()
     : history(QStringLiteral("history"), QStringLiteral("從銷售歷史資料庫（nalosale.ini 的 [history]）")),
@@ -67,7 +83,7 @@ int convertFromHistory(Connection &store, const consolidation::ConversionRequest
         days = history::convertHistory(db, store, request, period.from, period.to, progress);
         progress.finish();
     } catch (const NaloError &e) {
-        return fail(QStringLiteral("從銷售歷史轉檔失敗（錯誤 %1）：%2").arg(e.number()).arg(e.detail()));
+        return historyFailure(QStringLiteral("從銷售歷史轉檔失敗"), e);
     }
     int code = kDone;
     for (const history::DayConversion &day : days)
@@ -104,7 +120,7 @@ int runHistoryInit(const QStringList &arguments)
         else
             out() << QStringLiteral("銷售歷史資料庫已從第 %1 版升級到第 %2 版\n").arg(before).arg(history::kSchemaVersion);
     } catch (const NaloError &e) {
-        return fail(QStringLiteral("銷售歷史資料庫無法建立（錯誤 %1）：%2").arg(e.number()).arg(e.detail()));
+        return historyFailure(QStringLiteral("銷售歷史資料庫無法建立"), e);
     }
     out().flush();
     return kDone;
@@ -136,7 +152,7 @@ int runHistoryLoad(const QStringList &arguments)
         history::PgConnection db(connection);
         history::requireHistory(db);
     } catch (const NaloError &e) {
-        return fail(QStringLiteral("銷售歷史資料庫（錯誤 %1）：%2").arg(e.number()).arg(e.detail()));
+        return historyFailure(QStringLiteral("銷售歷史資料庫"), e);
     }
     TerminalProgress progress(QStringLiteral("存入銷售歷史"));
     const QList<history::BatchResult> results = history::loadBatches(connection, files, count, progress);
@@ -211,7 +227,7 @@ int runHistoryReport(const QStringList &arguments)
         const history::ReportTable table = history::historyReport(db, request);
         out() << (parser.isSet(csv) ? history::csvTable(table) : history::plainTable(table));
     } catch (const NaloError &e) {
-        return fail(QStringLiteral("銷售歷史報表失敗（錯誤 %1）：%2").arg(e.number()).arg(e.detail()));
+        return historyFailure(QStringLiteral("銷售歷史報表失敗"), e);
     }
     out().flush();
     return kDone;

@@ -6,6 +6,7 @@
 #include "einvoice/CheckField.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/NumberRanges.h"
+#include "history/ConnectionRemedy.h"
 #include "history/HistorySchema.h"
 #include "history/PgConnection.h"
 #include "platform/DeviceMap.h"
@@ -240,9 +241,12 @@ std::optional<Finding> historyFinding(const DeviceMap &map)
         if (e.number() == err::InvalidArgument)
             return failed(subject, e.detail(), QStringLiteral("改正 nalosale.ini 的 [history] database=") + readme);
         // libpq's reason runs over lines, indented with tabs.
-        return failed(subject, e.detail().simplified(),
-                      QStringLiteral("請確認 PostgreSQL 伺服器正在執行，並檢查 nalosale.ini 的 [history] database= 與 "
-                                     "~/.pgpass")
+        const QString reason = e.detail().simplified();
+        const QString remedy = history::connectionRemedy(reason, history::processUser());
+        return failed(subject, reason,
+                      (remedy.isEmpty() ? QStringLiteral("請確認 PostgreSQL 伺服器正在執行，並檢查 nalosale.ini 的 "
+                                                         "[history] database= 與 ~/.pgpass")
+                                        : remedy)
                           + readme);
     }
     try {

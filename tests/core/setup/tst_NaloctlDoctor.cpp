@@ -2,6 +2,7 @@
 #include "PgCluster.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
+#include "history/ConnectionRemedy.h"
 
 #include <QScopeGuard>
 #include <QSettings>
@@ -140,6 +141,17 @@ private slots:
         }
         pg.psql("UPDATE 歷史版本 SET 版本 = 2", "newer");
         QVERIFY2(pg.problem().isEmpty(), qPrintable(pg.problem()));
+        // A role that may log in only as the system user of its name, as Debian's server sets up local logins.
+        pg.psql("CREATE ROLE nalo LOGIN", "current");
+        writeFile(pg.socketFolder() + "/data/pg_hba.conf", "local all nalo peer\nlocal all all trust\n");
+        pg.psql("SELECT pg_reload_conf()", "current");
+        QVERIFY2(pg.problem().isEmpty(), qPrintable(pg.problem()));
+        const QString user = history::processUser();
+        // The batch jobs say the same, not the bare number of a database failure.
+        setDevice(store, "history/database", QString("host=%1 user=kassa dbname=current").arg(pg.socketFolder()));
+        const Run init = naloctl(store, {"history", "init"});
+        QVERIFY2(init.code == 1 && init.err.contains("→ 伺服器沒有使用者（角色）「kassa」") && !init.err.contains("錯誤"),
+                 qPrintable(init.err));
 
         struct Case {
             const char *what;
@@ -155,8 +167,17 @@ private slots:
             {"not made", pg.connectionString("empty"), "失敗  " + subject, "請先執行 naloctl history init"},
             {"newer", pg.connectionString("newer"), "失敗  " + subject, "第 2 版，比這個程式新（第 1 版）：請更新程式"},
             {"password", pg.connectionString("current") + " password=hunter2", "失敗  " + subject, "不可含密碼"},
+            {"no such role", QString("host=%1 user=kassa dbname=current").arg(pg.socketFolder()), "失敗  " + subject,
+             "沒有使用者（角色）「kassa」，請在伺服器上建立：sudo -u postgres createuser kassa（root 的 shell：su "
+             "postgres -c 'createuser kassa'）"},
+            {"peer authentication", QString("host=%1 user=nalo dbname=current").arg(pg.socketFolder()),
+             "失敗  " + subject,
+             QString("執行程式的使用者「%1」只能以同名的角色登入，設定卻用「nalo」。把 database= 的 user 拿掉或改成 %1")
+                 .arg(user)},
+            {"no such database", pg.connectionString("missing"), "失敗  " + subject,
+             QString("沒有資料庫「missing」，請建立：sudo -u postgres createdb -O %1 -E UTF8 -T template0 missing").arg(user)},
             {"server not running", pg.connectionString("current"), "失敗  " + subject,
-             " → 請確認 PostgreSQL 伺服器正在執行", true},
+             " → 伺服器沒有在執行，或不在 database= 所說的位置", true},
         };
         for (const Case &c : cases) {
             if (c.stopServer)
