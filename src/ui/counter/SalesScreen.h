@@ -35,9 +35,6 @@ class SalesScreen;
 class SalesScreen : public QMainWindow {
     Q_OBJECT
 
-    // Declared first: the exposed members below are bound to the form's widgets.
-    std::unique_ptr<Ui::SalesScreen> m_ui;
-
 public:
     // Keeps the connection for its life (the one the start-up check opened, or a new one to nalo.mdb)
     // for its grid, its totals and every operation it starts, and loads the store profile; throws
@@ -46,17 +43,6 @@ public:
                          QWidget *parent = nullptr);
     ~SalesScreen() override;
 
-    // The controls keep the form's names, which the rules and the tests refer to:
-    //   Text1     the entry fields by nalo::counter::Field: 0 invoice serial, 1 order number, 2 buyer's tax
-    //             number, 3 card number, 4 part number, 5 quantity, 6 price (the deposit in deposit mode),
-    //             7 invoice letters
-    //   Command1  0 "列印發票" ("確  定" while a hand-written invoice waits), 1 "結  束",
-    //             2 "清除所有表單資料", 3 "移除 一筆", 4 "重印上一筆", 5 "增加 一筆"
-    //   Option1   0 收銀機發票, 1 手二, 4 手三 (the invoice kind); 2 信用卡, 3 現金 (the payment)
-    //   Check1    0 訂金 (deposit), 1 沖應收 (settlement)
-    //   Label4    the totals panel's nine figures (TotalsPanel)
-    //   Text2 "總金額", the running total; Label5 the product's name; Label6 its cost; Command2
-    //   "發票號碼設定"; Command3 the grid's list edit; Command4 the totals' "更新"; DataGrid1 the sale's lines.
     // The indexes of Command1, Option1 and Check1 (Text1's are nalo::counter::Field).
     enum CommandButton {
         PrintButton = 0, // 列印發票, or 確  定
@@ -75,40 +61,12 @@ public:
         EinvoiceOption = 5, // EinvoiceKind, made beside the form's five
     };
     enum CheckBox { DepositBox = 0, SettlementBox = 1 };
-    std::array<QLineEdit *, 8> Text1{};
-    std::array<QPushButton *, 6> Command1{};
-    std::array<QRadioButton *, 5> Option1{};
-    std::array<QCheckBox *, 2> Check1{};
-    std::array<QLabel *, 9> Label4{};
-    QLineEdit *Text2 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLabel *Label6 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QTableView *DataGrid1 = nullptr;
-    // The e-invoice: its kind beside the others (offered once the stall has number ranges), the buyer's
-    // carrier and donation code, and the item list asked for.
-    QRadioButton *EinvoiceKind = nullptr;
-    QLineEdit *CarrierField = nullptr;
-    QLineEdit *DonationField = nullptr;
-    QCheckBox *DetailsBox = nullptr;
-
-    QTimer Timer1;  // running total
-    QTimer &Timer2; // grid
-    QTimer &Timer4; // day's totals, stops itself
 
     Ui::SalesScreen *form() const { return m_ui.get(); }
     SaleGrid *lines() const;
     TotalsPanel *totals() const;
     nalo::RowidTableModel *Adodc1() const { return lines()->Adodc1(); }
     nalo::Connection &connection() const { return *m_connection; }
-
-    // Screen state shared by the counter's operations.
-    std::optional<double> ItemCost; // cost of the part last looked up; empty at start
-    QString SavedInvoiceNo;          // the cash-register number set aside for a hand-written invoice
-    int FormsPrinted = 0;            // invoice forms the last printout used
-    qint32 OrderDeposit = 0;         // deposit of the order settled last
 
     // The values the counter rules read off the screen.
     nalo::counter::CounterScreen screen() const;
@@ -180,6 +138,52 @@ private:
     void focusField(int field);
 
     nalo::Answer ask(const nalo::Message &message);
+
+    // Tests reach the controls and the screen state through one door (tests/support/SalesScreenProbe.h).
+    friend struct SalesScreenProbe;
+
+    // First: the controls below are bound to the form's widgets.
+    std::unique_ptr<Ui::SalesScreen> m_ui;
+
+    // The controls keep the form's names, which the tests and a screen reader see:
+    //   Text1     the entry fields by nalo::counter::Field: 0 invoice serial, 1 order number, 2 buyer's tax
+    //             number, 3 card number, 4 part number, 5 quantity, 6 price (the deposit in deposit mode),
+    //             7 invoice letters
+    //   Command1  0 "列印發票" ("確  定" while a hand-written invoice waits), 1 "結  束",
+    //             2 "清除所有表單資料", 3 "移除 一筆", 4 "重印上一筆", 5 "增加 一筆"
+    //   Option1   0 收銀機發票, 1 手二, 4 手三 (the invoice kind); 2 信用卡, 3 現金 (the payment)
+    //   Check1    0 訂金 (deposit), 1 沖應收 (settlement)
+    //   Label4    the totals panel's nine figures (TotalsPanel)
+    //   Text2 "總金額", the running total; Label5 the product's name; Label6 its cost; Command2
+    //   "發票號碼設定"; Command3 the grid's list edit; Command4 the totals' "更新"; DataGrid1 the sale's lines.
+    std::array<QLineEdit *, 8> Text1{};
+    std::array<QPushButton *, 6> Command1{};
+    std::array<QRadioButton *, 5> Option1{};
+    std::array<QCheckBox *, 2> Check1{};
+    std::array<QLabel *, 9> Label4{};
+    QLineEdit *Text2 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command4 = nullptr;
+    QTableView *DataGrid1 = nullptr;
+    // The e-invoice: its kind beside the others (offered once the stall has number ranges), the buyer's
+    // carrier and donation code, and the item list asked for.
+    QRadioButton *EinvoiceKind = nullptr;
+    QLineEdit *CarrierField = nullptr;
+    QLineEdit *DonationField = nullptr;
+    QCheckBox *DetailsBox = nullptr;
+
+    QTimer Timer1;  // running total
+    QTimer &Timer2; // grid
+    QTimer &Timer4; // day's totals, stops itself
+
+    // Screen state shared by the counter's operations.
+    std::optional<double> ItemCost; // cost of the part last looked up; empty at start
+    QString SavedInvoiceNo;          // the cash-register number set aside for a hand-written invoice
+    int FormsPrinted = 0;            // invoice forms the last printout used
+    qint32 OrderDeposit = 0;         // deposit of the order settled last
 
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;

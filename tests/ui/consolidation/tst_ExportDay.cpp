@@ -2,6 +2,7 @@
 // timer paused, the completion message with the full path, and a failed export reported with its path,
 // leaving no file and Timer4 as it was.
 
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "consolidation/StoreExport.h"
@@ -28,7 +29,7 @@ struct Watch {
         QObject::connect(&timer, &QTimer::timeout, [&] {
             pictureShown = pictureShown || w.form()->Picture1->isVisible();
             barShown = barShown || w.form()->Picture1->findChild<QProgressBar *>()->isVisible();
-            totalsTicking = totalsTicking || (w.form()->Picture1->isVisible() && w.Timer4.isActive());
+            totalsTicking = totalsTicking || (w.form()->Picture1->isVisible() && test::inside(w).Timer4.isActive());
         });
         timer.start(0);
     }
@@ -69,7 +70,7 @@ private slots:
         QVERIFY(watch.pictureShown && watch.barShown);
         QVERIFY(!watch.totalsTicking);
         QVERIFY(!w.form()->Picture1->isVisible());
-        QVERIFY(w.Timer1.isActive() && w.Timer2.isActive());
+        QVERIFY(test::inside(w).Timer1.isActive() && test::inside(w).Timer2.isActive());
     }
 
     void noExportsNothing()
@@ -103,9 +104,9 @@ private slots:
         SalesScreen w(dialogs);
         w.show();
         if (totalsRunning)
-            w.Timer4.start();
+            test::inside(w).Timer4.start();
         else
-            w.Timer4.stop();
+            test::inside(w).Timer4.stop();
 
         w.form()->actionExportData->trigger();
         QCOMPARE(dialogs.messages.size(), 2);
@@ -113,7 +114,7 @@ private slots:
         QCOMPARE(dialogs.messages[1].title, QString("程式錯誤"));
         QVERIFY2(dialogs.messages[1].detail.contains(path), qPrintable(dialogs.messages[1].detail));
         QVERIFY(!w.form()->Picture1->isVisible());
-        QCOMPARE(w.Timer4.isActive(), totalsRunning);
+        QCOMPARE(test::inside(w).Timer4.isActive(), totalsRunning);
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(QDir(store.path("desktop")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }

@@ -2,6 +2,7 @@
 // the cost hint, the menus and the exit question.
 
 #include "ModalWindows.h"
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/SalesScreen.h"
@@ -23,10 +24,10 @@ class tst_SalesScreen : public QObject {
     static void typeIntoCell(SalesScreen &w, int row, int column, const QString &text)
     {
         const QModelIndex cell = w.Adodc1()->index(row, column);
-        w.DataGrid1->setCurrentIndex(cell);
-        w.DataGrid1->edit(cell);
+        test::inside(w).DataGrid1->setCurrentIndex(cell);
+        test::inside(w).DataGrid1->edit(cell);
         QWidget *editor = QApplication::focusWidget();
-        QVERIFY(editor && w.DataGrid1->isAncestorOf(editor));
+        QVERIFY(editor && test::inside(w).DataGrid1->isAncestorOf(editor));
         auto *line = qobject_cast<QLineEdit *>(editor);
         QVERIFY(line);
         line->setText(text); // as an input method commits it; keyClicks knows no Chinese keys
@@ -52,24 +53,24 @@ private slots:
 
         QCOMPARE(w.windowTitle(), QString("Nalo賣場POS"));
         QCOMPARE(w.Adodc1()->rowCount(), 2);
-        QCOMPARE(w.DataGrid1->model()->headerData(4, Qt::Horizontal).toString(), QString("小計"));
-        QVERIFY(w.DataGrid1->isColumnHidden(5)); // the rowid key
-        QCOMPARE(w.Text2->text(), QString("1500"));
+        QCOMPARE(test::inside(w).DataGrid1->model()->headerData(4, Qt::Horizontal).toString(), QString("小計"));
+        QVERIFY(test::inside(w).DataGrid1->isColumnHidden(5)); // the rowid key
+        QCOMPARE(test::inside(w).Text2->text(), QString("1500"));
         QCOMPARE(shared().storeInfo.店別, store.profile().店別);
         QCOMPARE(shared().storeInfo.零用金餘額, 2000.0);
 
-        QVERIFY(w.Option1[3]->isChecked()); // 現金
-        QVERIFY(w.Option1[0]->isChecked()); // 收銀機發票
-        QVERIFY(!w.Check1[0]->isChecked() && !w.Check1[1]->isChecked());
-        QCOMPARE(w.Text1[5]->text(), QString("1"));
-        QVERIFY(w.Text1[7]->text().isEmpty() && w.Text1[0]->text().isEmpty());
-        QVERIFY(w.Text1[7]->isReadOnly() && w.Text1[0]->isReadOnly());
-        QVERIFY(!w.Text1[1]->isEnabled() && !w.Text1[3]->isEnabled());
-        QVERIFY(w.Text2->isReadOnly());
-        QCOMPARE(w.Text1[4]->maxLength(), 13);
-        QCOMPARE(w.Text1[3]->maxLength(), 16);
-        QCOMPARE(w.Text1[2]->maxLength(), 8);
-        QVERIFY(w.Timer1.isActive() && w.Timer2.isActive() && w.Timer4.isActive());
+        QVERIFY(test::inside(w).Option1[3]->isChecked()); // 現金
+        QVERIFY(test::inside(w).Option1[0]->isChecked()); // 收銀機發票
+        QVERIFY(!test::inside(w).Check1[0]->isChecked() && !test::inside(w).Check1[1]->isChecked());
+        QCOMPARE(test::inside(w).Text1[5]->text(), QString("1"));
+        QVERIFY(test::inside(w).Text1[7]->text().isEmpty() && test::inside(w).Text1[0]->text().isEmpty());
+        QVERIFY(test::inside(w).Text1[7]->isReadOnly() && test::inside(w).Text1[0]->isReadOnly());
+        QVERIFY(!test::inside(w).Text1[1]->isEnabled() && !test::inside(w).Text1[3]->isEnabled());
+        QVERIFY(test::inside(w).Text2->isReadOnly());
+        QCOMPARE(test::inside(w).Text1[4]->maxLength(), 13);
+        QCOMPARE(test::inside(w).Text1[3]->maxLength(), 16);
+        QCOMPARE(test::inside(w).Text1[2]->maxLength(), 8);
+        QVERIFY(test::inside(w).Timer1.isActive() && test::inside(w).Timer2.isActive() && test::inside(w).Timer4.isActive());
         QVERIFY(!w.form()->Picture1->isVisible());
         QVERIFY(dialogs.messages.isEmpty());
     }
@@ -79,7 +80,7 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
-        QCOMPARE(w.Text2->text(), QString());
+        QCOMPARE(test::inside(w).Text2->text(), QString());
     }
 
     void linesWrittenElsewhereAppearWithTheirTotal()
@@ -89,7 +90,7 @@ private slots:
         SalesScreen w(dialogs);
         store.insert("臨時銷售檔", {"12345", "光學滑鼠", 3, 100, 300});
         QTRY_COMPARE_WITH_TIMEOUT(w.Adodc1()->rowCount(), 1, 2500);
-        QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text(), QString("300"), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(test::inside(w).Text2->text(), QString("300"), 1500);
     }
 
     void listEditModeStopsTheGridAndTheTotalFollowsTheEdits()
@@ -99,17 +100,17 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
 
-        w.Command3->click();
-        QCOMPARE(w.Command3->text(), QString("取消表單修改"));
-        QVERIFY(!w.Timer2.isActive());
-        QVERIFY(!w.Command1[0]->isEnabled() && !w.Command1[5]->isEnabled());
+        test::inside(w).Command3->click();
+        QCOMPARE(test::inside(w).Command3->text(), QString("取消表單修改"));
+        QVERIFY(!test::inside(w).Timer2.isActive());
+        QVERIFY(!test::inside(w).Command1[0]->isEnabled() && !test::inside(w).Command1[5]->isEnabled());
 
         // A price corrected in the grid is written at once; the total and the line's 小計 (which the
         // printout adds up) follow.
         QVERIFY(w.Adodc1()->setData(w.Adodc1()->index(0, 3), 120));
         QCOMPARE(store.rows("臨時銷售檔")[0][3].toInt(), 120);
         QTRY_COMPARE(store.rows("臨時銷售檔")[0][4].toInt(), 240);
-        QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text(), QString("240"), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(test::inside(w).Text2->text(), QString("240"), 1500);
         QVERIFY(dialogs.messages.isEmpty());
 
         // In the mode, the grid is not re-read.
@@ -117,10 +118,10 @@ private slots:
         QTest::qWait(2300);
         QCOMPARE(w.Adodc1()->rowCount(), 1);
 
-        w.Command3->click();
-        QCOMPARE(w.Command3->text(), QString("表單修改"));
-        QVERIFY(w.Timer2.isActive());
-        QVERIFY(w.Command1[0]->isEnabled() && w.Command1[5]->isEnabled());
+        test::inside(w).Command3->click();
+        QCOMPARE(test::inside(w).Command3->text(), QString("表單修改"));
+        QVERIFY(test::inside(w).Timer2.isActive());
+        QVERIFY(test::inside(w).Command1[0]->isEnabled() && test::inside(w).Command1[5]->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(w.Adodc1()->rowCount(), 2, 2500);
     }
 
@@ -136,10 +137,10 @@ private slots:
 
         // A click on line 2, then what a barcode scanner sends.
         const QModelIndex price = w.Adodc1()->index(1, 3);
-        QTest::mouseClick(w.DataGrid1->viewport(), Qt::LeftButton, {}, w.DataGrid1->visualRect(price).center());
-        QCOMPARE(QApplication::focusWidget(), w.DataGrid1);
-        QTest::keyClicks(w.DataGrid1, "4718110947967");
-        QTest::keyClick(w.DataGrid1, Qt::Key_Return);
+        QTest::mouseClick(test::inside(w).DataGrid1->viewport(), Qt::LeftButton, {}, test::inside(w).DataGrid1->visualRect(price).center());
+        QCOMPARE(QApplication::focusWidget(), test::inside(w).DataGrid1);
+        QTest::keyClicks(test::inside(w).DataGrid1, "4718110947967");
+        QTest::keyClick(test::inside(w).DataGrid1, Qt::Key_Return);
         QCoreApplication::processEvents();
 
         // The warning, once; no editor; the rest of the scan reached nothing.
@@ -147,18 +148,18 @@ private slots:
         QCOMPARE(dialogs.messages[0].prompt, QString("        要修正資料請先點\"表單修改鍵\"      "));
         QCOMPARE(dialogs.messages[0].title, QString("錯誤"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::Stop);
-        QCOMPARE(QApplication::focusWidget(), w.DataGrid1);
-        QCOMPARE(w.DataGrid1->currentIndex().row(), 1);
-        for (QLineEdit *field : w.Text1)
+        QCOMPARE(QApplication::focusWidget(), test::inside(w).DataGrid1);
+        QCOMPARE(test::inside(w).DataGrid1->currentIndex().row(), 1);
+        for (QLineEdit *field : test::inside(w).Text1)
             QVERIFY2(!field->text().contains("4718"), qPrintable(field->objectName()));
         QCOMPARE(store.texts("臨時銷售檔"), lines);
 
         // A key of the cashier's own, after a pause, is told about again; a double click opens nothing.
         QTest::qWait(KeyBurstDropper::kPauseMs + 50);
-        QTest::keyClick(w.DataGrid1, Qt::Key_5);
+        QTest::keyClick(test::inside(w).DataGrid1, Qt::Key_5);
         QCOMPARE(dialogs.messages.size(), 2);
-        QTest::mouseDClick(w.DataGrid1->viewport(), Qt::LeftButton, {}, w.DataGrid1->visualRect(price).center());
-        QCOMPARE(QApplication::focusWidget(), w.DataGrid1);
+        QTest::mouseDClick(test::inside(w).DataGrid1->viewport(), Qt::LeftButton, {}, test::inside(w).DataGrid1->visualRect(price).center());
+        QCOMPARE(QApplication::focusWidget(), test::inside(w).DataGrid1);
         QCOMPARE(store.texts("臨時銷售檔"), lines);
     }
 
@@ -176,8 +177,8 @@ private slots:
             QTest::qWait(2200);
             refreshedWhileOpen = w.Adodc1()->rowCount();
         };
-        w.DataGrid1->setFocus();
-        QTest::keyClick(w.DataGrid1, Qt::Key_5);
+        test::inside(w).DataGrid1->setFocus();
+        QTest::keyClick(test::inside(w).DataGrid1, Qt::Key_5);
         QTRY_COMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].prompt, QString("        要修正資料請先點\"表單修改鍵\"      "));
         QCOMPARE(refreshedWhileOpen, 1);
@@ -191,7 +192,7 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         test::showActive(w);
-        w.Command3->click(); // list-edit mode
+        test::inside(w).Command3->click(); // list-edit mode
 
         struct Case {
             int column;
@@ -223,7 +224,7 @@ private slots:
         }
         // The total shown is the stored quantity times the stored price.
         w.refreshTotal();
-        QCOMPARE(w.Text2->text(), QString("30"));
+        QCOMPARE(test::inside(w).Text2->text(), QString("30"));
     }
 
     void theDayStartsOnTheNumberButtonAndTheScreenReadsWell()
@@ -233,11 +234,11 @@ private slots:
         SalesScreen w(dialogs);
         test::showActive(w);
         // No number yet: the first Enter of the day sets one, it does not ask to end the program.
-        QCOMPARE(QApplication::focusWidget(), w.Command2);
+        QCOMPARE(QApplication::focusWidget(), test::inside(w).Command2);
         dialogs.typed << "AB00001234";
-        QTest::keyClick(w.Command2, Qt::Key_Return);
-        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001234"));
-        QCOMPARE(QApplication::focusWidget(), w.Text1[4]);
+        QTest::keyClick(test::inside(w).Command2, Qt::Key_Return);
+        QCOMPARE(test::inside(w).Text1[7]->text() + test::inside(w).Text1[0]->text(), QString("AB00001234"));
+        QCOMPARE(QApplication::focusWidget(), test::inside(w).Text1[4]);
 
         // No control box.
         QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
@@ -254,10 +255,10 @@ private slots:
                  qPrintable(QString("%1 on %2").arg(text.name(), background.name())));
 
         // Enter in the total field moves on as in the other fields.
-        w.Check1[0]->click();
-        w.Text2->setFocus();
-        QTest::keyClick(w.Text2, Qt::Key_Return);
-        QVERIFY(QApplication::focusWidget() != w.Text2);
+        test::inside(w).Check1[0]->click();
+        test::inside(w).Text2->setFocus();
+        QTest::keyClick(test::inside(w).Text2, Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget() != test::inside(w).Text2);
     }
 
     void theCostHintShowsOverTheCornerAndGoesOverTheExitButton()
@@ -267,22 +268,22 @@ private slots:
         SalesScreen w(dialogs);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        hover(w.Label6);
-        QCOMPARE(w.Label6->text(), QString()); // nothing looked up yet
+        hover(test::inside(w).Label6);
+        QCOMPARE(test::inside(w).Label6->text(), QString()); // nothing looked up yet
 
-        w.ItemCost = 85;
-        hover(w.Label6);
-        QCOMPARE(w.Label6->text(), QString("85"));
+        test::inside(w).ItemCost = 85;
+        hover(test::inside(w).Label6);
+        QCOMPARE(test::inside(w).Label6->text(), QString("85"));
         hover(w.form()->Text1_5); // another control leaves it
-        QCOMPARE(w.Label6->text(), QString("85"));
-        hover(w.Command1[1]);
-        QCOMPARE(w.Label6->text(), QString());
+        QCOMPARE(test::inside(w).Label6->text(), QString("85"));
+        hover(test::inside(w).Command1[1]);
+        QCOMPARE(test::inside(w).Label6->text(), QString());
 
-        w.ItemCost = 0;
-        hover(w.Label6);
-        QCOMPARE(w.Label6->text(), QString("0"));
-        hover(w.Command2);
-        QCOMPARE(w.Label6->text(), QString());
+        test::inside(w).ItemCost = 0;
+        hover(test::inside(w).Label6);
+        QCOMPARE(test::inside(w).Label6->text(), QString("0"));
+        hover(test::inside(w).Command2);
+        QCOMPARE(test::inside(w).Label6->text(), QString());
     }
 
     void theMergeMenuRunsOnlyAtTheHeadOffice()
@@ -309,14 +310,14 @@ private slots:
         SalesScreen w(dialogs);
         w.show();
         dialogs.answers << Answer::No;
-        w.Command1[1]->click();
+        test::inside(w).Command1[1]->click();
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].prompt, QString("   確定要結束？           "));
         QCOMPARE(dialogs.messages[0].title, QString("結束程式?"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::Question);
         QCOMPARE(dialogs.messages[0].buttons, BoxButtons::YesNo);
         QVERIFY(w.isVisible());
-        QVERIFY(w.Timer1.isActive());
+        QVERIFY(test::inside(w).Timer1.isActive());
 
         // The title bar cannot close it either.
         w.close();
@@ -332,19 +333,19 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
-        QCOMPARE(w.Text1[4]->accessibleName(), QString("料號"));
-        QCOMPARE(w.Text1[5]->accessibleName(), QString("數量"));
-        QCOMPARE(w.Text1[6]->accessibleName(), QString("價格"));
-        QCOMPARE(w.Text2->accessibleName(), QString("總金額:"));
-        QCOMPARE(w.Command1[5]->accessibleName(), QString("增加 一筆"));
-        QCOMPARE(w.Option1[2]->accessibleName(), QString("信用卡"));
+        QCOMPARE(test::inside(w).Text1[4]->accessibleName(), QString("料號"));
+        QCOMPARE(test::inside(w).Text1[5]->accessibleName(), QString("數量"));
+        QCOMPARE(test::inside(w).Text1[6]->accessibleName(), QString("價格"));
+        QCOMPARE(test::inside(w).Text2->accessibleName(), QString("總金額:"));
+        QCOMPARE(test::inside(w).Command1[5]->accessibleName(), QString("增加 一筆"));
+        QCOMPARE(test::inside(w).Option1[2]->accessibleName(), QString("信用卡"));
         for (QWidget *field : w.form()->centralwidget->findChildren<QWidget *>())
             if (!field->objectName().isEmpty() && (qobject_cast<QLineEdit *>(field) || qobject_cast<QAbstractButton *>(field)))
                 QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
         // A figure of the panel: its value is the name, the caption beside it the description.
         w.refreshTotals();
-        QCOMPARE(w.Label4[2]->accessibleName(), QString("2000"));
-        QCOMPARE(w.Label4[2]->accessibleDescription(), QString("現金結餘:"));
+        QCOMPARE(test::inside(w).Label4[2]->accessibleName(), QString("2000"));
+        QCOMPARE(test::inside(w).Label4[2]->accessibleDescription(), QString("現金結餘:"));
     }
 
     void aFailingTotalsRefreshIsReportedAndTriedAgainOnceTheReportIsClosed()
@@ -356,14 +357,14 @@ private slots:
         // The register of voided invoices is counted last: the figures before it are already shown.
         store.exec("DROP TABLE 做廢發票");
         bool timerRanWhileShown = true;
-        dialogs.whileShown = [&](const Message &) { timerRanWhileShown = w.Timer4.isActive(); };
+        dialogs.whileShown = [&](const Message &) { timerRanWhileShown = test::inside(w).Timer4.isActive(); };
         w.refreshTotals();
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].prompt, generalErrorPrompt(err::Database));
         QCOMPARE(dialogs.messages[0].title, QString("程式錯誤"));
-        QCOMPARE(w.Label4[1]->text(), QString("500")); // total sales, set before the failure
+        QCOMPARE(test::inside(w).Label4[1]->text(), QString("500")); // total sales, set before the failure
         QVERIFY(!timerRanWhileShown);
-        QVERIFY(w.Timer4.isActive());
+        QVERIFY(test::inside(w).Timer4.isActive());
     }
 
     void theTabOrderFollowsTheEntryRow()
@@ -372,9 +373,9 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         test::showActive(w);
-        w.Text1[4]->setFocus();
-        for (QWidget *next : {static_cast<QWidget *>(w.Text1[5]), static_cast<QWidget *>(w.Text1[6]),
-                              static_cast<QWidget *>(w.Command1[5])}) {
+        test::inside(w).Text1[4]->setFocus();
+        for (QWidget *next : {static_cast<QWidget *>(test::inside(w).Text1[5]), static_cast<QWidget *>(test::inside(w).Text1[6]),
+                              static_cast<QWidget *>(test::inside(w).Command1[5])}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }

@@ -4,6 +4,7 @@
 // the return from a two-part hand-written invoice.
 
 #include "ModalWindows.h"
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/InvoicePrint.h"
@@ -74,7 +75,7 @@ void type(QLineEdit *field, const QString &text)
 void setNumber(test::ScriptedDialogs &dialogs, SalesScreen &w, const QString &number)
 {
     dialogs.typed << number;
-    w.Command2->click();
+    test::inside(w).Command2->click();
     dialogs.clear();
 }
 
@@ -112,9 +113,9 @@ private slots:
         showActive(w);
         setNumber(dialogs, w, "ab00001234");
         keepTwoLines(store, w);
-        w.Timer4.stop();
+        test::inside(w).Timer4.stop();
 
-        clickButton(w.Command1[0]);
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
 
         const QList<QVariantList> rows = store.rows("銷售主檔");
@@ -129,17 +130,17 @@ private slots:
         QCOMPARE(printed(store), expectedInvoice({}, kTwoLines));
 
         // The after-sale reset.
-        QCOMPARE(w.Text1[7]->text(), QString("AB"));
-        QCOMPARE(w.Text1[0]->text(), QString("00001235"));
+        QCOMPARE(test::inside(w).Text1[7]->text(), QString("AB"));
+        QCOMPARE(test::inside(w).Text1[0]->text(), QString("00001235"));
         QCOMPARE(shared().invoiceCounter, QString("00001235"));
-        QCOMPARE(w.FormsPrinted, 0);
-        QVERIFY(w.Text1[6]->text().isEmpty() && w.Text2->text().isEmpty());
-        QVERIFY(w.Timer4.isActive());
-        QCOMPARE(QApplication::focusWidget(), w.Text1[4]);
+        QCOMPARE(test::inside(w).FormsPrinted, 0);
+        QVERIFY(test::inside(w).Text1[6]->text().isEmpty() && test::inside(w).Text2->text().isEmpty());
+        QVERIFY(test::inside(w).Timer4.isActive());
+        QCOMPARE(QApplication::focusWidget(), test::inside(w).Text1[4]);
         QCOMPARE(w.Adodc1()->rowCount(), 0);
         // What happened, shown without a box, until the next line is keyed.
         QCOMPARE(w.form()->CheckoutResult->text(), QString("發票 AB00001234　金額 1500"));
-        QTest::keyClicks(w.Text1[4], "1");
+        QTest::keyClicks(test::inside(w).Text1[4], "1");
         QCOMPARE(w.form()->CheckoutResult->text(), QString());
     }
 
@@ -155,7 +156,7 @@ private slots:
         keepTwoLines(store, w);
         calculator->Text1[0]->setText("2000");
 
-        clickButton(w.Command1[0]);
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(w.form()->CheckoutResult->text(), QString("發票 AB00001234　金額 1500　收款 2000　找零 500"));
         QCOMPARE(w.form()->CheckoutResult->accessibleName(), w.form()->CheckoutResult->text());
     }
@@ -177,10 +178,10 @@ private slots:
         w.refreshGrid();
         w.refreshTotal();
 
-        clickButton(w.Command1[0]);
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(printed(store), expectedInvoice({}, lines));
         QCOMPARE(printed(store).count('\x0c'), 2);
-        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001236"));
+        QCOMPARE(test::inside(w).Text1[7]->text() + test::inside(w).Text1[0]->text(), QString("AB00001236"));
         QCOMPARE(shared().invoiceCounter, QString("00001236"));
     }
 
@@ -194,10 +195,10 @@ private slots:
         setNumber(dialogs, w, "AB00001234");
         keepTwoLines(store, w);
 
-        w.Option1[2]->click();
-        type(w.Text1[3], "4000123412341234");
-        type(w.Text1[2], "12345678");
-        clickButton(w.Command1[0]);
+        test::inside(w).Option1[2]->click();
+        type(test::inside(w).Text1[3], "4000123412341234");
+        type(test::inside(w).Text1[2], "12345678");
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(dialogs.messages.size(), 1); // the question only
 
         const QList<QVariantList> rows = store.rows("銷售主檔");
@@ -212,9 +213,9 @@ private slots:
         QCOMPARE(printed(store), expectedInvoice(screen, kTwoLines));
         QVERIFY(!printed(store).contains("4000123412341234"));
 
-        QCOMPARE(w.Text1[0]->text(), QString("00001235"));
-        QVERIFY(w.Text1[3]->text().isEmpty() && w.Text1[2]->text().isEmpty());
-        QVERIFY(w.Option1[2]->isChecked()); // the payment choice stays
+        QCOMPARE(test::inside(w).Text1[0]->text(), QString("00001235"));
+        QVERIFY(test::inside(w).Text1[3]->text().isEmpty() && test::inside(w).Text1[2]->text().isEmpty());
+        QVERIFY(test::inside(w).Option1[2]->isChecked()); // the payment choice stays
     }
 
     void aDepositThenItsSettlement()
@@ -227,11 +228,11 @@ private slots:
         setNumber(dialogs, w, "AB00001234");
 
         // The deposit: 500 on an order of 3000.
-        w.Check1[0]->click();
-        type(w.Text1[1], "A0000001");
-        type(w.Text1[6], "500");
-        type(w.Text2, "3000");
-        clickButton(w.Command1[0]);
+        test::inside(w).Check1[0]->click();
+        type(test::inside(w).Text1[1], "A0000001");
+        type(test::inside(w).Text1[6], "500");
+        type(test::inside(w).Text2, "3000");
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(dialogs.messages.size(), 1);
         QList<QVariantList> rows = store.rows("銷售主檔");
         QCOMPARE(rows.size(), 1);
@@ -242,33 +243,33 @@ private slots:
         deposit.depositText = "500";
         deposit.deposit = true;
         QCOMPARE(printed(store), expectedInvoice(deposit, {}));
-        QCOMPARE(w.Text1[0]->text(), QString("00001235"));
-        QVERIFY(w.Text1[1]->text().isEmpty() && w.Text1[6]->text().isEmpty());
-        QVERIFY(w.Check1[0]->isChecked()); // the mode stays
-        QCOMPARE(QApplication::focusWidget(), w.Text1[6]);
+        QCOMPARE(test::inside(w).Text1[0]->text(), QString("00001235"));
+        QVERIFY(test::inside(w).Text1[1]->text().isEmpty() && test::inside(w).Text1[6]->text().isEmpty());
+        QVERIFY(test::inside(w).Check1[0]->isChecked()); // the mode stays
+        QCOMPARE(QApplication::focusWidget(), test::inside(w).Text1[6]);
 
         // The customer collects: one line settles the order.
         dialogs.clear();
-        w.Check1[1]->click();
-        type(w.Text1[1], "A0000001");
+        test::inside(w).Check1[1]->click();
+        type(test::inside(w).Text1[1], "A0000001");
         store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 1500, 3000});
         w.refreshGrid();
         w.refreshTotal(); // what Timer1 does
-        clickButton(w.Command1[0]);
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(dialogs.messages.size(), 1);
 
         rows = store.rows("銷售主檔");
         QCOMPARE(rows.size(), 2);
         QCOMPARE(normalised(rows[1]), normalised(saleRow("12345", "光學滑鼠", 1500, 2, "A0000001", "AB00001235", "E",
                                                          "M", "Y", "", "", 0, "Y")));
-        QCOMPARE(w.OrderDeposit, 500);
+        QCOMPARE(test::inside(w).OrderDeposit, 500);
         PrintInput settlement;
         settlement.orderNumber = "A0000001";
         settlement.settlement = true;
         settlement.orderDeposit = 500;
         QCOMPARE(printed(store), expectedInvoice(settlement, {{"12345", 2, 1500, 3000}}));
-        QCOMPARE(w.Text1[0]->text(), QString("00001236"));
-        QVERIFY(w.Text1[1]->text().isEmpty());
+        QCOMPARE(test::inside(w).Text1[0]->text(), QString("00001236"));
+        QVERIFY(test::inside(w).Text1[1]->text().isEmpty());
     }
 
     void aRefusedCheckoutStoresNothing()
@@ -282,19 +283,19 @@ private slots:
         setNumber(dialogs, w, "AB00001234");
         keepTwoLines(store, w);
 
-        w.Option1[2]->click(); // card, but no card number
-        clickButton(w.Command1[0]);
+        test::inside(w).Option1[2]->click(); // card, but no card number
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].prompt, QString("  請輸入信用卡號碼 "));
         QCOMPARE(dialogs.messages[0].title, QString("錯誤"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::Stop);
-        QCOMPARE(QApplication::focusWidget(), w.Text1[3]);
+        QCOMPARE(QApplication::focusWidget(), test::inside(w).Text1[3]);
 
         QVERIFY(store.rows("銷售主檔").isEmpty());
         QCOMPARE(store.rows("臨時銷售檔").size(), 2);
         QCOMPARE(store.rows("重印檔").size(), 1);
         QVERIFY(!QFile::exists(store.path("lpt1.prn")));
-        QCOMPARE(w.Text1[0]->text(), QString("00001234"));
+        QCOMPARE(test::inside(w).Text1[0]->text(), QString("00001234"));
     }
 
     void aFailingPrinterLeavesTheNumberAndTheReprintPrintsIt()
@@ -307,13 +308,13 @@ private slots:
         showActive(w);
         setNumber(dialogs, w, "AB00001234");
         keepTwoLines(store, w);
-        w.Timer4.stop(); // the start-up refresh is done
+        test::inside(w).Timer4.stop(); // the start-up refresh is done
         // What the reprint needs again: the buyer's tax number and the card.
-        w.Option1[2]->click();
-        type(w.Text1[3], "4000123412341234");
-        type(w.Text1[2], "12345678");
+        test::inside(w).Option1[2]->click();
+        type(test::inside(w).Text1[3], "4000123412341234");
+        type(test::inside(w).Text1[2], "12345678");
 
-        clickButton(w.Command1[0]);
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(dialogs.messages.size(), 3);
         QCOMPARE(dialogs.messages[1].prompt,
                  QString("其他錯誤發生 Err Code 75請詳細記下發生錯誤之操作過程,並通知程式設計人員"));
@@ -328,20 +329,20 @@ private slots:
         QVERIFY2(dialogs.messages[2].prompt.contains("原因:") && dialogs.messages[2].prompt.contains("printer-folder"),
                  qPrintable(dialogs.messages[2].prompt));
         // The sale is stored, so the day's totals show it as after any other.
-        QVERIFY(w.Timer4.isActive());
+        QVERIFY(test::inside(w).Timer4.isActive());
         // The sale is stored; the number stays for the form that was not printed.
         QCOMPARE(store.rows("銷售主檔").size(), 2);
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
         QCOMPARE(store.rows("重印檔").size(), 2);
-        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001234"));
-        QCOMPARE(w.Text1[3]->text(), QString("4000123412341234"));
-        QCOMPARE(w.Text1[2]->text(), QString("12345678"));
+        QCOMPARE(test::inside(w).Text1[7]->text() + test::inside(w).Text1[0]->text(), QString("AB00001234"));
+        QCOMPARE(test::inside(w).Text1[3]->text(), QString("4000123412341234"));
+        QCOMPARE(test::inside(w).Text1[2]->text(), QString("12345678"));
 
         // The next customer's sale is not stored under the number of the invoice that did not print.
         dialogs.clear();
         store.insert("臨時銷售檔", {"12345", "光學滑鼠", 1, 150, 150});
         w.refreshTotal();
-        clickButton(w.Command1[0]);
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(dialogs.prompts(), (QStringList{"   要繼續執行,請按確定           ",
                                                  numberUsedMessage(InvoiceKind::CashRegister).prompt}));
         QCOMPARE(store.rows("銷售主檔").size(), 2);
@@ -352,7 +353,7 @@ private slots:
         mapPrinter(store, "lpt1.prn");
         dialogs.clear();
         dialogs.typed << "a100001234" << "ab00001234";
-        clickButton(w.Command1[4]);
+        clickButton(test::inside(w).Command1[4]);
         QCOMPARE(dialogs.prompts(), (QStringList{"     重印發票不可更改原發票之任何資料       ",
                                                  "  發票號碼錯誤,發票頭兩碼應該是英文",
                                                  "     要繼續執行請按確定           "}));
@@ -364,7 +365,7 @@ private slots:
         screen.cardNumber = "4000123412341234";
         screen.taxNumber = "12345678";
         QCOMPARE(printed(store), expectedInvoice(screen, kTwoLines));
-        QCOMPARE(w.Text1[0]->text(), QString("00001235"));
+        QCOMPARE(test::inside(w).Text1[0]->text(), QString("00001235"));
         const QList<QVariantList> rows = store.rows("銷售主檔");
         QCOMPARE(rows.size(), 2);
         for (const QVariantList &row : rows)
@@ -385,14 +386,14 @@ private slots:
 
         // The number on the screen, typed after a renumbering had moved the sale on.
         dialogs.typed << "AB00001235";
-        clickButton(w.Command1[4]);
+        clickButton(test::inside(w).Command1[4]);
         QCOMPARE(dialogs.prompts(), (QStringList{"     重印發票不可更改原發票之任何資料       ",
                                                  "     要繼續執行請按確定           ",
                                                  "  沒有一筆銷售資料的發票號碼是 AB00001235,發票沒有重印 "}));
         QCOMPARE(dialogs.messages.last().icon, BoxIcon::Stop);
         QVERIFY(!QFile::exists(store.path("lpt1.prn")));
         QCOMPARE(store.texts("銷售主檔"), sales);
-        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001235"));
+        QCOMPARE(test::inside(w).Text1[7]->text() + test::inside(w).Text1[0]->text(), QString("AB00001235"));
     }
 
     void aTwoPartInvoiceReturnsToTheCashRegisterNumber()
@@ -405,11 +406,11 @@ private slots:
         showActive(w);
         setNumber(dialogs, w, "AB00001234");
 
-        w.Option1[1]->click(); // 手二
+        test::inside(w).Option1[1]->click(); // 手二
         setNumber(dialogs, w, "HW00000077");
         keepTwoLines(store, w);
-        QCOMPARE(w.Command1[0]->text(), QString("確  定"));
-        clickButton(w.Command1[0]);
+        QCOMPARE(test::inside(w).Command1[0]->text(), QString("確  定"));
+        clickButton(test::inside(w).Command1[0]);
         QCOMPARE(dialogs.messages.size(), 1);
 
         const QList<QVariantList> rows = store.rows("銷售主檔");
@@ -421,10 +422,10 @@ private slots:
         QVERIFY(!QFile::exists(store.path("lpt1.prn"))); // written by hand
         QCOMPARE(store.rows("重印檔"), (QList<QVariantList>{{"99999", "喇叭", 1, 800, 800}}));
 
-        QVERIFY(w.Option1[0]->isChecked());
-        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001234"));
-        QCOMPARE(w.SavedInvoiceNo, QString("AB00001234"));
-        QCOMPARE(w.Command1[0]->text(), QString("列印發票"));
+        QVERIFY(test::inside(w).Option1[0]->isChecked());
+        QCOMPARE(test::inside(w).Text1[7]->text() + test::inside(w).Text1[0]->text(), QString("AB00001234"));
+        QCOMPARE(test::inside(w).SavedInvoiceNo, QString("AB00001234"));
+        QCOMPARE(test::inside(w).Command1[0]->text(), QString("列印發票"));
     }
 };
 

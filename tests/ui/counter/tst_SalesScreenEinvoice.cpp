@@ -4,6 +4,7 @@
 // the messages to the tax platform of the sale and of its same-day return.
 
 #include "ModalWindows.h"
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "XmlLint.h"
@@ -95,12 +96,12 @@ private slots:
         test::ScriptedDialogs dialogs;
         {
             SalesScreen w(dialogs);
-            QVERIFY(!w.EinvoiceKind->isVisibleTo(&w));
+            QVERIFY(!test::inside(w).EinvoiceKind->isVisibleTo(&w));
         }
         setUp(store);
         SalesScreen w(dialogs);
         showActive(w);
-        QVERIFY(w.EinvoiceKind->isVisible());
+        QVERIFY(test::inside(w).EinvoiceKind->isVisible());
         // With the e-invoice's controls on the form, no control covers another.
         QList<QWidget *> controls;
         for (QWidget *child : w.findChildren<QWidget *>()) {
@@ -119,30 +120,30 @@ private slots:
                 const QRect b(controls[j]->mapTo(&w, QPoint()), controls[j]->size());
                 QVERIFY2(!a.intersects(b), qPrintable(controls[i]->objectName() + " covers " + controls[j]->objectName()));
             }
-        QCOMPARE(w.EinvoiceKind->accessibleName(), QString("電子發票"));
-        QCOMPARE(w.CarrierField->accessibleName(), QString("載具"));
-        QCOMPARE(w.DonationField->accessibleName(), QString("愛心碼"));
-        QVERIFY(!w.CarrierField->isEnabled());
+        QCOMPARE(test::inside(w).EinvoiceKind->accessibleName(), QString("電子發票"));
+        QCOMPARE(test::inside(w).CarrierField->accessibleName(), QString("載具"));
+        QCOMPARE(test::inside(w).DonationField->accessibleName(), QString("愛心碼"));
+        QVERIFY(!test::inside(w).CarrierField->isEnabled());
         dialogs.typed << "CD00001234";
-        w.Command2->click();
+        test::inside(w).Command2->click();
         dialogs.clear();
-        w.EinvoiceKind->click();
-        QCOMPARE(w.Text1[counter::InvoicePrefix]->text() + w.Text1[counter::InvoiceSerial]->text(), QString("AB12345600"));
-        QVERIFY(w.Text1[counter::InvoiceSerial]->isReadOnly());
-        QVERIFY(!w.Command2->isEnabled());
-        QVERIFY(w.CarrierField->isEnabled());
+        test::inside(w).EinvoiceKind->click();
+        QCOMPARE(test::inside(w).Text1[counter::InvoicePrefix]->text() + test::inside(w).Text1[counter::InvoiceSerial]->text(), QString("AB12345600"));
+        QVERIFY(test::inside(w).Text1[counter::InvoiceSerial]->isReadOnly());
+        QVERIFY(!test::inside(w).Command2->isEnabled());
+        QVERIFY(test::inside(w).CarrierField->isEnabled());
         // Typed or scanned, the carrier takes only what can still become one, in capitals.
-        w.CarrierField->setFocus();
-        QTest::keyClicks(w.CarrierField, "/3abc+7a9");
-        QCOMPARE(w.CarrierField->text(), QString("/3ABC+7A"));
-        QTest::keyClicks(w.DonationField, "12a34567890");
-        QCOMPARE(w.DonationField->text(), QString("1234567"));
+        test::inside(w).CarrierField->setFocus();
+        QTest::keyClicks(test::inside(w).CarrierField, "/3abc+7a9");
+        QCOMPARE(test::inside(w).CarrierField->text(), QString("/3ABC+7A"));
+        QTest::keyClicks(test::inside(w).DonationField, "12a34567890");
+        QCOMPARE(test::inside(w).DonationField->text(), QString("1234567"));
         // Back on the cash-register invoice its own number returns and the buyer's fields go.
-        w.Option1[0]->click();
-        QCOMPARE(w.Text1[counter::InvoicePrefix]->text() + w.Text1[counter::InvoiceSerial]->text(), QString("CD00001234"));
-        QVERIFY(!w.CarrierField->isEnabled());
-        QVERIFY(w.CarrierField->text().isEmpty());
-        QVERIFY(w.Command2->isEnabled());
+        test::inside(w).Option1[0]->click();
+        QCOMPARE(test::inside(w).Text1[counter::InvoicePrefix]->text() + test::inside(w).Text1[counter::InvoiceSerial]->text(), QString("CD00001234"));
+        QVERIFY(!test::inside(w).CarrierField->isEnabled());
+        QVERIFY(test::inside(w).CarrierField->text().isEmpty());
+        QVERIFY(test::inside(w).Command2->isEnabled());
     }
 
     void aSaleIsStoredAndItsProofPrinted()
@@ -152,10 +153,10 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         showActive(w);
-        w.EinvoiceKind->click();
+        test::inside(w).EinvoiceKind->click();
         keyLine(store, w);
-        w.Timer4.stop();
-        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        test::inside(w).Timer4.stop();
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
         QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
         const einvoice::IssuedInvoice invoice = *einvoice::readIssuedInvoice(store.db(), "AB12345600");
         QVERIFY(invoice.printed);
@@ -167,18 +168,18 @@ private slots:
         QVERIFY(read[2].endsWith(":**********:1:1:1:光學滑鼠:2:350"));
         QVERIFY(receipt(store).endsWith(einvoice::escpos::drawerKick()));
         // The screen shows the next number; the reprint prints a copy and numbers nothing.
-        QCOMPARE(w.Text1[counter::InvoiceSerial]->text(), QString("12345601"));
+        QCOMPARE(test::inside(w).Text1[counter::InvoiceSerial]->text(), QString("12345601"));
         // The day's totals count it with the day's takings.
         w.refreshTotals();
         QCOMPARE(w.totals()->EinvoiceCount->text(), QString("1"));
-        QCOMPARE(w.Label4[counter::TotalSales]->text(), QString("700"));
+        QCOMPARE(test::inside(w).Label4[counter::TotalSales]->text(), QString("700"));
         dialogs.clear();
-        QTest::mouseClick(w.Command1[4], Qt::LeftButton);
+        QTest::mouseClick(test::inside(w).Command1[4], Qt::LeftButton);
         QCOMPARE(dialogs.prompts(), QStringList{"  補印電子發票 AB-12345600 的證明聯(印有「補印」)? "});
         QVERIFY(!receipt(store).contains(einvoice::escpos::drawerKick()));
         QCOMPARE(decodedReceipt(receipt(store)), read);
         QCOMPARE(einvoice::readIssuedInvoice(store.db(), "AB12345600")->copies, 1);
-        QCOMPARE(w.Text1[counter::InvoiceSerial]->text(), QString("12345601"));
+        QCOMPARE(test::inside(w).Text1[counter::InvoiceSerial]->text(), QString("12345601"));
     }
 
     void aCarrierSalePrintsNoProofAndABadBuyerIsRefused()
@@ -188,22 +189,22 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         showActive(w);
-        w.EinvoiceKind->click();
+        test::inside(w).EinvoiceKind->click();
         keyLine(store, w);
-        w.Timer4.stop();
-        w.Text1[counter::TaxNumber]->setText("12345678"); // check digit wrong
-        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        test::inside(w).Timer4.stop();
+        test::inside(w).Text1[counter::TaxNumber]->setText("12345678"); // check digit wrong
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
         QCOMPARE(dialogs.prompts(), QStringList{"  統一編號 12345678 不對,請再檢查一次 "});
         QCOMPARE(store.texts("銷售主檔").size(), 0);
-        w.Text1[counter::TaxNumber]->clear();
-        w.CarrierField->setText("/3ABC+7A");
+        test::inside(w).Text1[counter::TaxNumber]->clear();
+        test::inside(w).CarrierField->setText("/3ABC+7A");
         dialogs.clear();
-        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
         const einvoice::IssuedInvoice invoice = *einvoice::readIssuedInvoice(store.db(), "AB12345600");
         QCOMPARE(invoice.carrierId, QString("/3ABC+7A"));
         QVERIFY(!invoice.printed);
         QCOMPARE(receipt(store), einvoice::escpos::initialize() + einvoice::escpos::drawerKick());
-        QVERIFY(w.CarrierField->text().isEmpty());
+        QVERIFY(test::inside(w).CarrierField->text().isEmpty());
     }
 
     void withoutItsKeyNothingIsStored()
@@ -214,9 +215,9 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         showActive(w);
-        w.EinvoiceKind->click();
+        test::inside(w).EinvoiceKind->click();
         keyLine(store, w);
-        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
         QCOMPARE(dialogs.prompts().size(), 1);
         QVERIFY(dialogs.prompts().first().startsWith("  現在不能開立電子發票:沒有電子發票金鑰檔"));
         QCOMPARE(store.texts("銷售主檔").size(), 0);
@@ -230,14 +231,14 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         showActive(w);
-        w.EinvoiceKind->click();
-        w.Timer4.stop();
+        test::inside(w).EinvoiceKind->click();
+        test::inside(w).Timer4.stop();
         keyLine(store, w);
-        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
         QCOMPARE(dialogs.prompts().last(), QString("  本期電子發票號碼只剩 49 號,請向總公司申請新的號碼 "));
         dialogs.clear();
         keyLine(store, w);
-        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
         QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
     }
 
@@ -251,11 +252,11 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         showActive(w);
-        w.EinvoiceKind->click();
-        const QString number = w.Text1[counter::InvoicePrefix]->text() + w.Text1[counter::InvoiceSerial]->text();
+        test::inside(w).EinvoiceKind->click();
+        const QString number = test::inside(w).Text1[counter::InvoicePrefix]->text() + test::inside(w).Text1[counter::InvoiceSerial]->text();
         keyLine(store, w);
-        w.Timer4.stop();
-        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        test::inside(w).Timer4.stop();
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
         QCOMPARE(store.rows("銷售主檔", "發票號碼 = '" + number + "'").size(), 1);
 
         QTimer::singleShot(0, [&] {

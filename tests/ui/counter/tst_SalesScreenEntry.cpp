@@ -3,6 +3,7 @@
 // the invoice roll.
 
 #include "ModalWindows.h"
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/InvoiceNumber.h"
@@ -31,7 +32,7 @@ void pressEnter()
 // Part number, Enter, quantity, Enter, price, Enter: the focus is then on "增加 一筆", which Enter presses.
 void keyLine(SalesScreen &w, const QString &part, const QString &quantity, const QString &price)
 {
-    w.Text1[4]->setFocus();
+    test::inside(w).Text1[4]->setFocus();
     QTest::keyClicks(focused(), part);
     pressEnter();
     QTest::keyClicks(focused(), quantity);
@@ -66,7 +67,7 @@ private slots:
 
         // A number already used is refused and the box reopens with it, upper-cased.
         dialogs.typed << "ab00001233" << "ab00001234";
-        w.Command2->click();
+        test::inside(w).Command2->click();
         QCOMPARE(dialogs.inputs.size(), 2);
         QCOMPARE(dialogs.inputs[0].prompt, QString("請輸入發票號碼"));
         QCOMPARE(dialogs.inputs[0].title, QString("資料輸入"));
@@ -76,15 +77,15 @@ private slots:
         QCOMPARE(dialogs.messages[0].prompt, QString("  發票號碼重複,請確認是否輸入錯誤 "));
         QCOMPARE(dialogs.messages[0].title, QString("發票號碼錯誤"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::Stop);
-        QCOMPARE(w.Text1[7]->text(), QString("AB"));
-        QCOMPARE(w.Text1[0]->text(), QString("00001234"));
+        QCOMPARE(test::inside(w).Text1[7]->text(), QString("AB"));
+        QCOMPARE(test::inside(w).Text1[0]->text(), QString("00001234"));
 
         // Cancel on the next click leaves the number; the box starts empty again.
         dialogs.clear();
-        w.Command2->click();
+        test::inside(w).Command2->click();
         QCOMPARE(dialogs.inputs.size(), 1);
         QCOMPARE(dialogs.inputs[0].defaultText, QString());
-        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001234"));
+        QCOMPARE(test::inside(w).Text1[7]->text() + test::inside(w).Text1[0]->text(), QString("AB00001234"));
         QVERIFY(dialogs.messages.isEmpty());
     }
 
@@ -97,24 +98,24 @@ private slots:
         SalesScreen w(dialogs);
         showActive(w);
 
-        w.Text1[4]->setFocus();
+        test::inside(w).Text1[4]->setFocus();
         QTest::keyClicks(focused(), "12345");
         pressEnter();
-        QCOMPARE(focused(), w.Text1[5]);
-        QCOMPARE(w.Label5->text(), QString("光學滑鼠"));
-        QCOMPARE(w.ItemCost, std::optional<double>(100));
+        QCOMPARE(focused(), test::inside(w).Text1[5]);
+        QCOMPARE(test::inside(w).Label5->text(), QString("光學滑鼠"));
+        QCOMPARE(test::inside(w).ItemCost, std::optional<double>(100));
         QTest::keyClicks(focused(), "2"); // replaces the "1" it starts with
         pressEnter();
-        QCOMPARE(focused(), w.Text1[6]);
+        QCOMPARE(focused(), test::inside(w).Text1[6]);
         QTest::keyClicks(focused(), "150");
         pressEnter();
-        QCOMPARE(focused(), w.Command1[5]);
+        QCOMPARE(focused(), test::inside(w).Command1[5]);
         pressEnter();
 
         // The entry row is ready for the next line.
-        QCOMPARE(focused(), w.Text1[4]);
-        QVERIFY(w.Text1[4]->text().isEmpty() && w.Text1[6]->text().isEmpty() && w.Label5->text().isEmpty());
-        QCOMPARE(w.Text1[5]->text(), QString("1"));
+        QCOMPARE(focused(), test::inside(w).Text1[4]);
+        QVERIFY(test::inside(w).Text1[4]->text().isEmpty() && test::inside(w).Text1[6]->text().isEmpty() && test::inside(w).Label5->text().isEmpty());
+        QCOMPARE(test::inside(w).Text1[5]->text(), QString("1"));
 
         keyLine(w, "4712345678901", "1", "1200");
         QVERIFY(dialogs.messages.isEmpty());
@@ -127,7 +128,7 @@ private slots:
         QCOMPARE(w.Adodc1()->data(w.Adodc1()->index(1, 0)).toString(), QString("4712345678901"));
         QCOMPARE(w.Adodc1()->data(w.Adodc1()->index(1, 4)).toInt(), 1200);
         w.refreshTotal();
-        QCOMPARE(w.Text2->text(), QString("1500"));
+        QCOMPARE(test::inside(w).Text2->text(), QString("1500"));
     }
 
     void theDigitFieldsHoldDigitsHoweverTheTextArrives()
@@ -138,21 +139,21 @@ private slots:
         showActive(w);
 
         // Full-width mode of the Chinese input method: its commit is taken as the digits.
-        w.Text1[6]->setFocus();
+        test::inside(w).Text1[6]->setFocus();
         QInputMethodEvent commit;
         commit.setCommitString("３５０");
-        QCoreApplication::sendEvent(w.Text1[6], &commit);
-        QCOMPARE(w.Text1[6]->text(), QString("350"));
+        QCoreApplication::sendEvent(test::inside(w).Text1[6], &commit);
+        QCOMPARE(test::inside(w).Text1[6]->text(), QString("350"));
         // A paste or a drop with anything else is refused whole; the field keeps its digits.
-        w.Text1[6]->insert("元");
-        QCOMPARE(w.Text1[6]->text(), QString("350"));
-        w.Text1[5]->selectAll();
-        w.Text1[5]->insert("1.5");
-        QCOMPARE(w.Text1[5]->text(), QString("1"));
-        w.Text1[4]->insert("47123456７８９０1");
-        QCOMPARE(w.Text1[4]->text(), QString("4712345678901"));
-        QTest::keyClicks(w.Text1[5], "a");
-        QCOMPARE(w.Text1[5]->text(), QString("1"));
+        test::inside(w).Text1[6]->insert("元");
+        QCOMPARE(test::inside(w).Text1[6]->text(), QString("350"));
+        test::inside(w).Text1[5]->selectAll();
+        test::inside(w).Text1[5]->insert("1.5");
+        QCOMPARE(test::inside(w).Text1[5]->text(), QString("1"));
+        test::inside(w).Text1[4]->insert("47123456７８９０1");
+        QCOMPARE(test::inside(w).Text1[4]->text(), QString("4712345678901"));
+        QTest::keyClicks(test::inside(w).Text1[5], "a");
+        QCOMPARE(test::inside(w).Text1[5]->text(), QString("1"));
     }
 
     void aRefusalOnLeavingAFieldKeepsTheFocus_data()
@@ -183,23 +184,23 @@ private slots:
         SalesScreen w(dialogs);
         showActive(w);
         if (handWritten)
-            w.Option1[1]->click();
+            test::inside(w).Option1[1]->click();
 
-        w.Text1[field]->setFocus();
+        test::inside(w).Text1[field]->setFocus();
         QTest::keyClicks(focused(), typed);
         pressEnter();
         if (prompt.isEmpty()) {
             QVERIFY(dialogs.messages.isEmpty());
-            QVERIFY(focused() != w.Text1[field]);
+            QVERIFY(focused() != test::inside(w).Text1[field]);
             return;
         }
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].prompt, prompt);
         QCOMPARE(dialogs.messages[0].title, title);
         QCOMPARE(dialogs.messages[0].buttons, BoxButtons::Ok);
-        QCOMPARE(focused(), w.Text1[field]);
-        QCOMPARE(w.Text1[field]->text(), typed);
-        QVERIFY(w.Label5->text().isEmpty()); // nothing looked up
+        QCOMPARE(focused(), test::inside(w).Text1[field]);
+        QCOMPARE(test::inside(w).Text1[field]->text(), typed);
+        QVERIFY(test::inside(w).Label5->text().isEmpty()); // nothing looked up
     }
 
     void aMissingPartEmptiesTheFieldAndKeepsTheFocus()
@@ -211,16 +212,16 @@ private slots:
         showActive(w);
 
         keyLine(w, "12345", "1", "150");
-        w.Text1[4]->setFocus();
+        test::inside(w).Text1[4]->setFocus();
         QTest::keyClicks(focused(), "54321");
         pressEnter();
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].prompt, QString("並無此料號存在,請查驗並更正料號"));
         QCOMPARE(dialogs.messages[0].title, QString("料號錯誤"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::None);
-        QCOMPARE(focused(), w.Text1[4]);
-        QVERIFY(w.Text1[4]->text().isEmpty());
-        QVERIFY(w.Label5->text().isEmpty());
+        QCOMPARE(focused(), test::inside(w).Text1[4]);
+        QVERIFY(test::inside(w).Text1[4]->text().isEmpty());
+        QVERIFY(test::inside(w).Label5->text().isEmpty());
     }
 
     void anIncompleteLineSendsTheFocusToWhatIsMissing()
@@ -236,12 +237,12 @@ private slots:
         };
         for (const Case &c : {Case{"", "1", "150", 4}, Case{"12345", "", "", 5}, Case{"12345", "2", "", 6}}) {
             dialogs.clear();
-            w.Text1[4]->setText(c.part);
-            w.Text1[5]->setText(c.quantity);
-            w.Text1[6]->setText(c.price);
-            w.Command1[5]->click();
+            test::inside(w).Text1[4]->setText(c.part);
+            test::inside(w).Text1[5]->setText(c.quantity);
+            test::inside(w).Text1[6]->setText(c.price);
+            test::inside(w).Command1[5]->click();
             QCOMPARE(dialogs.prompts(), QStringList{"現銷時黃色欄位必須全部輸入"});
-            QCOMPARE(focused(), w.Text1[c.focus]);
+            QCOMPARE(focused(), test::inside(w).Text1[c.focus]);
         }
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
     }
@@ -256,11 +257,11 @@ private slots:
         SalesScreen w(dialogs);
         showActive(w);
 
-        QTableView *grid = w.DataGrid1;
+        QTableView *grid = test::inside(w).DataGrid1;
         const QList<qint64> before = lineRowids();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(w.Adodc1()->index(1, 0)).center());
         QCOMPARE(grid->currentIndex().row(), 1);
-        w.Command1[3]->click();
+        test::inside(w).Command1[3]->click();
 
         QCOMPARE(lineRowids(), (QList<qint64>{before[0], before[2]}));
         QCOMPARE(w.Adodc1()->rowCount(), 2);
@@ -268,7 +269,7 @@ private slots:
         QCOMPARE(w.Adodc1()->data(w.Adodc1()->index(1, 0)).toString(), QString("54321"));
 
         // The last line removed: the selection moves to the line before it.
-        w.Command1[3]->click();
+        test::inside(w).Command1[3]->click();
         QCOMPARE(lineRowids(), (QList<qint64>{before[0]}));
         QCOMPARE(grid->currentIndex().row(), 0);
         QVERIFY(dialogs.messages.isEmpty());
@@ -286,22 +287,22 @@ private slots:
         // Keyed and never touched in the grid: the current line is the one keyed last, so a line keyed
         // by mistake goes with "移除 一筆" at once.
         keyLine(w, "12345", "1", "150");
-        QCOMPARE(w.DataGrid1->currentIndex().row(), 0);
+        QCOMPARE(test::inside(w).DataGrid1->currentIndex().row(), 0);
         keyLine(w, "54321", "1", "500");
         const QList<qint64> before = lineRowids();
         QCOMPARE(before.size(), 2);
-        QCOMPARE(w.DataGrid1->currentIndex().row(), 1);
+        QCOMPARE(test::inside(w).DataGrid1->currentIndex().row(), 1);
         w.refreshGrid(); // a tick of Timer2 keeps it
-        QCOMPARE(w.DataGrid1->currentIndex().row(), 1);
+        QCOMPARE(test::inside(w).DataGrid1->currentIndex().row(), 1);
 
-        w.Command1[3]->click();
+        test::inside(w).Command1[3]->click();
         QCOMPARE(lineRowids(), QList<qint64>{before[0]});
-        QCOMPARE(w.DataGrid1->currentIndex().row(), 0);
-        w.Command1[3]->click();
+        QCOMPARE(test::inside(w).DataGrid1->currentIndex().row(), 0);
+        test::inside(w).Command1[3]->click();
         QVERIFY(lineRowids().isEmpty());
 
         // An empty sale: nothing to remove, and no message.
-        w.Command1[3]->click();
+        test::inside(w).Command1[3]->click();
         QVERIFY(dialogs.messages.isEmpty());
     }
 
@@ -340,30 +341,30 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         const QMap<QString, QAbstractButton *> controls = {
-            {"card", w.Option1[2]}, {"cash", w.Option1[3]}, {"deposit", w.Check1[0]}, {"settlement", w.Check1[1]}};
+            {"card", test::inside(w).Option1[2]}, {"cash", test::inside(w).Option1[3]}, {"deposit", test::inside(w).Check1[0]}, {"settlement", test::inside(w).Check1[1]}};
         for (const QString &click : clicks) {
             controls[click]->click();
             // Whatever is typed into a field that gets enabled must not outlive its mode.
-            if (w.Text1[3]->isEnabled())
-                w.Text1[3]->setText("4000123412341234");
-            if (w.Text1[1]->isEnabled())
-                w.Text1[1]->setText("A0000001");
+            if (test::inside(w).Text1[3]->isEnabled())
+                test::inside(w).Text1[3]->setText("4000123412341234");
+            if (test::inside(w).Text1[1]->isEnabled())
+                test::inside(w).Text1[1]->setText("A0000001");
         }
 
-        QCOMPARE(w.Text1[4]->isEnabled(), lineEntry);
-        QCOMPARE(w.Text1[5]->isEnabled(), lineEntry);
-        QCOMPARE(w.Command1[5]->isEnabled(), lineEntry);
-        QCOMPARE(w.Command1[3]->isEnabled(), lineEntry);
-        QCOMPARE(w.Command1[2]->isEnabled(), lineEntry);
-        QVERIFY(w.Text1[6]->isEnabled());
-        QCOMPARE(w.Text1[1]->isEnabled(), orderNumber);
-        QCOMPARE(w.Text1[1]->text().isEmpty(), !orderNumber);
-        QCOMPARE(w.Text1[3]->isEnabled(), cardNumber);
-        QCOMPARE(w.Text1[3]->text().isEmpty(), !cardNumber);
-        QCOMPARE(w.Text2->isReadOnly(), !totalTyped);
-        QCOMPARE(w.Timer1.isActive(), !totalTyped);
-        QCOMPARE(w.Check1[0]->isChecked(), ticked == "訂金");
-        QCOMPARE(w.Check1[1]->isChecked(), ticked == "沖應收");
+        QCOMPARE(test::inside(w).Text1[4]->isEnabled(), lineEntry);
+        QCOMPARE(test::inside(w).Text1[5]->isEnabled(), lineEntry);
+        QCOMPARE(test::inside(w).Command1[5]->isEnabled(), lineEntry);
+        QCOMPARE(test::inside(w).Command1[3]->isEnabled(), lineEntry);
+        QCOMPARE(test::inside(w).Command1[2]->isEnabled(), lineEntry);
+        QVERIFY(test::inside(w).Text1[6]->isEnabled());
+        QCOMPARE(test::inside(w).Text1[1]->isEnabled(), orderNumber);
+        QCOMPARE(test::inside(w).Text1[1]->text().isEmpty(), !orderNumber);
+        QCOMPARE(test::inside(w).Text1[3]->isEnabled(), cardNumber);
+        QCOMPARE(test::inside(w).Text1[3]->text().isEmpty(), !cardNumber);
+        QCOMPARE(test::inside(w).Text2->isReadOnly(), !totalTyped);
+        QCOMPARE(test::inside(w).Timer1.isActive(), !totalTyped);
+        QCOMPARE(test::inside(w).Check1[0]->isChecked(), ticked == "訂金");
+        QCOMPARE(test::inside(w).Check1[1]->isChecked(), ticked == "沖應收");
         QVERIFY(dialogs.messages.isEmpty());
     }
 
@@ -373,21 +374,21 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         dialogs.typed << "AB00001234";
-        w.Command2->click();
+        test::inside(w).Command2->click();
 
-        w.Option1[1]->click(); // 手二
-        QVERIFY(w.Text1[7]->text().isEmpty() && w.Text1[0]->text().isEmpty());
-        QCOMPARE(w.Command1[0]->text(), QString("確  定"));
-        w.Option1[0]->click();
-        QCOMPARE(w.Text1[7]->text() + w.Text1[0]->text(), QString("AB00001234"));
-        QCOMPARE(w.Command1[0]->text(), QString("列印發票"));
+        test::inside(w).Option1[1]->click(); // 手二
+        QVERIFY(test::inside(w).Text1[7]->text().isEmpty() && test::inside(w).Text1[0]->text().isEmpty());
+        QCOMPARE(test::inside(w).Command1[0]->text(), QString("確  定"));
+        test::inside(w).Option1[0]->click();
+        QCOMPARE(test::inside(w).Text1[7]->text() + test::inside(w).Text1[0]->text(), QString("AB00001234"));
+        QCOMPARE(test::inside(w).Command1[0]->text(), QString("列印發票"));
 
         // From one hand-written kind to the other, the empty fields are what is set aside.
-        w.Option1[1]->click();
-        w.Option1[4]->click(); // 手三
-        QCOMPARE(w.Command1[0]->text(), QString("確  定"));
-        w.Option1[0]->click();
-        QVERIFY(w.Text1[7]->text().isEmpty() && w.Text1[0]->text().isEmpty());
+        test::inside(w).Option1[1]->click();
+        test::inside(w).Option1[4]->click(); // 手三
+        QCOMPARE(test::inside(w).Command1[0]->text(), QString("確  定"));
+        test::inside(w).Option1[0]->click();
+        QVERIFY(test::inside(w).Text1[7]->text().isEmpty() && test::inside(w).Text1[0]->text().isEmpty());
     }
 
     void theLastNumberOfTheRollEmptiesTheNumberFields()
@@ -399,12 +400,12 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         dialogs.typed << "AB99999999";
-        w.Command2->click();
+        test::inside(w).Command2->click();
 
-        w.Command1[0]->click();
+        test::inside(w).Command1[0]->click();
         QCOMPARE(store.rows("銷售主檔").size(), 1);
-        QVERIFY(w.Text1[7]->text().isEmpty());
-        QVERIFY(w.Text1[0]->text().isEmpty());
+        QVERIFY(test::inside(w).Text1[7]->text().isEmpty());
+        QVERIFY(test::inside(w).Text1[0]->text().isEmpty());
         QCOMPARE(dialogs.messages.size(), 2); // the question, then the roll
         QCOMPARE(dialogs.messages[1].prompt, counter::invoiceRollUsedUpMessage().prompt);
         QCOMPARE(dialogs.messages[1].icon, BoxIcon::Stop);

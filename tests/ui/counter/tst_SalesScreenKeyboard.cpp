@@ -3,6 +3,7 @@
 // sale rung up without a mouse.
 
 #include "ModalWindows.h"
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/SalesScreen.h"
@@ -25,11 +26,11 @@ QWidget *focused()
 // The objects the focus visits from the part number field with Tab, until it comes back.
 QStringList tabChain(SalesScreen &w, Qt::Key key = Qt::Key_Tab)
 {
-    w.Text1[4]->setFocus(Qt::TabFocusReason);
+    test::inside(w).Text1[4]->setFocus(Qt::TabFocusReason);
     QStringList chain;
     for (int i = 0; i < 60; ++i) {
         QTest::keyClick(focused(), key);
-        if (focused() == w.Text1[4])
+        if (focused() == test::inside(w).Text1[4])
             return chain;
         chain << focused()->objectName();
     }
@@ -78,8 +79,8 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         test::showActive(w);
-        w.Option1[2]->click(); // card: its number field joins the chain
-        w.Check1[1]->click();  // settlement: the order number too
+        test::inside(w).Option1[2]->click(); // card: its number field joins the chain
+        test::inside(w).Check1[1]->click();  // settlement: the order number too
 
         // One stop for each group of choices (the arrows choose inside it).
         const QStringList forward{"Text1_5",   "Text1_6",    "Command1_5", "Option1_3",  "Check1_0", "Check1_1",
@@ -94,22 +95,22 @@ private slots:
 
         // In list-edit mode the arrows move between the cells, and Tab leaves the grid from an open
         // cell too, writing what was typed.
-        w.Command3->click();
-        w.DataGrid1->setFocus(Qt::TabFocusReason);
-        w.DataGrid1->setCurrentIndex(w.Adodc1()->index(0, 2));
+        test::inside(w).Command3->click();
+        test::inside(w).DataGrid1->setFocus(Qt::TabFocusReason);
+        test::inside(w).DataGrid1->setCurrentIndex(w.Adodc1()->index(0, 2));
         press(Qt::Key_Down);
         press(Qt::Key_Right);
-        QCOMPARE(w.DataGrid1->currentIndex(), w.Adodc1()->index(1, 3));
+        QCOMPARE(test::inside(w).DataGrid1->currentIndex(), w.Adodc1()->index(1, 3));
         press(Qt::Key_F2);
-        QVERIFY(w.DataGrid1->isAncestorOf(focused()));
+        QVERIFY(test::inside(w).DataGrid1->isAncestorOf(focused()));
         QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focused(), "450");
         press(Qt::Key_Tab);
-        QCOMPARE(focused(), w.Text1[4]);
+        QCOMPARE(focused(), test::inside(w).Text1[4]);
         QTRY_COMPARE(store.rows("臨時銷售檔")[1][3].toInt(), 450);
-        w.DataGrid1->setFocus(Qt::TabFocusReason);
+        test::inside(w).DataGrid1->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Backtab);
-        QCOMPARE(focused(), w.Command3);
+        QCOMPARE(focused(), test::inside(w).Command3);
     }
 
     void aCardSaleByKeyboardAlone()
@@ -125,25 +126,25 @@ private slots:
         // The day starts on "發票號碼設定".
         dialogs.typed << "AB00001234";
         press(Qt::Key_Return);
-        QCOMPARE(focused(), w.Text1[4]);
+        QCOMPARE(focused(), test::inside(w).Text1[4]);
         typeAndEnter("4712345678901");
         typeAndEnter("2");
         typeAndEnter("450");
-        QCOMPARE(focused(), w.Command1[5]);
+        QCOMPARE(focused(), test::inside(w).Command1[5]);
         press(Qt::Key_Return); // 增加 一筆
         QCOMPARE(store.rows("臨時銷售檔").size(), 1);
-        QCOMPARE(focused(), w.Text1[4]);
+        QCOMPARE(focused(), test::inside(w).Text1[4]);
 
         press(Qt::Key_Tab, 4); // past the entry row to 現金
-        QCOMPARE(focused(), w.Option1[3]);
+        QCOMPARE(focused(), test::inside(w).Option1[3]);
         press(Qt::Key_Down); // 信用卡
-        QVERIFY(w.Option1[2]->isChecked());
+        QVERIFY(test::inside(w).Option1[2]->isChecked());
         press(Qt::Key_Tab, 4); // the order boxes and the kind, to the card number
-        QCOMPARE(focused(), w.Text1[3]);
+        QCOMPARE(focused(), test::inside(w).Text1[3]);
         typeAndEnter("4311222233334444");
-        QCOMPARE(focused(), w.Text1[2]);
+        QCOMPARE(focused(), test::inside(w).Text1[2]);
         press(Qt::Key_Return);
-        QCOMPARE(focused(), w.Command1[0]);
+        QCOMPARE(focused(), test::inside(w).Command1[0]);
         press(Qt::Key_Return); // 列印發票, and Yes to the question
 
         QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
@@ -153,8 +154,8 @@ private slots:
         QCOMPARE(rows[0][7].toString(), QString("C"));
         QCOMPARE(rows[0][9].toString(), QString("************4444"));
         QVERIFY(QFileInfo(store.path("lpt1.prn")).size() > 0);
-        QCOMPARE(w.Text1[0]->text(), QString("00001235"));
-        QCOMPARE(focused(), w.Text1[4]);
+        QCOMPARE(test::inside(w).Text1[0]->text(), QString("00001235"));
+        QCOMPARE(focused(), test::inside(w).Text1[4]);
     }
 
     void aThreePartSaleByKeyboardAlone()
@@ -164,29 +165,29 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         test::showActive(w);
-        w.Text1[4]->setFocus(Qt::TabFocusReason);
+        test::inside(w).Text1[4]->setFocus(Qt::TabFocusReason);
 
         press(Qt::Key_Tab, 7); // to the invoice kind, 收銀機發票
-        QCOMPARE(focused(), w.Option1[0]);
+        QCOMPARE(focused(), test::inside(w).Option1[0]);
         press(Qt::Key_Down); // 手二
         press(Qt::Key_Right); // 手三
-        QVERIFY(w.Option1[4]->isChecked());
-        QCOMPARE(w.Command1[0]->text(), QString("確  定"));
+        QVERIFY(test::inside(w).Option1[4]->isChecked());
+        QCOMPARE(test::inside(w).Command1[0]->text(), QString("確  定"));
         // Its hand-written number with "發票號碼設定", which hands the focus to the part number.
-        while (focused() != w.Command2)
+        while (focused() != test::inside(w).Command2)
             press(Qt::Key_Tab);
         dialogs.typed << "CD00005678";
         press(Qt::Key_Return);
-        QCOMPARE(focused(), w.Text1[4]);
+        QCOMPARE(focused(), test::inside(w).Text1[4]);
         typeAndEnter("12345");
         typeAndEnter("3");
         typeAndEnter("150");
         press(Qt::Key_Return);
         QCOMPARE(store.rows("臨時銷售檔").size(), 1);
         press(Qt::Key_Tab, 8); // past the entry row, payment, order boxes and kind, to the tax number
-        QCOMPARE(focused(), w.Text1[2]);
+        QCOMPARE(focused(), test::inside(w).Text1[2]);
         typeAndEnter("12345678");
-        QCOMPARE(focused(), w.Command1[0]);
+        QCOMPARE(focused(), test::inside(w).Command1[0]);
         press(Qt::Key_Return);
 
         QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
@@ -195,7 +196,7 @@ private slots:
         QCOMPARE(rows[0][5].toString(), QString("CD00005678"));
         QCOMPARE(rows[0][6].toString(), QString("T"));
         QCOMPARE(rows[0][10].toString(), QString("12345678"));
-        QVERIFY(w.Option1[4]->isChecked());
+        QVERIFY(test::inside(w).Option1[4]->isChecked());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "LabelBytes.h"
 #include "ModalWindows.h"
 #include "RecordingSerialLine.h"
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/SalesScreen.h"
@@ -439,11 +440,11 @@ private slots:
         QVERIFY(dialogs.prompts().last().startsWith("         檔案更新完成          \n讀取 "));
 
         test::showActive(counter);
-        counter.Text1[4]->setFocus();
-        QTest::keyClicks(counter.Text1[4], "10481");
-        QTest::keyClick(counter.Text1[4], Qt::Key_Tab);
-        QCOMPARE(counter.Label5->text().trimmed(), QString("藍牙滑鼠"));
-        QCOMPARE(counter.ItemCost, std::optional<double>(250));
+        test::inside(counter).Text1[4]->setFocus();
+        QTest::keyClicks(test::inside(counter).Text1[4], "10481");
+        QTest::keyClick(test::inside(counter).Text1[4], Qt::Key_Tab);
+        QCOMPARE(test::inside(counter).Label5->text().trimmed(), QString("藍牙滑鼠"));
+        QCOMPARE(test::inside(counter).ItemCost, std::optional<double>(250));
     }
 };
 

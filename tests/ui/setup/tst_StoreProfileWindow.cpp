@@ -3,6 +3,7 @@
 // the next invoice heading and the totals panel without a restart.
 
 #include "ModalWindows.h"
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/SalesScreen.h"
@@ -223,9 +224,9 @@ private slots:
                          store.path("export"), store.path("vbsamp"));
         test::ScriptedDialogs dialogs;
         SalesScreen counter(dialogs);
-        counter.Timer4.stop();
+        test::inside(counter).Timer4.stop();
         counter.refreshTotals();
-        QCOMPARE(counter.Label4[2]->text(), QString("2000"));
+        QCOMPARE(test::inside(counter).Label4[2]->text(), QString("2000"));
 
         whileOpen([](StoreProfileWindow &w) {
             retype(w.Text1[0], "新莊幸福店");
@@ -238,13 +239,13 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty());
 
         counter.refreshTotals();
-        QCOMPARE(counter.Label4[2]->text(), QString("3500"));
+        QCOMPARE(test::inside(counter).Label4[2]->text(), QString("3500"));
 
         dialogs.typed << "AB00001234";
-        counter.Command2->click();
+        test::inside(counter).Command2->click();
         store.insert("臨時銷售檔", {"12345", "光學滑鼠", 1, 150, 150});
         counter.refreshGrid();
-        counter.Command1[0]->click();
+        test::inside(counter).Command1[0]->click();
         QFile printout(store.path("lpt1.prn"));
         QVERIFY(printout.open(QIODevice::ReadOnly));
         const QByteArray bytes = printout.readAll();

@@ -4,6 +4,7 @@
 
 #include "Contrast.h"
 #include "ModalWindows.h"
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/SalesScreen.h"
@@ -96,7 +97,7 @@ private slots:
         test::showActive(w);
 
         // The yellow and the white fields, a button, a choice, a box.
-        const QList<QWidget *> controls{w.Text1[4], w.Text1[2], w.Command1[0], w.Command4, w.Option1[3], w.Check1[0]};
+        const QList<QWidget *> controls{test::inside(w).Text1[4], test::inside(w).Text1[2], test::inside(w).Command1[0], test::inside(w).Command4, test::inside(w).Option1[3], test::inside(w).Check1[0]};
         for (QWidget *control : controls) {
             QVERIFY2(!anyMark(control), qPrintable(control->objectName()));
             control->setFocus(Qt::TabFocusReason);
@@ -105,11 +106,11 @@ private slots:
         }
 
         // A cell of the grid, on its selected line.
-        w.DataGrid1->setFocus(Qt::TabFocusReason);
-        w.DataGrid1->setCurrentIndex(w.Adodc1()->index(1, 3));
-        QWidget *cells = w.DataGrid1->viewport();
-        checkRing(cells, w.DataGrid1->visualRect(w.DataGrid1->currentIndex()), "grid cell");
-        w.Text1[4]->setFocus();
+        test::inside(w).DataGrid1->setFocus(Qt::TabFocusReason);
+        test::inside(w).DataGrid1->setCurrentIndex(w.Adodc1()->index(1, 3));
+        QWidget *cells = test::inside(w).DataGrid1->viewport();
+        checkRing(cells, test::inside(w).DataGrid1->visualRect(test::inside(w).DataGrid1->currentIndex()), "grid cell");
+        test::inside(w).Text1[4]->setFocus();
         QVERIFY(!anyMark(cells));
     }
 };

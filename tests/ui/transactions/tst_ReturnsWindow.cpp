@@ -2,6 +2,7 @@
 // the later-day counter-rows, what the grid shows after each, and the failures.
 
 #include "ModalWindows.h"
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/Checkout.h"
@@ -162,7 +163,7 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen counter(dialogs);
         counter.refreshTotals();
-        QCOMPARE(counter.Label4[5]->text(), QString("2"));
+        QCOMPARE(test::inside(counter).Label4[5]->text(), QString("2"));
 
         QTimer::singleShot(0, [&] {
             test::CloseModal closing;
@@ -190,8 +191,8 @@ private slots:
         QCOMPARE(dialogs.messages[0].buttons, BoxButtons::YesNo);
         QCOMPARE(store.rows("銷售主檔", "沖銷欄 = 'Y'").size(), 3);
         counter.refreshTotals();
-        QCOMPARE(counter.Label4[5]->text(), QString("1"));
-        QCOMPARE(counter.Label4[1]->text(), QString("50"));
+        QCOMPARE(test::inside(counter).Label4[5]->text(), QString("1"));
+        QCOMPARE(test::inside(counter).Label4[1]->text(), QString("50"));
     }
 
     void yesterdaysInvoiceIsCounteredOnceLineByLine()

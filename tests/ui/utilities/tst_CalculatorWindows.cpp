@@ -1,6 +1,7 @@
 // The two change calculators beside a real sales screen: their frames and places, the amount due
 // they follow in sale and deposit mode, the change, and the keys.
 
+#include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/SalesScreen.h"
@@ -88,8 +89,8 @@ private slots:
 
         // Tab on the sales screen's last field stays on the sales screen.
         QVERIFY(activate(&w));
-        w.Text1[0]->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(w.Text1[0], Qt::Key_Tab);
+        test::inside(w).Text1[0]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(test::inside(w).Text1[0], Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->window(), &w);
 
         // Until the cashier moves one, they stay beside the sales screen when it moves.
@@ -132,7 +133,7 @@ private slots:
         w.show();
         StartupCalculator *start = StartupCalculator::showBeside(w);
         MenuCalculator *menu = menuCalculator(w);
-        QCOMPARE(w.Text2->text(), QString("1500"));
+        QCOMPARE(test::inside(w).Text2->text(), QString("1500"));
         // Each follows the sales screen on its own, within a second.
         QTRY_COMPARE_WITH_TIMEOUT(start->Text1[1]->text(), QString("1500"), 1100);
         QTRY_COMPARE_WITH_TIMEOUT(menu->Text1[1]->text(), QString("1500"), 1100);
@@ -165,7 +166,7 @@ private slots:
         // An empty sale: it keeps the last amount.
         store.exec("DELETE FROM 臨時銷售檔");
         w.refreshTotal();
-        QCOMPARE(w.Text2->text(), QString());
+        QCOMPARE(test::inside(w).Text2->text(), QString());
         QTest::qWait(1100);
         QCOMPARE(start->Text1[1]->text(), QString("2000"));
         QCOMPARE(menu->Text1[1]->text(), QString("2000"));
@@ -183,11 +184,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(menu->Text1[1]->text(), QString("1500"), 1100);
 
         QVERIFY(activate(&w));
-        w.Check1[0]->click();
-        QVERIFY(w.Check1[0]->isChecked());
-        typeInto(w.Text1[6], "300");
+        test::inside(w).Check1[0]->click();
+        QVERIFY(test::inside(w).Check1[0]->isChecked());
+        typeInto(test::inside(w).Text1[6], "300");
         QTRY_COMPARE_WITH_TIMEOUT(menu->Text1[1]->text(), QString("300"), 1100);
-        QCOMPARE(w.Text2->text(), QString("1500")); // whatever the total
+        QCOMPARE(test::inside(w).Text2->text(), QString("1500")); // whatever the total
         // The change is figured against the deposit.
         QVERIFY(activate(menu));
         typeInto(menu->Text1[0], "1,000");
