@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,9 @@ void SaleGrid::attach(Connection &connection, Dialogs &dialogs, std::function<co
     m_dialogs = &dialogs;
     m_lines = new RowidTableModel(this, connection.database(), QStringLiteral("臨時銷售檔"));
     DataGrid1->setModel(m_lines);
+    // The focus mark is on the frame while there is no current cell (the style): it comes and goes with it.
+    connect(DataGrid1->selectionModel(), &QItemSelectionModel::currentChanged, DataGrid1,
+            [this] { DataGrid1->update(); });
     DataGrid1->setItemDelegate(new CellDelegate(
         this, [this](const Message &m) { showLater(m); }, std::move(invoiceKind), [this] { return listEditOn(); }));
     // Queued: a correction's 小計 is rewritten after the grid's write has returned, never inside it.

@@ -7,6 +7,7 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -94,6 +95,25 @@ void NaloStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     painter->restore();
+}
+
+void NaloStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                            const QWidget *widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_ShapedFrame)
+        return;
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(widget);
+        view && view->hasFocus() && !view->currentIndex().isValid())
+        drawFocusRing(painter, option->rect);
+}
+
+int NaloStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    // A grid's frame is as wide as the focus ring it carries when there is no cell to mark.
+    if (metric == PM_DefaultFrameWidth && qobject_cast<const QAbstractItemView *>(widget))
+        return std::max(kFocusWidth, QProxyStyle::pixelMetric(metric, option, widget));
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 QIcon NaloStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const

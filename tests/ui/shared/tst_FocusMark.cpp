@@ -113,6 +113,28 @@ private slots:
         test::inside(w).Text1[4]->setFocus();
         QVERIFY(!anyMark(cells));
     }
+
+    // A sale without lines has no cell to carry the mark: the grid's frame does, until a line comes.
+    void theEmptyGridShowsItsFocus()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        test::showActive(w);
+        QVERIFY(!anyMark(w.DataGrid1));
+        w.DataGrid1->setFocus(Qt::TabFocusReason);
+        QVERIFY(w.DataGrid1->hasFocus());
+        checkRing(w.DataGrid1, w.DataGrid1->rect(), "empty grid");
+
+        store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
+        w.refreshGrid();
+        w.DataGrid1->setCurrentIndex(w.Adodc1()->index(0, 0));
+        QVERIFY(w.DataGrid1->hasFocus());
+        // Along the bottom of the grid, below its one line: no frame mark left.
+        const QImage image = w.DataGrid1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint bottom(0, int((w.DataGrid1->height() - 6) * image.devicePixelRatio()));
+        QCOMPARE(ringAt(image, bottom, QPoint(1, 0), Qt::white).width, 0);
+    }
 };
 
 QTEST_MAIN(tst_FocusMark)
