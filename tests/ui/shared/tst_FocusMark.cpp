@@ -121,18 +121,18 @@ private slots:
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
         test::showActive(w);
-        QVERIFY(!anyMark(w.DataGrid1));
-        w.DataGrid1->setFocus(Qt::TabFocusReason);
-        QVERIFY(w.DataGrid1->hasFocus());
-        checkRing(w.DataGrid1, w.DataGrid1->rect(), "empty grid");
+        QVERIFY(!anyMark(test::inside(w).DataGrid1));
+        test::inside(w).DataGrid1->setFocus(Qt::TabFocusReason);
+        QVERIFY(test::inside(w).DataGrid1->hasFocus());
+        checkRing(test::inside(w).DataGrid1, test::inside(w).DataGrid1->rect(), "empty grid");
 
         store.insert("臨時銷售檔", {"12345", "光學滑鼠", 2, 150, 300});
         w.refreshGrid();
-        w.DataGrid1->setCurrentIndex(w.Adodc1()->index(0, 0));
-        QVERIFY(w.DataGrid1->hasFocus());
+        test::inside(w).DataGrid1->setCurrentIndex(w.Adodc1()->index(0, 0));
+        QVERIFY(test::inside(w).DataGrid1->hasFocus());
         // Along the bottom of the grid, below its one line: no frame mark left.
-        const QImage image = w.DataGrid1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QPoint bottom(0, int((w.DataGrid1->height() - 6) * image.devicePixelRatio()));
+        const QImage image = test::inside(w).DataGrid1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint bottom(0, int((test::inside(w).DataGrid1->height() - 6) * image.devicePixelRatio()));
         QCOMPARE(ringAt(image, bottom, QPoint(1, 0), Qt::white).width, 0);
     }
 };
