@@ -1,5 +1,6 @@
 #include "einvoice/MigRules.h"
 
+#include "einvoice/BoundedXml.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/MigDecimal.h"
 
@@ -491,11 +492,47 @@ QString readDocument(const QByteArray &xml, Node &root, QString &namespaceUri)
     return {};
 }
 
+void identify(const Node &root, MigKind kind, MigVerdict &verdict)
+{
+    const Node *main = root.child(QStringLiteral("Main"));
+    switch (kind) {
+    case MigKind::F0401:
+        if (main) {
+            verdict.number = main->value(QStringLiteral("InvoiceNumber"));
+            verdict.day = main->value(QStringLiteral("InvoiceDate"));
+        }
+        break;
+    case MigKind::F0501:
+        verdict.number = root.value(QStringLiteral("CancelInvoiceNumber"));
+        verdict.day = root.value(QStringLiteral("InvoiceDate"));
+        break;
+    case MigKind::G0401:
+        if (main) {
+            verdict.number = main->value(QStringLiteral("AllowanceNumber"));
+            verdict.day = main->value(QStringLiteral("AllowanceDate"));
+        }
+        break;
+    case MigKind::E0402: {
+        const Node *details = root.child(QStringLiteral("Details"));
+        const Node *first = details ? details->child(QStringLiteral("BranchTrackBlankItem")) : nullptr;
+        if (main && first)
+            verdict.number = main->value(QStringLiteral("YearMonth")) + main->value(QStringLiteral("InvoiceTrack")) + u'_'
+                             + first->value(QStringLiteral("InvoiceBeginNo"));
+        break;
+    }
+    }
+}
+
 } // namespace
 
 MigVerdict checkMessage(const QByteArray &xml)
 {
     MigVerdict verdict;
+    // Before any tree is built: each element below keeps its whole path.
+    if (const std::optional<QString> tooBig = xmlBoundsProblem(xml, kMessageBounds)) {
+        verdict.problems << *tooBig;
+        return verdict;
+    }
     Node root;
     QString namespaceUri;
     if (const QString problem = readDocument(xml, root, namespaceUri); !problem.isEmpty()) {
@@ -515,6 +552,7 @@ MigVerdict checkMessage(const QByteArray &xml)
         return verdict;
     }
     checkChildren(root, rule.children, verdict.problems);
+    identify(root, *verdict.kind, verdict);
     switch (*verdict.kind) {
     case MigKind::F0401: checkInvoice(root, verdict.problems); break;
     case MigKind::F0501: checkCancel(root, verdict.problems); break;

@@ -15,6 +15,11 @@ namespace nalo::einvoice {
 struct MigVerdict {
     std::optional<MigKind> kind; // from the root's namespace; nullopt when it is not one of ours
     QStringList problems;        // each in Traditional Chinese, naming the element; empty: valid
+    // What names the message wherever it goes, with kind, read from its content (a file's name can be
+    // anything): the invoice's number and date (F0401, F0501), the allowance's (G0401); for E0402 the
+    // period, track and first blank number ("11402AB_12345650") and no day. Day as yyyyMMdd.
+    QString number;
+    QString day;
     bool valid() const { return kind && problems.isEmpty(); }
 };
 

@@ -117,6 +117,10 @@ private slots:
         const MigVerdict verdict = checkMessage(xml);
         QVERIFY2(verdict.valid(), qPrintable(verdict.problems.join(u'\n')));
         QCOMPARE(kindCode(*verdict.kind), file.left(5));
+        // Known by what it holds: its number (for E0402 the first blank number ends it) and day.
+        QVERIFY2(!verdict.number.isEmpty() && xml.contains(verdict.number.section(u'_', -1).toUtf8()), qPrintable(verdict.number));
+        QCOMPARE(verdict.day.isEmpty(), file.startsWith("E0402"));
+        QVERIFY(verdict.day.isEmpty() || xml.contains(verdict.day.toUtf8()));
         const QString lint = xmllintProblemOf(xml);
         QVERIFY2(lint.isEmpty(), qPrintable(lint));
     }
@@ -180,6 +184,9 @@ private slots:
                                                  << "不是正確的 XML";
         QTest::newRow("document type") << consumer << "<Invoice xmlns" << "<!DOCTYPE Invoice [<!ENTITY x \"y\">]><Invoice xmlns"
                                        << "不可有 DOCTYPE 宣告";
+        QTest::newRow("nested past the bounds") << consumer << "<RandomNumber>"
+                                                << QString("<x>").repeated(40) + QString("</x>").repeated(40) + "<RandomNumber>"
+                                                << "元素包了超過 32 層";
         QTest::newRow("cancel reason over 20") << "F0501.xml" << "<CancelReason>銷貨退回"
                                                << "<CancelReason>" + QString(18, u'退') + "銷貨退回" << "最多 20 個字";
         QTest::newRow("cancel before issue") << "F0501.xml" << "<CancelDate>20250305" << "<CancelDate>20250304"
