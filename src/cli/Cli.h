@@ -50,6 +50,7 @@ int runEinvoice(const QStringList &arguments);
 int runEinvoiceOutbox(const QStringList &rest);
 int runEinvoiceBlank(const QStringList &rest);
 int runEinvoiceSlip(const QStringList &rest);
+int runEinvoiceHandOver(const QStringList &rest); // at the head office
 
 QTextStream &out();
 QTextStream &err();

@@ -84,7 +84,8 @@ int runMerge(const QStringList &arguments)
                                           "存入銷售歷史資料庫，存不進去的檔案保留原檔名，結束代碼是 1。\n"
                                           "載入的門市檔旁的電子發票訊息（例如 20240305A01nalosale2.einvoice 資料夾）交付到\n"
                                           "nalosale.ini 的上傳程式資料夾（folders/turnkey）下的 UpCast/B2SSTORAGE/<訊息別>/SRC，每個只交付一次；\n"
-                                          "不合規則的訊息列出檔名與原因，不交付，結束代碼是 1。"),
+                                          "不合規則的訊息列出檔名與原因，不交付，結束代碼是 1。門市檔帶有訊息而上傳程式的資料夾不能用時，\n"
+                                          "什麼都不載入，結束代碼是 1；交付中斷時，下次載入或 naloctl einvoice handover 會交付剩下的訊息。"),
                            {}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parseJob(parser, line, arguments))
@@ -96,11 +97,12 @@ int runMerge(const QStringList &arguments)
     try {
         const DeviceMap map = DeviceMap::load();
         Connection merge(kMergeFile);
+        einvoice::prepareHandOver(merge, QDir::currentPath(), consolidation::storeFilesWaiting(QDir::currentPath()), map);
         TerminalProgress progress(QStringLiteral("載入"));
         result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress,
                                                history::historyStep(map));
         progress.finish();
-        handOver = einvoice::handOverLoaded(merge, QDir::currentPath(), result.loadedNames(), map);
+        handOver = einvoice::handOverPending(merge, map);
     } catch (const NaloError &e) {
         return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));
     }
@@ -195,6 +197,29 @@ int reportConversion(const consolidation::ConversionResult &result)
         err() << QStringLiteral("  ") << problem << u'\n';
     err().flush();
     return kFailed;
+}
+
+int runEinvoiceHandOver(const QStringList &rest)
+{
+    if (!rest.isEmpty())
+        return fail(QStringLiteral("用法：naloctl einvoice handover"), kUsage);
+    if (const std::optional<int> refused = refuseAtAStore(QStringLiteral("einvoice handover")))
+        return *refused;
+    einvoice::HandOverResult handOver;
+    try {
+        Connection merge(kMergeFile);
+        handOver = einvoice::handOverPending(merge, DeviceMap::load());
+    } catch (const NaloError &e) {
+        return fail(e.detail());
+    }
+    const QStringList lines = einvoice::handOverLines(handOver);
+    if (lines.isEmpty())
+        out() << QStringLiteral("沒有等著交付的電子發票訊息\n");
+    for (const QString &line : lines)
+        (handOver.troubled() ? err() : out()) << line << u'\n';
+    out().flush();
+    err().flush();
+    return handOver.troubled() ? kFailed : kDone;
 }
 
 } // namespace nalo::cli

@@ -105,7 +105,7 @@ int runEinvoice(const QStringList &arguments)
                                        QStringLiteral("檔案"));
     const QCommandLineOption printOption(QStringLiteral("print"), QStringLiteral("proof：把證明聯（補印）送到收據印表機"));
     const CommandLine line{
-        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip ..."),
+        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip|handover ..."),
         QStringLiteral("電子發票的設定：\n"
                        "  numbers                              列出本期與登錄的號碼、已用、剩餘的號碼\n"
                        "  numbers add 期別 字軌 起號 迄號      登錄總公司分配的號碼，例如 ")
@@ -117,14 +117,15 @@ int runEinvoice(const QStringList &arguments)
                        "  blank 期別                           為已結束的期別寫出空白號碼訊息（E0402），例如 blank ")
             + einvoice::periodOf(today::date().addMonths(-2))
             + QStringLiteral("\n"
-                       "  slip 折讓單號                        再印一張折讓證明單"),
+                       "  slip 折讓單號                        再印一張折讓證明單\n"
+                       "  handover                             總公司：把載入時沒交付完的訊息交付到上傳程式的資料夾"),
         {pngOption, printOption}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))
         return *done;
     QStringList rest = parser.positionalArguments();
     if (rest.isEmpty())
-        return fail(QStringLiteral("einvoice 要一個子命令：numbers、key、proof、outbox、blank 或 slip") + kHelpHint, kUsage);
+        return fail(QStringLiteral("einvoice 要一個子命令：numbers、key、proof、outbox、blank、slip 或 handover") + kHelpHint, kUsage);
     const QString what = rest.takeFirst();
     // The messages to the tax platform.
     if (what == QLatin1String("outbox"))
@@ -133,6 +134,8 @@ int runEinvoice(const QStringList &arguments)
         return runEinvoiceBlank(rest);
     if (what == QLatin1String("slip"))
         return runEinvoiceSlip(rest);
+    if (what == QLatin1String("handover"))
+        return runEinvoiceHandOver(rest);
     if (what == QLatin1String("key")) {
         if (rest.size() != 1)
             return fail(QStringLiteral("用法：naloctl einvoice key 金鑰檔") + kHelpHint, kUsage);

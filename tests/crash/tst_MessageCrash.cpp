@@ -102,18 +102,19 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         // The next day's routine after the last kill: the export carries what is left and the load hands
-        // it over; then every message has reached the upload client, each once.
+        // it over with what earlier hand-overs left waiting (never any folder named again); then every
+        // message has reached the upload client, each once.
         Connection &c = store.db();
         const einvoice::StallMessages where{store.path("einvoice"), QString()};
         const QString last = store.path("usb/99999999A01nalosale2.txt");
         QVERIFY(einvoice::carryWithExport(c, loadStoreInfo(c), last, where).problems.isEmpty());
-        QStringList folders = QDir(store.path("usb")).entryList({"*.einvoice"}, QDir::Dirs);
-        for (QString &folder : folders)
-            folder = store.path("usb/" + folder);
         {
             Connection merge(store.path(kMergeFile));
-            const einvoice::HandOverResult result = einvoice::handOverMessages(merge, folders, store.path("turnkey"), {});
-            QVERIFY(result.refused.isEmpty());
+            einvoice::recordPendingHandOver(merge, einvoice::carriedFoldersOf(store.path("usb"), {QFileInfo(last).fileName()}));
+            const einvoice::HandOverResult result = einvoice::handOverPending(merge, store.path("turnkey"), {});
+            QVERIFY2(result.refused.isEmpty(), qPrintable(result.refused.value(0).file + ": " + result.refused.value(0).reason));
+            QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
+            QCOMPARE(merge.value("SELECT count(*) FROM 電子發票待交付").toInt(), 0);
         }
         const QString twice = checkHandOver(store, taken);
         QVERIFY2(twice.isEmpty(), qPrintable(twice));

@@ -66,7 +66,8 @@ const QList<Table> kMessageTables = {
       "數量 NUMERIC", "單價 NUMERIC", "金額 NUMERIC", "稅額 NUMERIC"}},
 };
 const QList<Table> kHandOverTables = {
-    {"電子發票交付", {"檔名 TEXT NOT NULL UNIQUE", "訊息別 TEXT", "來源 TEXT", "交付時間 TEXT"}},
+    {"電子發票交付", {"檔名 TEXT NOT NULL UNIQUE", "訊息別 TEXT", "來源 TEXT", "交付時間 TEXT", "號碼 TEXT", "日期 TEXT"}},
+    {"電子發票待交付", {"資料夾 TEXT NOT NULL UNIQUE", "記錄時間 TEXT"}},
 };
 
 QStringList Table::columnNames() const

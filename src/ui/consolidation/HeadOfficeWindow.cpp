@@ -86,8 +86,9 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
             const DeviceMap map = DeviceMap::load();
             loaded = ui::runInBackground<LoadResult>(openerBusy, [&](Progress &progress) {
                 Connection merge(kMergeFile);
+                einvoice::prepareHandOver(merge, folder, storeFilesWaiting(folder), map);
                 LoadResult result = loadStoreFiles(merge, folder, progress, history::historyStep(map));
-                handOver = einvoice::handOverLoaded(merge, folder, result.loadedNames(), map);
+                handOver = einvoice::handOverPending(merge, map);
                 return result;
             });
         } else {

@@ -91,7 +91,7 @@ private slots:
         storeTables.sort();
         QCOMPARE(tablesOf(storeFile), storeTables);
         Connection mergeFile(kMergeFile);
-        QStringList mergeTables = {"總合銷售檔", "產品銷售表", "電子發票交付"};
+        QStringList mergeTables = {"總合銷售檔", "產品銷售表", "電子發票交付", "電子發票待交付"};
         mergeTables.sort();
         QCOMPARE(tablesOf(mergeFile), mergeTables);
         for (Connection *c : {&storeFile, &mergeFile})

@@ -107,17 +107,26 @@ private slots:
         // A head office that has never had a message has nothing to say about the upload client.
         QCOMPARE(doctorLine(office, "電子發票上傳程式資料夾"), QStringLiteral("(no line of 電子發票上傳程式資料夾)"));
 
-        // Messages came, but where the upload client is has not been set: the load stands, nothing is handed over.
+        // Messages came, but where the upload client is has not been set, or it is a file: nothing is
+        // loaded (the store file keeps its name, so its messages are not left behind), and the load says why.
         carryIn(office, {{"F0501_AB00000001.xml", cancelXml("AB00000001")}});
         Run run = naloctl(office, {"merge"});
         QCOMPARE(run.code, 1);
-        QVERIFY2(run.out.contains("已載入 20250305A01nalosale2.txt：1 筆"), qPrintable(run.out));
-        QVERIFY2(run.err.contains("沒有設定電子發票上傳程式的資料夾（folders/turnkey）"), qPrintable(run.err));
-
+        QVERIFY2(run.err.contains("沒有設定電子發票上傳程式的資料夾（folders/turnkey）") && run.err.contains("這次沒有載入任何檔案"),
+                 qPrintable(run.err));
+        QVERIFY(QFile::exists(office + "/20250305A01nalosale2.txt"));
         {
             QSettings ini(office + "/nalosale.ini", QSettings::IniFormat);
             ini.setValue("folders/turnkey", "turnkey");
         }
+        writeFile(office + "/turnkey", "not a folder");
+        run = naloctl(office, {"merge"});
+        QVERIFY2(run.code == 1 && run.err.contains("turnkey 沒有 UpCast"), qPrintable(run.err));
+        QVERIFY(QFile::exists(office + "/20250305A01nalosale2.txt"));
+        QVERIFY(QFile::remove(office + "/turnkey"));
+        run = naloctl(office, {"einvoice", "handover"});
+        QVERIFY2(run.code == 0 && run.out.contains("沒有等著交付的電子發票訊息"), qPrintable(run.err));
+
         QVERIFY(QDir().mkpath(office + "/turnkey/UpCast"));
         carryIn(office, {{"F0501_AB00000001.xml", cancelXml("AB00000001")},
                          {"F0501_AB00000002.xml", cancelXml("AB00000002", "12345678")}});

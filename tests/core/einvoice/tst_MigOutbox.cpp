@@ -3,6 +3,7 @@
 
 #include "ErrorNumber.h"
 #include "TestStore.h"
+#include "einvoice/BoundedXml.h"
 #include "einvoice/MigCarry.h"
 #include "einvoice/MigOutbox.h"
 #include "einvoice/MigXml.h"
@@ -10,6 +11,8 @@
 #include "shared/NaloError.h"
 
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace nalo;
 using namespace nalo::einvoice;
@@ -192,17 +195,94 @@ private slots:
         QVERIFY(QDir().mkpath(turnkey + "/UpCast"));
         QVERIFY(QDir().mkpath(turnkey + "/.nalo-staging"));
         ensureHandOverTable(merge);
-        merge.exec("INSERT INTO 電子發票交付 VALUES ('F0501_AB00000001.xml', 'F0501', 'x', 't')");
+        merge.exec("INSERT INTO 電子發票交付 (檔名, 訊息別, 來源, 交付時間) VALUES ('F0501_AB00000001.xml', 'F0501', 'x', 't')");
         for (const char *name : {"F0501_AB00000001.xml", "F0501_AB00000002.xml"}) {
             QFile file(turnkey + "/.nalo-staging/" + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(cancelXml("AB00000001"));
         }
-        const QString carried = office.path("x.einvoice");
-        QVERIFY(QDir().mkpath(carried));
-        handOverMessages(merge, {carried}, turnkey, {});
+        // Also when no folder waits: the hand-over run on its own settles what the crash left.
+        QCOMPARE(handOverPending(merge, turnkey, {}).total(), 0);
         QCOMPARE(filesIn(turnkeySourceFolder(turnkey, MigKind::F0501)), QStringList{"F0501_AB00000001.xml"});
         QCOMPARE(filesIn(turnkey + "/.nalo-staging"), QStringList());
+    }
+
+    // The same message under other names is one message; what is not a message file within bounds
+    // (a link, a FIFO, a file too large or nested too deep) is refused by name, unread.
+    void handOverKnowsAMessageByItsContent()
+    {
+        test::TestStore office(true);
+        Connection merge(office.path("nalomerge.mdb"));
+        const QString turnkey = office.path("turnkey");
+        QVERIFY(QDir().mkpath(turnkey + "/UpCast"));
+        const QString carried = office.path("20250305A01nalosale2.einvoice");
+        QVERIFY(QDir().mkpath(carried));
+        auto put = [&](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        for (const char *name : {"F0501_AB00000001.xml", "F0501_AB00000001 - 複製.xml", "F0501_x.xml"})
+            put(carried + "/" + name, cancelXml("AB00000001"));
+        put(office.path("elsewhere.xml"), cancelXml("AB00000005"));
+        QVERIFY(QFile::link(office.path("elsewhere.xml"), carried + "/F0501_AB00000005.xml"));
+        QCOMPARE(::mkfifo(QFile::encodeName(carried + "/F0501_AB00000006.xml").constData(), 0600), 0);
+        put(carried + "/F0501_AB00000007.xml", QByteArray("<a>").repeated(40000) + QByteArray("</a>").repeated(40000));
+        QFile huge(carried + "/F0501_AB00000008.xml");
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(kMessageBounds.bytes + 1));
+        huge.close();
+
+        const HandOverResult result = handOverMessages(merge, {carried}, turnkey, {});
+        QCOMPARE(result.total(), 1);
+        const QString src = turnkeySourceFolder(turnkey, MigKind::F0501);
+        QCOMPARE(filesIn(src), QStringList{"F0501_AB00000001.xml"});
+        QCOMPARE(bytesOf(src + "/F0501_AB00000001.xml"), cancelXml("AB00000001"));
+        QCOMPARE(merge.value("SELECT count(*) FROM 電子發票交付").toInt(), 1);
+        QMap<QString, QString> refused;
+        for (const RefusedMessage &r : result.refused)
+            refused.insert(QFileInfo(r.file).fileName(), r.reason);
+        int duplicates = result.alreadyHandedOver;
+        for (const QString &reason : refused)
+            duplicates += reason.contains("是同一個訊息") ? 1 : 0;
+        QCOMPARE(duplicates, 2);
+        QVERIFY2(refused.value("F0501_AB00000005.xml").contains("捷徑"), qPrintable(refused.value("F0501_AB00000005.xml")));
+        QVERIFY(refused.value("F0501_AB00000006.xml").contains("不是一般的檔案"));
+        QVERIFY(refused.value("F0501_AB00000007.xml").contains("超過 32 層"));
+        QVERIFY(refused.value("F0501_AB00000008.xml").contains("超過上限"));
+        QCOMPARE(bytesOf(office.path("elsewhere.xml")), cancelXml("AB00000005"));
+
+        // The message comes again next day under yet another name: still the same one.
+        QVERIFY(QDir().mkpath(office.path("next.einvoice")));
+        put(office.path("next.einvoice/F0501_copy2.xml"), cancelXml("AB00000001"));
+        QCOMPARE(handOverMessages(merge, {office.path("next.einvoice")}, turnkey, {}).total(), 0);
+        QCOMPARE(filesIn(src), QStringList{"F0501_AB00000001.xml"});
+    }
+
+    // What a load took in waits for the hand-over until it is done: a failed or cut-short hand-over
+    // is finished by the next, and nothing is handed over twice.
+    void pendingFoldersHandedOverByTheNextRun()
+    {
+        test::TestStore office(true);
+        Connection merge(office.path("nalomerge.mdb"));
+        const QString turnkey = office.path("turnkey");
+        const QString carried = office.path("20250305A01nalosale2.einvoice");
+        QVERIFY(QDir().mkpath(carried));
+        for (const char *number : {"AB00000001", "AB00000002"}) {
+            QFile file(carried + "/F0501_" + number + ".xml");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(cancelXml(number));
+        }
+        recordPendingHandOver(merge, {carried});
+        const HandOverResult failed = handOverPending(merge, turnkey, {});
+        QVERIFY2(failed.failure.contains("沒有 UpCast") && failed.failure.contains("下次載入或 naloctl einvoice handover"),
+                 qPrintable(failed.failure));
+        QCOMPARE(merge.value("SELECT count(*) FROM 電子發票待交付").toInt(), 1);
+
+        QVERIFY(QDir().mkpath(turnkey + "/UpCast"));
+        QCOMPARE(handOverPending(merge, turnkey, {}).total(), 2);
+        QCOMPARE(merge.value("SELECT count(*) FROM 電子發票待交付").toInt(), 0);
+        QCOMPARE(handOverPending(merge, turnkey, {}).total(), 0);
+        QCOMPARE(filesIn(turnkeySourceFolder(turnkey, MigKind::F0501)).size(), 2);
     }
 
     void handOverNeedsTheClientsFolder()

@@ -13,6 +13,8 @@
 #include "shared/Today.h"
 #include "transactions/EinvoiceReturn.h"
 
+#include <QDir>
+
 namespace nalo::crash {
 
 namespace {
@@ -40,9 +42,14 @@ void sellVoidCarry(Connection &store)
     }
     const QString exportFile = QStringLiteral("usb/%1A01nalosale2.txt").arg(serial / 8, 8, 10, QChar(u'0'));
     einvoice::carryWithExport(store, profile, exportFile, where);
+    // The head office's load of what is on the stick: each carried folder waits for the hand-over, which
+    // a kill may cut short; the next run's hand-over finishes it.
     Connection merge(kMergeFile);
-    einvoice::handOverMessages(merge, {QStringLiteral("usb/") + einvoice::carriedFolderName(exportFile)},
-                               QStringLiteral("turnkey"), QString());
+    QStringList carried = QDir(QStringLiteral("usb")).entryList({QStringLiteral("*.einvoice")}, QDir::Dirs);
+    for (QString &folder : carried)
+        folder.prepend(QStringLiteral("usb/"));
+    einvoice::recordPendingHandOver(merge, carried);
+    einvoice::handOverPending(merge, QStringLiteral("turnkey"), QString());
 }
 
 [[maybe_unused]] const bool registered = registerEvent("messages", &sellVoidCarry);
