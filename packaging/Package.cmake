@@ -1,6 +1,7 @@
-# The Debian package (./run package): nalosale and naloctl, the About box's animation, the desktop entry
-# and its icon, the README, the copyright file and changelog, and the two manual pages. dpkg-shlibdeps finds the libraries the programs
-# link; Depends adds what they load at run time and it cannot see.
+# The Debian package (./run package): nalosale and naloctl, their modules, the About box's animation,
+# the desktop entry and its icon, the README, the copyright file and changelog, and the two manual pages.
+# dpkg-shlibdeps finds the libraries the programs and the modules link; Depends adds what Qt and the
+# program load at run time without linking it.
 
 set(NALO_MAN_PAGE ${CMAKE_BINARY_DIR}/naloctl.1)
 add_custom_command(OUTPUT ${NALO_MAN_PAGE}.gz
@@ -45,8 +46,7 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's SQLite driver and window-system plugin, its zh_TW button texts, the Chinese font; libcups is
-# loaded only when LPT1 is a print queue, libpq, libcrypto and libxml2 at the first job that needs them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk, libcups2, libpq5, libssl3, libxml2")
+# Qt's SQLite driver and window-system plugin, its zh_TW button texts, the Chinese font.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -144,6 +144,19 @@ private slots:
                 wrong << where(inc);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
+
+    // A module is built on its own over core's interfaces: it includes core's headers and its own
+    // files, nothing of print, ui or another module.
+    void modulesIncludeOnlyCore()
+    {
+        const QList<Include> includes = includesUnder(QStringLiteral("modules"));
+        QVERIFY(!includes.isEmpty());
+        QStringList wrong;
+        for (const Include &inc : includes)
+            if (!existsIn(QStringLiteral("core"), inc.name) && !existsIn(inc.file.section(u'/', 0, 1), inc.name))
+                wrong << where(inc);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Layers)

@@ -67,6 +67,26 @@ QStringList dependencyNames(const QString &depends)
     return names;
 }
 
+// The module files and the library each links.
+const QList<std::pair<const char *, const char *>> kModules{{"nalo_postgres.so", "libpq.so.5"},
+                                                            {"nalo_crypto.so", "libcrypto.so.3"},
+                                                            {"nalo_xmlschema.so", "libxml2.so.2"},
+                                                            {"nalo_cups.so", "libcups.so.2"}};
+
+// The files the dynamic loader mapped, from its LD_DEBUG=files report ("file=NAME [0];  generating link
+// map"): a library's name as the one that needs it gives it, a loaded module's path made canonical.
+QStringList loadedFiles(const QByteArray &report)
+{
+    QStringList files;
+    static const QRegularExpression mapped("\\bfile=(\\S+)\\s+\\[\\d+\\];\\s+generating link map");
+    for (auto it = mapped.globalMatch(QString::fromUtf8(report)); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        files << (name.startsWith('/') ? QFileInfo(name).canonicalFilePath() : name);
+    }
+    files.removeDuplicates();
+    return files;
+}
+
 } // namespace
 
 class tst_Package : public QObject {
@@ -103,13 +123,31 @@ private slots:
         QCOMPARE(control.value("Architecture"), m_arch);
         QVERIFY(!control.value("Maintainer").isEmpty());
         QVERIFY(control.value("Description").contains('\n')); // a synopsis and a long text
-        const QStringList depends = dependencyNames(control.value("Depends"));
+        const QString field = control.value("Depends");
+        const QStringList depends = dependencyNames(field);
         // What dpkg-shlibdeps finds in the binaries, and what Qt and the program load at run time.
         for (const char *package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6",
                                     "libqt6serialport6", "libsqlite3-0", "libfontconfig1", "libqt6sql6-sqlite",
-                                    "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-noto-cjk", "libcups2", "libpq5",
-                                    "libssl3", "libxml2"})
-            QVERIFY2(depends.contains(package), qPrintable(QString("%1 not in Depends: %2").arg(package, control.value("Depends"))));
+                                    "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-noto-cjk"})
+            QVERIFY2(depends.contains(package), qPrintable(QString("%1 not in Depends: %2").arg(package, field)));
+        // The modules' libraries, as dpkg-shlibdeps finds them in the modules: with the least version.
+        for (const char *package : {"libpq5", "libssl3", "libxml2", "libcups2"})
+            QVERIFY2(QRegularExpression(QString("(^|, )%1 \\(>= [^)]+\\)").arg(package)).match(field).hasMatch(),
+                     qPrintable(QString("%1 not computed in Depends: %2").arg(package, field)));
+    }
+
+    // Each module in the package's library folder, linking its library.
+    void theModulesAreInstalled()
+    {
+        const QString folder = modulesFolder();
+        QVERIFY2(!folder.isEmpty(), "no nalosale folder under /usr/lib");
+        for (const auto &[module, library] : kModules) {
+            const QString path = folder + '/' + module;
+            QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+            const Result dynamic = run("readelf", {"-d", path});
+            QVERIFY2(dynamic.out.contains(QByteArray("(NEEDED)") + "  ") && dynamic.out.contains("[" + QByteArray(library) + "]"),
+                     qPrintable(QString("%1 does not link %2").arg(module, library)));
+        }
     }
 
     void theFilesAreWhereADesktopLooksForThem()
@@ -164,17 +202,20 @@ private slots:
         QVERIFY(run("gzip", {"-dc", m_root + "/usr/share/man/man1/nalosale.1.gz"}).out.startsWith(".TH NALOSALE 1"));
     }
 
-    // Bound at start-up with read-only relocations, and the libc calls fortified.
+    // Bound at start-up (or at their load) with read-only relocations, and the libc calls fortified.
     void theProgramsAreHardened()
     {
         bool fortified = false;
-        for (const char *program : {"/usr/bin/nalosale", "/usr/bin/naloctl"}) {
-            const Result dynamic = run("readelf", {"-d", m_root + program});
+        QStringList files{m_root + "/usr/bin/nalosale", m_root + "/usr/bin/naloctl"};
+        for (const auto &[module, library] : kModules)
+            files << modulesFolder() + '/' + module;
+        for (const QString &program : files) {
+            const Result dynamic = run("readelf", {"-d", program});
             QVERIFY2(QRegularExpression("\\(FLAGS(_1)?\\)\\s+(Flags: )?.*\\bNOW\\b").match(QString::fromUtf8(dynamic.out)).hasMatch(),
                      qPrintable(program + QString(": not linked with -z now")));
-            QVERIFY2(run("readelf", {"-l", m_root + program}).out.contains("GNU_RELRO"), program);
+            QVERIFY2(run("readelf", {"-l", program}).out.contains("GNU_RELRO"), qPrintable(program));
             // A program that makes no call libc can fortify shows none.
-            fortified = fortified || run("readelf", {"--dyn-syms", "-W", m_root + program}).out.contains("_chk@");
+            fortified = fortified || run("readelf", {"--dyn-syms", "-W", program}).out.contains("_chk@");
         }
         QVERIFY2(fortified, "no fortified call in either program: built without _FORTIFY_SOURCE");
     }
@@ -203,9 +244,28 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         // The sales screen, then the windows beside it.
         env.insert("NALO_QUIT_WHEN_SHOWN", "all");
+        // The loader says on standard error every library it loads: none of the modules, nor their
+        // libraries, until a job needs them.
+        env.insert("LD_DEBUG", "files");
         const Result shown = run(m_root + "/usr/bin/nalosale", {"~/NaloSale"}, m_dir.path(), env);
         QVERIFY2(shown.code == 0 && shown.out.startsWith("shown ") && shown.out.contains("\nall shown "),
                  shown.err.constData());
+        const QStringList loaded = loadedFiles(shown.err);
+        QVERIFY2(loaded.size() > 10, shown.err.left(2000).constData());
+        const QRegularExpression optional("(^|/)(nalo_[a-z]+\\.so|libpq\\.|libcrypto\\.|libssl\\.|libxml2\\.|libcups\\.)");
+        QVERIFY2(loaded.filter(optional).isEmpty(), qPrintable(loaded.filter(optional).join('\n')));
+
+        // A job that needs one loads it from the package's library folder: a connection string with a
+        // password is refused by the history's module.
+        QFile ini(home + "/NaloSale/nalosale.ini");
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("\n[history]\ndatabase=host=/nowhere password=secret\n");
+        ini.close();
+        env.remove("QT_QPA_PLATFORM");
+        const Result refused = run(naloctl, {"history", "init"}, home + "/NaloSale", env);
+        QVERIFY2(refused.code != 0 && refused.err.contains("不可含密碼"), refused.err.right(2000).constData());
+        QVERIFY2(loadedFiles(refused.err).contains(modulesFolder() + "/nalo_postgres.so"),
+                 qPrintable(loadedFiles(refused.err).join('\n')));
     }
 
     void aStoreFolderThatIsNotThereIsSaid()
@@ -231,6 +291,13 @@ private slots:
     }
 
 private:
+    // The folder of the modules, lib/nalosale or lib/<multiarch>/nalosale; empty when there is none.
+    QString modulesFolder() const
+    {
+        QDirIterator it(m_root + "/usr/lib", {"nalosale"}, QDir::Dirs, QDirIterator::Subdirectories);
+        return it.hasNext() ? QFileInfo(it.next()).canonicalFilePath() : QString();
+    }
+
     QTemporaryDir m_dir;
     QString m_arch;
     QString m_deb;

@@ -1,14 +1,12 @@
 #include "einvoice/CheckField.h"
 
+#include "einvoice/Aes.h"
+#include "platform/Modules.h"
 #include "shared/NaloError.h"
 #include "shared/OutputFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <openssl/evp.h>
-
-#include <memory>
 
 namespace nalo::einvoice {
 
@@ -83,20 +81,11 @@ QString checkField(const QByteArray &key, const QString &number, const QString &
 {
     if (key.size() != 16)
         throw NaloError(err::InvalidArgument, QStringLiteral("電子發票金鑰不是 16 位元組"));
-    const QByteArray plain = (number + randomCode).toLatin1();
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    QByteArray out(plain.size() + 16, '\0');
-    int written = 0;
-    int last = 0;
-    const auto bytes = [](const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.constData()); };
-    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, bytes(key), bytes(kIv)) != 1
-        || EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char *>(out.data()), &written, bytes(plain),
-                             int(plain.size()))
-               != 1
-        || EVP_EncryptFinal_ex(context.get(), reinterpret_cast<unsigned char *>(out.data()) + written, &last) != 1)
+    const std::optional<QByteArray> out =
+        modules::load<Aes>().encrypt128Cbc(key, kIv, (number + randomCode).toLatin1());
+    if (!out)
         throw NaloError(err::InvalidArgument, QStringLiteral("無法計算電子發票的檢驗碼 (OpenSSL)"));
-    out.resize(written + last);
-    return QString::fromLatin1(out.toBase64());
+    return QString::fromLatin1(out->toBase64());
 }
 
 } // namespace nalo::einvoice

@@ -8,8 +8,7 @@
 #include <QStringList>
 
 #include <functional>
-
-typedef struct pg_conn PGconn;
+#include <memory>
 
 namespace nalo::history {
 
@@ -45,7 +44,7 @@ public:
 private:
     [[noreturn]] void fail(const QString &what);
 
-    PGconn *m_conn = nullptr;
+    std::unique_ptr<PgSession> m_session;
     QSet<QString> m_knownTables;
 };
 

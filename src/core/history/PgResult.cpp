@@ -2,38 +2,21 @@
 
 #include <QByteArrayView>
 
-#include <libpq-fe.h>
-
 namespace nalo::history {
-
-PgResult::~PgResult()
-{
-    PQclear(m_result);
-}
-
-PgResult &PgResult::operator=(PgResult &&other) noexcept
-{
-    if (this != &other) {
-        PQclear(m_result);
-        m_result = other.m_result;
-        other.m_result = nullptr;
-    }
-    return *this;
-}
 
 int PgResult::rows() const
 {
-    return m_result ? PQntuples(m_result) : 0;
+    return m_rows ? m_rows->rows() : 0;
 }
 
 bool PgResult::isNull(int row, int column) const
 {
-    return PQgetisnull(m_result, row, column) != 0;
+    return !m_rows || m_rows->isNull(row, column);
 }
 
 QByteArrayView PgResult::bytes(int row, int column) const
 {
-    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+    return m_rows ? m_rows->bytes(row, column) : QByteArrayView();
 }
 
 QString PgResult::text(int row, int column) const

@@ -1,20 +1,17 @@
 #pragma once
 
+#include "history/PostgresClient.h"
+
 #include <QString>
 
-typedef struct pg_result PGresult;
+#include <memory>
 
 namespace nalo::history {
 
 // The rows of one statement on the sales history, owned: the texts as the server sent them (UTF-8).
 class PgResult {
 public:
-    explicit PgResult(PGresult *result = nullptr) : m_result(result) {}
-    ~PgResult();
-    PgResult(PgResult &&other) noexcept : m_result(other.m_result) { other.m_result = nullptr; }
-    PgResult &operator=(PgResult &&other) noexcept;
-    PgResult(const PgResult &) = delete;
-    PgResult &operator=(const PgResult &) = delete;
+    explicit PgResult(std::unique_ptr<PgRows> rows = {}) : m_rows(std::move(rows)) {}
 
     int rows() const;
     bool isNull(int row, int column) const;
@@ -24,7 +21,7 @@ public:
     double number(int row, int column) const;
 
 private:
-    PGresult *m_result;
+    std::unique_ptr<PgRows> m_rows;
 };
 
 } // namespace nalo::history

@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
-typedef struct _http_s http_t;
-
 namespace nalo {
+
+class CupsQueue;
 
 // LPT1 may name a print queue of the local CUPS server instead of a device: "cups:QUEUE".
 bool isPrintQueue(const QString &target);
@@ -43,7 +44,7 @@ private:
     static void pauseWhileWaiting();
 
     QString m_name;
-    http_t *m_http = nullptr;
+    std::unique_ptr<CupsQueue> m_queue;
 };
 
 } // namespace nalo
