@@ -5,7 +5,7 @@
 #include "data/Connection.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/Issue.h"
-#include "einvoice/MigOutbox.h"
+#include "einvoice/MigStall.h"
 #include "einvoice/NumberRanges.h"
 #include "shared/Amounts.h"
 #include "shared/NaloError.h"
@@ -253,12 +253,7 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
                                        day, time, total};
             result.einvoiceNumber = einvoice::recordIssue(connection, saleRow.發票號碼, issue).number;
             // Its message to the tax platform is recorded with it; the file is written from what is stored.
-            einvoice::MigRecord message;
-            message.kind = einvoice::MigKind::F0401;
-            message.number = message.invoice = result.einvoiceNumber;
-            message.day = saleRow.交易日期;
-            message.time = time.toString(QStringLiteral("HH:mm:ss"));
-            einvoice::recordMessage(connection, message);
+            einvoice::recordIssueMessage(connection, result.einvoiceNumber, day, time);
         }
         // Lines keyed before "訂金" was ticked go too: a deposit sells nothing.
         connection.execute(QStringLiteral("DELETE FROM 臨時銷售檔"));

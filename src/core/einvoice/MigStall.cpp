@@ -197,41 +197,31 @@ QByteArray storedMessage(Connection &store, const StoreInfo &profile, const MigR
     return {};
 }
 
-QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const QString &invoice,
-                              const StallMessages &where)
+namespace {
+
+// The record of a message about one whole invoice: its F0401 or its F0501.
+void recordInvoiceMessage(Connection &store, MigKind kind, const QString &invoice, const QDate &day, const QTime &time,
+                          const QString &reason = QString())
 {
-    try {
-        const IssuedInvoice stored = issued(store, invoice);
-        MigRecord record;
-        record.kind = MigKind::F0401;
-        record.number = record.invoice = invoice;
-        record.day = stored.date.toString(kDay);
-        record.time = stored.time.toString(kTime);
-        recordMessage(store, record);
-        return writeOne(store, profile, record, where);
-    } catch (const NaloError &error) {
-        return {error.detail()};
-    }
+    MigRecord record;
+    record.kind = kind;
+    record.number = record.invoice = invoice;
+    record.day = day.toString(kDay);
+    record.time = time.toString(kTime);
+    record.reason = reason;
+    recordMessage(store, record);
 }
 
-QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const QString &invoice)
+} // namespace
+
+void recordIssueMessage(Connection &store, const QString &invoice, const QDate &day, const QTime &time)
 {
-    try {
-        return writeIssueMessage(store, profile, invoice, StallMessages::of(DeviceMap::load()));
-    } catch (const NaloError &error) {
-        return {error.detail()};
-    }
+    recordInvoiceMessage(store, MigKind::F0401, invoice, day, time);
 }
 
 void recordVoid(Connection &store, const QString &invoice, const QDate &day, const QTime &time)
 {
-    MigRecord record;
-    record.kind = MigKind::F0501;
-    record.number = record.invoice = invoice;
-    record.day = day.toString(kDay);
-    record.time = time.toString(kTime);
-    record.reason = kVoidReason;
-    recordMessage(store, record);
+    recordInvoiceMessage(store, MigKind::F0501, invoice, day, time, kVoidReason);
 }
 
 QString recordAllowance(Connection &store, const StoreInfo &profile, const QString &invoice,
@@ -287,22 +277,17 @@ OutboxResult runOutbox(Connection &store, const StoreInfo &profile, const StallM
 {
     ensureMessageTables(store);
     if (schema::hasEinvoiceTables(store)) {
-        // An invoice stored by a checkout that ended before its message was recorded.
-        QList<MigRecord> missing;
-        store.forEach(QStringLiteral("SELECT 發票號碼, 開立日期, 開立時間 FROM 電子發票 WHERE 發票號碼 NOT IN "
+        // An invoice stored without its message's record (by a version that recorded it after the commit).
+        QStringList missing;
+        store.forEach(QStringLiteral("SELECT 發票號碼 FROM 電子發票 WHERE 發票號碼 NOT IN "
                                      "(SELECT 訊息號碼 FROM 電子發票訊息 WHERE 訊息別 = 'F0401') ORDER BY 發票號碼"),
-                      {}, [&](const QSqlQuery &q) {
-                          MigRecord record;
-                          record.kind = MigKind::F0401;
-                          record.number = record.invoice = q.value(0).toString();
-                          record.day = q.value(1).toString();
-                          record.time = q.value(2).toString();
-                          missing << record;
-                      });
+                      {}, [&](const QSqlQuery &q) { missing << q.value(0).toString(); });
         if (!missing.isEmpty())
             store.inTransaction([&] {
-                for (const MigRecord &record : missing)
-                    recordMessage(store, record);
+                for (const QString &number : missing) {
+                    const IssuedInvoice invoice = issued(store, number);
+                    recordIssueMessage(store, number, invoice.date, invoice.time);
+                }
             });
     }
     const MessageBuilder build = [&](Connection &c, const MigRecord &r) { return storedMessage(c, profile, r); };

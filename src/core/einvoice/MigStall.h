@@ -30,13 +30,8 @@ struct StallMessages {
     static StallMessages of(const DeviceMap &map) { return {map.einvoiceFolder(), map.migSchemaFolder()}; }
 };
 
-// After a checkout's commit: record the invoice's F0401 and write it. The sale is stored whatever
-// happens here: a message that is refused or cannot be written is left to the outbox, and the
-// problem comes back to be shown (empty when the file is written).
-QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const QString &invoice,
-                              const StallMessages &where);
-// The same, to the folders of the working folder's nalosale.ini (a broken file is one more problem).
-QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const QString &invoice);
+// The F0401 of an invoice issued at checkout, recorded inside the checkout's transaction.
+void recordIssueMessage(Connection &store, const QString &invoice, const QDate &day, const QTime &time);
 
 // The F0501 of a same-day return of an e-invoice, recorded inside the return's transaction.
 void recordVoid(Connection &store, const QString &invoice, const QDate &day, const QTime &time);
@@ -46,7 +41,9 @@ void recordVoid(Connection &store, const QString &invoice, const QDate &day, con
 QString recordAllowance(Connection &store, const StoreInfo &profile, const QString &invoice,
                         const QList<qint64> &takenRowids, const QDate &day, const QTime &time);
 
-// Write the message of a recorded void or allowance (after the return's commit); the problems as above.
+// Write a recorded message after its event's commit: the event stands whatever happens here. A message
+// that is refused or cannot be written is left to the outbox, and the problems come back to be shown
+// (empty when the file is written).
 QStringList writeRecordedMessage(Connection &store, const StoreInfo &profile, MigKind kind, const QString &number,
                                  const StallMessages &where);
 

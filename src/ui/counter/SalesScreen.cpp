@@ -6,6 +6,7 @@
 #include "consolidation/ConsolidationJobs.h"
 #include "consolidation/HeadOfficeWindow.h"
 #include "counter/BuyerFieldValidator.h"
+#include "counter/CheckoutRun.h"
 #include "counter/CostHint.h"
 #include "counter/CounterLook.h"
 #include "counter/FieldRules.h"
@@ -639,7 +640,12 @@ void SalesScreen::checkout()
         return;
     if (ask(checkoutQuestion()) != Answer::Yes)
         return;
-    const CheckoutResult result = storeSale(*m_connection, sale, shared().storeInfo, shared().saleRow);
+    // As for the paper invoice, a proof that did not print leaves the sale and its number: the reprint
+    // prints it.
+    const CheckoutRun run =
+        runCheckout(*m_connection, sale, shared().storeInfo, shared().saleRow, OrderDeposit,
+                    SaleOutputs::configured([this](const QString &number) { printProof(number, false); }));
+    const CheckoutResult &result = run.sale;
     switch (result.outcome) {
     case CheckoutOutcome::NoLines: return;
     case CheckoutOutcome::NoSuchOrder: ask(noSuchOrderMessage()); return;
@@ -648,18 +654,16 @@ void SalesScreen::checkout()
     case CheckoutOutcome::NoNumberLeft: ask(*result.refusal); return;
     case CheckoutOutcome::Stored: break;
     }
-    // The e-invoice's message to the tax platform, from what was just stored: the sale stands either way.
-    if (!result.einvoiceNumber.isEmpty())
-        if (const QStringList problems = einvoice::writeIssueMessage(*m_connection, shared().storeInfo, result.einvoiceNumber);
-            !problems.isEmpty())
-            ask(einvoice::messageProblemBox(einvoice::MigKind::F0401, result.einvoiceNumber, problems));
-    if (result.orderDeposit)
-        OrderDeposit = *result.orderDeposit;
+    // The sale stands whatever its message or its printout did.
+    if (!run.messageProblems.isEmpty())
+        ask(einvoice::messageProblemBox(einvoice::MigKind::F0401, result.einvoiceNumber, run.messageProblems));
+    OrderDeposit = run.orderDeposit;
+    FormsPrinted = run.formsPrinted;
     refreshGrid();
-    if (sale.kind == InvoiceKind::CashRegister && !printInvoice())
+    if (run.printFailure) {
+        printoutFailed(*run.printFailure);
         return;
-    if (electronic && !printEinvoice(result.einvoiceNumber, false))
-        return;
+    }
     afterSaleReset();
     // Where the cashier looks, with no box to close: until the next line is keyed.
     showCheckoutResult(checkoutResultText(electronic ? result.einvoiceNumber : sale.invoiceNumber(), result.amount,
@@ -682,32 +686,17 @@ void SalesScreen::showCheckoutResult(const QString &text)
     m_ui->CheckoutResult->setAccessibleName(text);
 }
 
-bool SalesScreen::printEinvoice(const QString &number, bool copy)
+void SalesScreen::printProof(const QString &number, bool copy)
 {
-    try {
-        print::printEinvoice(*m_connection, number, copy, DetailsBox->isChecked(), DeviceMap::load().receipt());
-    } catch (const NaloError &error) {
-        // As for the paper invoice: the sale and its number stay, the reprint prints the proof.
-        return printoutFailed(error);
-    }
-    return true;
+    print::printEinvoice(*m_connection, number, copy, DetailsBox->isChecked(), DeviceMap::load().receipt());
 }
 
 bool SalesScreen::printInvoice()
 {
-    PrintInput input;
-    input.store = shared().storeInfo;
-    input.taxNumber = Text1[TaxNumber]->text();
-    input.cardNumber = Text1[CardNumber]->text();
-    input.orderNumber = Text1[OrderNumber]->text();
-    input.depositText = Text1[Price]->text();
-    input.deposit = Check1[DepositBox]->isChecked();
-    input.settlement = Check1[SettlementBox]->isChecked();
-    input.orderDeposit = OrderDeposit;
-    input.dateText = today::shortText();
     FormsPrinted = 0;
     try {
-        FormsPrinted = counter::printInvoice(*m_connection, input, DeviceMap::load().lpt1());
+        FormsPrinted = counter::printInvoice(*m_connection, printInput(screen(), shared().storeInfo, OrderDeposit),
+                                             DeviceMap::load().lpt1());
     } catch (const NaloError &error) {
         return printoutFailed(error);
     }
@@ -817,8 +806,13 @@ void SalesScreen::reprintEinvoice()
     }
     if (ask(einvoiceCopyQuestion(*last)) != Answer::Yes)
         return;
-    if (printEinvoice(*last, true))
-        DetailsBox->setChecked(false);
+    try {
+        printProof(*last, true);
+    } catch (const NaloError &error) {
+        printoutFailed(error);
+        return;
+    }
+    DetailsBox->setChecked(false);
 }
 
 // ---- e-invoice -------------------------------------------------------------------------------------

@@ -95,8 +95,8 @@ private:
     bool showNextEinvoiceNumber();
     void setBuyerFieldsEnabled(bool enabled);
     QList<QWidget *> buyerWidgets() const; // the buyer's fields and their labels
-    // Print the proof of an e-invoice (copy: marked 補印); false when the printout failed (reported).
-    bool printEinvoice(const QString &number, bool copy);
+    // Print the proof of an e-invoice (copy: marked 補印); throws NaloError when the printout fails.
+    void printProof(const QString &number, bool copy);
     void reprintEinvoice();
 
     // The one handler of the six Command1 buttons: 3021 ends the action silently, any other failure

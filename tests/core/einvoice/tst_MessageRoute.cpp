@@ -6,7 +6,7 @@
 #include "NaloctlRun.h"
 #include "TestStore.h"
 #include "XmlLint.h"
-#include "counter/Checkout.h"
+#include "counter/CheckoutRun.h"
 #include "counter/SaleLines.h"
 #include "einvoice/Issue.h"
 #include "einvoice/MigStall.h"
@@ -40,12 +40,13 @@ QString sell(Connection &store, const StoreInfo &profile, const Buyer &buyer, bo
     screen.carrier = buyer.carrier;
     screen.donation = buyer.donation;
     SaleRow row;
-    const counter::CheckoutResult result = counter::storeSale(store, screen, profile, row);
-    if (result.outcome != counter::CheckoutOutcome::Stored)
+    const counter::SaleOutputs outputs = writeMessage ? counter::SaleOutputs::configured({}) : counter::SaleOutputs{};
+    const counter::CheckoutRun run = counter::runCheckout(store, screen, profile, row, 0, outputs);
+    if (run.sale.outcome != counter::CheckoutOutcome::Stored)
         qFatal("checkout refused");
-    if (writeMessage && !writeIssueMessage(store, profile, result.einvoiceNumber).isEmpty())
+    if (!run.messageProblems.isEmpty())
         qFatal("message not written");
-    return result.einvoiceNumber;
+    return run.sale.einvoiceNumber;
 }
 
 QStringList filesIn(const QString &folder)

@@ -6,6 +6,7 @@
 #include "ExpectedMessages.h"
 #include "TestStore.h"
 #include "einvoice/Issue.h"
+#include "einvoice/IssuedInvoice.h"
 #include "einvoice/MigRules.h"
 #include "einvoice/MigStall.h"
 #include "einvoice/NumberRanges.h"
@@ -72,6 +73,15 @@ QString sell(Connection &store, const Buyer &buyer, const QDate &day, const QTim
 StallMessages where(const test::TestStore &store)
 {
     return {store.path("einvoice"), QString()};
+}
+
+// The F0401 recorded, as checkout records it with the sale, then written, as after the checkout's commit.
+QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const QString &number,
+                              const StallMessages &where)
+{
+    const IssuedInvoice invoice = *readIssuedInvoice(store, number);
+    recordIssueMessage(store, number, invoice.date, invoice.time);
+    return writeRecordedMessage(store, profile, MigKind::F0401, number, where);
 }
 
 } // namespace

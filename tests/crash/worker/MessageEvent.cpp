@@ -5,7 +5,7 @@
 // folders), turnkey/UpCast/... .
 
 #include "CrashEvents.h"
-#include "counter/Checkout.h"
+#include "counter/CheckoutRun.h"
 #include "counter/SaleLines.h"
 #include "data/StoreCheck.h"
 #include "einvoice/MigStall.h"
@@ -33,8 +33,8 @@ void sellVoidCarry(Connection &store)
     screen.kind = counter::InvoiceKind::Electronic;
     screen.orderNumber = screen.cardNumber = screen.taxNumber = QStringLiteral("");
     SaleRow sale;
-    const QString number = counter::storeSale(store, screen, profile, sale).einvoiceNumber;
-    einvoice::writeIssueMessage(store, profile, number, where);
+    const QString number =
+        counter::runCheckout(store, screen, profile, sale, 0, {[&] { return where; }, {}, {}}).sale.einvoiceNumber;
     const int serial = number.mid(2).toInt();
     if (serial % 3 == 0) {
         SaleRow row;
