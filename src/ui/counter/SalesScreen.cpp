@@ -243,9 +243,19 @@ void SalesScreen::setUpMenus()
     connect(ui.actionUpdateMaster, &QAction::triggered, this, [this] { LabelWindow::open(this, m_dialogs); });
     connect(ui.actionCalculator, &QAction::triggered, this, [this] { MenuCalculator::showFor(*this); });
     connect(ui.actionAbout, &QAction::triggered, this, [this] { AboutBox::showFor(*this, m_dialogs); });
-    connect(ui.actionStores, &QAction::triggered, this, [this] { StoreProfileWindow::open(this, m_dialogs); });
-    connect(ui.actionReturn, &QAction::triggered, this, [this] { ReturnsWindow::open(this, m_dialogs); });
-    connect(ui.actionVoidInvoices, &QAction::triggered, this, [this] { VoidRegisterWindow::open(this, m_dialogs); });
+    // A return, a voided number and the float change the day's figures: the panel shows them at once.
+    connect(ui.actionStores, &QAction::triggered, this, [this] {
+        StoreProfileWindow::open(this, m_dialogs);
+        refreshTotals();
+    });
+    connect(ui.actionReturn, &QAction::triggered, this, [this] {
+        ReturnsWindow::open(this, m_dialogs);
+        refreshTotals();
+    });
+    connect(ui.actionVoidInvoices, &QAction::triggered, this, [this] {
+        VoidRegisterWindow::open(this, m_dialogs);
+        refreshTotals();
+    });
     // The export and the merge's load run with Picture1 and its progress bar on this screen, which
     // takes no input and whose timers wait meanwhile.
     const BusyView busy = pictureWithProgress(this, ui.Picture1, {&Timer1, &Timer2, &Timer4});

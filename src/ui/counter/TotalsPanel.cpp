@@ -8,6 +8,7 @@
 #include "shared/NaloError.h"
 #include "shared/SharedRecords.h"
 #include "shared/Today.h"
+#include "startup/AfterFirstPaint.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -37,11 +38,11 @@ TotalsPanel::TotalsPanel(QWidget *parent) : QFrame(parent), m_ui(std::make_uniqu
     }
 
     Timer4.setInterval(3000);
-    // The day's e-invoices, in the free place below 作廢發票.
+    // The day's e-invoices, in the free place above 作廢發票 (below it stands 更新).
     const auto label = [this](const QString &name, const QString &text, int x, int width) {
         auto *l = new QLabel(text, this);
         l->setObjectName(name);
-        l->setGeometry(x, 74, width, 24);
+        l->setGeometry(x, 6, width, 22);
         l->setVisible(false);
         m_einvoiceLabels << l;
         return l;
@@ -60,6 +61,9 @@ void TotalsPanel::attach(Connection &connection, Dialogs &dialogs)
 {
     m_connection = &connection;
     m_dialogs = &dialogs;
+    // The figures are read as soon as the panel has been painted, so that the first paint does not wait for
+    // the day's queries; Timer4 brings them to a panel that is not painted soon.
+    new AfterFirstPaint(this, [this] { refresh(); });
     Timer4.start();
 }
 

@@ -16,15 +16,16 @@ namespace Ui {
 class TotalsPanel;
 }
 
-// The day's totals on the sales screen: nine figures in a rounded light-cyan frame, recomputed by
-// Timer4 three seconds after it starts, which then stops itself; "更新" starts it again.
+// The day's totals on the sales screen: nine figures in a rounded light-cyan frame, read once the panel
+// has first been painted, and recomputed by Timer4 three seconds after it starts, which then stops
+// itself; "更新" starts it again.
 class TotalsPanel : public QFrame {
     Q_OBJECT
 public:
     explicit TotalsPanel(QWidget *parent = nullptr);
     ~TotalsPanel() override;
 
-    // Read the figures on the window's connection; Timer4 starts.
+    // Read the figures on the window's connection after the first paint; Timer4 starts.
     void attach(nalo::Connection &connection, nalo::Dialogs &dialogs);
 
     // The figures: 0 刷卡金額, 1 總銷售額, 2 現金結餘, 3 現銷金額, 4 成交訂單, 5 有效發票, 6 刷卡單,

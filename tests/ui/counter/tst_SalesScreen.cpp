@@ -5,11 +5,13 @@
 #include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
+#include "counter/DailyTotals.h"
 #include "counter/SalesScreen.h"
 #include "shared/KeyBurstDropper.h"
 #include "shared/NaloError.h"
 #include "shared/SharedRecords.h"
 #include "shared/Today.h"
+#include "transactions/VoidRegisterWindow.h"
 #include "ui_SalesScreen.h"
 
 #include <QAccessible>
@@ -365,6 +367,35 @@ private slots:
         QCOMPARE(test::inside(w).Label4[1]->text(), QString("500")); // total sales, set before the failure
         QVERIFY(!timerRanWhileShown);
         QVERIFY(test::inside(w).Timer4.isActive());
+    }
+
+    // The panel reads the day's figures once the screen is painted (not before: the first paint does not
+    // wait for them; nor by Timer4, stopped here), and again when a window of the menu has changed them.
+    void theTotalsShowAtTheFirstPaintAndAfterEachChange()
+    {
+        test::TestStore store;
+        store.insertSale({{"價格", 500}, {"交易日期", today::shortText()}});
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        test::inside(w).Timer4.stop();
+        QCOMPARE(test::inside(w).Label4[counter::TotalSales]->text(), QString("0"));
+        test::showActive(w);
+        QTRY_COMPARE(test::inside(w).Label4[counter::TotalSales]->text(), QString("500"));
+        QCOMPARE(test::inside(w).Label4[counter::VoidInvoices]->text(), QString("0"));
+
+        test::CloseModal closeModal;
+        QTimer::singleShot(0, [] {
+            auto *window = qobject_cast<VoidRegisterWindow *>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            window->Text1->setFocus();
+            QTest::keyClicks(window->Text1, "AB12345678");
+            QTest::keyClick(window->Text1, Qt::Key_Return);
+            window->close();
+        });
+        w.form()->actionVoidInvoices->trigger();
+        QCOMPARE(store.rows("做廢發票").size(), 1);
+        QCOMPARE(test::inside(w).Label4[counter::VoidInvoices]->text(), QString("1"));
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     void theTabOrderFollowsTheEntryRow()

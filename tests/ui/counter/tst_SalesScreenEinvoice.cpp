@@ -3,6 +3,7 @@
 // printer (read back with zbarimg), a carrier's sale printing none, the copy marked 補印, a missing key,
 // the messages to the tax platform of the sale and of its same-day return.
 
+#include "CoveringControls.h"
 #include "ModalWindows.h"
 #include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
@@ -102,24 +103,10 @@ private slots:
         SalesScreen w(dialogs);
         showActive(w);
         QVERIFY(test::inside(w).EinvoiceKind->isVisible());
-        // With the e-invoice's controls on the form, no control covers another.
-        QList<QWidget *> controls;
-        for (QWidget *child : w.findChildren<QWidget *>()) {
-            const auto *label = qobject_cast<QLabel *>(child);
-            const bool control = qobject_cast<QAbstractButton *>(child) || qobject_cast<QLineEdit *>(child)
-                                 || qobject_cast<QAbstractItemView *>(child) || (label && !label->text().isEmpty());
-            bool insideGrid = false;
-            for (QWidget *parent = child->parentWidget(); parent; parent = parent->parentWidget())
-                insideGrid = insideGrid || qobject_cast<QAbstractItemView *>(parent);
-            if (control && !insideGrid && child->isVisible())
-                controls << child;
-        }
-        for (int i = 0; i < controls.size(); ++i)
-            for (int j = i + 1; j < controls.size(); ++j) {
-                const QRect a(controls[i]->mapTo(&w, QPoint()), controls[i]->size());
-                const QRect b(controls[j]->mapTo(&w, QPoint()), controls[j]->size());
-                QVERIFY2(!a.intersects(b), qPrintable(controls[i]->objectName() + " covers " + controls[j]->objectName()));
-            }
+        // With the e-invoice's controls on the form and its count on the panel, no control covers another.
+        w.refreshTotals();
+        const QStringList covering = test::coveringControls(w);
+        QVERIFY2(covering.isEmpty(), qPrintable(covering.join('\n')));
         QCOMPARE(test::inside(w).EinvoiceKind->accessibleName(), QString("電子發票"));
         QCOMPARE(test::inside(w).CarrierField->accessibleName(), QString("載具"));
         QCOMPARE(test::inside(w).DonationField->accessibleName(), QString("愛心碼"));
