@@ -61,7 +61,11 @@ Copy backUpDatabase(const QString &file, const QString &folder, const QDateTime 
 
     const QString stem = source.completeBaseName() + u'-' + when.toString(kStamp);
     QString name = stem + QStringLiteral(".mdb");
-    for (int n = 2; QFileInfo::exists(into.filePath(name)) || QFileInfo::exists(into.filePath(name + kPart)); ++n)
+    // A link of either name is taken too (even one that leads nowhere): the copy never goes through one.
+    const auto taken = [&](const QString &candidate) {
+        return QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink();
+    };
+    for (int n = 2; taken(into.filePath(name)) || taken(into.filePath(name + kPart)); ++n)
         name = stem + QStringLiteral("-%1.mdb").arg(n);
     const QString part = into.filePath(name + kPart);
     const QString copy = into.filePath(name);

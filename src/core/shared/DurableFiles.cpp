@@ -62,6 +62,14 @@ QString folderOf(const QString &path)
     return QFileInfo(absolute(path)).absolutePath();
 }
 
+void refuseLink(const QString &path)
+{
+    if (QFileInfo(path).isSymLink())
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("%1 是捷徑（符號連結），不寫入：請刪除它或換個名字，再做一次")
+                            .arg(QDir::toNativeSeparators(absolute(path))));
+}
+
 void syncFile(const QString &path)
 {
     syncPath(absolute(path), O_RDONLY, QStringLiteral("無法把檔案寫到磁碟"));
@@ -76,6 +84,7 @@ void syncFolder(const QString &folder)
 
 void renameDurably(const QString &from, const QString &to)
 {
+    refuseLink(to);
     // rename() replaces a file of the new name in the same step: there is no moment without one.
     if (std::rename(QFile::encodeName(absolute(from)).constData(), QFile::encodeName(absolute(to)).constData()) != 0)
         fail(QStringLiteral("無法改名為"), absolute(to));

@@ -22,13 +22,17 @@ void setObserver(Observer *observer);
 // Tells the observer of a step that happened elsewhere (a QSaveFile committed).
 void note(Step step, const QString &path);
 
+// Throws NaloError(err::PathFileAccess) when path is a symbolic link (even one that leads nowhere): a
+// name a job writes never sends its bytes, or its rename, to a file elsewhere.
+void refuseLink(const QString &path);
+
 void syncFile(const QString &path);
 void syncFolder(const QString &folder);
 // The folder that holds path.
 QString folderOf(const QString &path);
 
-// Rename from to to in one step, replacing a file of that name; then sync to's folder (and from's, when
-// it is another).
+// Rename from to to in one step, replacing a file of that name (never a link: refuseLink); then sync
+// to's folder (and from's, when it is another).
 void renameDurably(const QString &from, const QString &to);
 
 // Remove path when it is there, then sync its folder; false (and nothing thrown) when it cannot go.

@@ -26,6 +26,8 @@ void ensureFolder(const QString &folder)
 
 OutputFile::OutputFile(const QString &path) : m_path(QFileInfo(path).absoluteFilePath()), m_file(m_path)
 {
+    // QSaveFile would write through a link to its target, or create the file a dangling one names.
+    durable::refuseLink(m_path);
     // A folder in the file's place would only fail at the rename, after all the work.
     if (QFileInfo(m_path).isDir())
         fail(QStringLiteral("是一個資料夾"));

@@ -19,6 +19,7 @@
 #include "shared/Big5.h"
 #include "shared/DurableFiles.h"
 #include "shared/NaloError.h"
+#include "shared/OutputFile.h"
 #include "shared/Today.h"
 
 #include <QtTest>
@@ -188,6 +189,47 @@ private slots:
         QCOMPARE(messageRecord(store.db(), MigKind::F0501, "AB00000001").state, einvoice::state::Recorded);
         QCOMPARE(messageRecord(store.db(), MigKind::F0501, "AB00000002").state, einvoice::state::Written);
         QCOMPARE(merge.value("SELECT count(*) FROM 電子發票交付").toInt(), 0);
+    }
+
+    // A link at a name a job writes, leading to a file or nowhere: the job refuses, the file it leads
+    // to keeps its bytes and no file appears where a dangling one points.
+    void noNameIsWrittenThroughALink()
+    {
+        test::TestStore store;
+        writeFile(store.path("target"), "precious");
+        const QString nowhere = store.path("nowhere");
+        const auto plant = [&](const QString &name, const QString &to) {
+            QFile::remove(store.path(name));
+            QVERIFY(QFile::link(to, store.path(name)));
+        };
+        const QStringList targets{store.path("target"), nowhere};
+        for (const QString &to : targets) {
+            plant("out.txt", to);
+            try {
+                durable::OutputFile file(store.path("out.txt"));
+                file.write("new");
+                file.commit();
+                QFAIL("wrote through a link");
+            } catch (const NaloError &error) {
+                QVERIFY2(error.detail().contains("捷徑"), qPrintable(error.detail()));
+            }
+            writeFile(store.path("staged"), "new");
+            plant("SRC.xml", to);
+            QVERIFY_THROWS_EXCEPTION(NaloError, durable::renameDurably(store.path("staged"), store.path("SRC.xml")));
+            QVERIFY(QFileInfo(store.path("SRC.xml")).isSymLink());
+        }
+        QFile target(store.path("target"));
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("precious"));
+        QVERIFY(!QFileInfo::exists(nowhere));
+
+        // The backup's working name planted as a dangling link: the copy takes the next name instead.
+        const QDateTime when(QDate(2003, 5, 12), QTime(10, 15));
+        QVERIFY(QDir().mkpath(store.path("backup")));
+        QVERIFY(QFile::link(nowhere, store.path("backup/nalo-20030512-101500.mdb.part")));
+        const backup::Copy copy = backup::backUpDatabase(kStoreFile, store.path("backup"), when);
+        QCOMPARE(QFileInfo(copy.copy).fileName(), QStringLiteral("nalo-20030512-101500-2.mdb"));
+        QVERIFY(!QFileInfo::exists(nowhere));
     }
 };
 
