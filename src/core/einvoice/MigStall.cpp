@@ -7,6 +7,7 @@
 #include "einvoice/MigDecimal.h"
 #include "einvoice/MigXml.h"
 #include "einvoice/NumberRanges.h"
+#include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Today.h"
 
@@ -150,15 +151,6 @@ QList<MigBlank> blankMessages(Connection &store, const StoreInfo &profile, const
     return messages;
 }
 
-// This stall's mark in numbers that must be unique among all stalls: the store code's letters and
-// digits and the stall code.
-QString stallMark(const StoreInfo &profile)
-{
-    QString mark = profile.地區等級 + profile.攤位代號;
-    mark.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
-    return mark;
-}
-
 QString blankNumber(const StoreInfo &profile, const MigBlank &blank)
 {
     return blank.yearMonth + blank.track + u'_' + stallMark(profile);
@@ -175,7 +167,34 @@ QStringList writeOne(Connection &store, const StoreInfo &profile, const MigRecor
     }
 }
 
+// The period and track of a blank number: what finds its ranges again, whatever mark the number has.
+QString periodAndTrack(const QString &blankNumber)
+{
+    return blankNumber.section(u'_', 0, 0);
+}
+
 } // namespace
+
+QString stallMark(const StoreInfo &profile)
+{
+    static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z]*$"));
+    if (plain.match(profile.地區等級).hasMatch())
+        return profile.地區等級 + profile.攤位代號;
+    // Codes of n bytes take the values after those of every shorter code: one number per code, then
+    // ten per code for the stall digit. Four Big5 bytes and a digit stay below 36^7.
+    const QByteArray code = big5::encode(profile.地區等級);
+    quint64 value = 0;
+    quint64 shorter = 0;
+    quint64 power = 1;
+    for (const char byte : code) {
+        shorter += power;
+        power *= 256;
+        value = value * 256 + static_cast<unsigned char>(byte);
+    }
+    const QChar stall = profile.攤位代號.isEmpty() ? QChar(u'0') : profile.攤位代號[0];
+    const quint64 mark = (shorter + value) * 10 + (stall.isDigit() ? quint64(stall.digitValue()) : 0);
+    return QString::number(mark, 36).toUpper().rightJustified(7, u'0');
+}
 
 QByteArray storedMessage(Connection &store, const StoreInfo &profile, const MigRecord &record)
 {
@@ -190,7 +209,7 @@ QByteArray storedMessage(Connection &store, const StoreInfo &profile, const MigR
     case MigKind::G0401: return migXml(allowanceMessage(store, issued(store, record.invoice), profile, record));
     case MigKind::E0402:
         for (const MigBlank &blank : blankMessages(store, profile, record.number.left(5)))
-            if (blankNumber(profile, blank) == record.number)
+            if (periodAndTrack(blankNumber(profile, blank)) == periodAndTrack(record.number))
                 return migXml(blank);
         throw NaloError(err::NoCurrentRow, QStringLiteral("%1 沒有空白號碼").arg(record.number));
     }

@@ -35,9 +35,16 @@ void recordIssueMessage(Connection &store, const QString &invoice, const QDate &
 
 // The F0501 of a same-day return of an e-invoice, recorded inside the return's transaction.
 void recordVoid(Connection &store, const QString &invoice, const QDate &day, const QTime &time);
+// This stall's mark in the numbers that must be unique in the company (allowances, blank numbers): a
+// different mark for every pair of store and stall codes. A store code of ASCII letters and digits
+// keeps the mark it always had, the code and the stall code ("A012", at most 5 characters), so the
+// numbers recorded and filed before stay as they were; any other code ("板橋", "A-1") is 7 base-36
+// characters made of its Big5 bytes and the stall code, longer than every mark of the first kind.
+QString stallMark(const StoreInfo &profile);
+
 // The G0401 of an earlier day's return: one allowance of the lines taken back (their rowids of
-// 銷售主檔), recorded with its lines inside the return's transaction. Its number, the store code's
-// letters and digits, the stall code, yyMMdd and a three-digit count of the day, is returned.
+// 銷售主檔), recorded with its lines inside the return's transaction. Its number, the stall's mark,
+// yyMMdd and a three-digit count of the day (at most 16 characters), is returned.
 QString recordAllowance(Connection &store, const StoreInfo &profile, const QString &invoice,
                         const QList<qint64> &takenRowids, const QDate &day, const QTime &time);
 

@@ -223,6 +223,38 @@ private slots:
         QCOMPARE(result.problems, QStringList());
         QCOMPARE(result.written, QStringList{store.path("einvoice/E0402_11402AB_A012.xml")});
         QCOMPARE(QString::fromUtf8(bytesOf(result.written[0])), QString::fromUtf8(expected("E0402.xml")));
+
+        // A blank number recorded under another mark (before the store's mark changed) is still made again.
+        MigRecord old = messageRecord(store.db(), MigKind::E0402, "11402AB_A012");
+        old.number = "11402AB_2";
+        QCOMPARE(QString::fromUtf8(storedMessage(store.db(), seller(), old)), QString::fromUtf8(expected("E0402.xml")));
+    }
+
+    // Stalls 2 of four stores returning on the same day: four allowance numbers, four blank-number
+    // marks, each a valid allowance number; a code of letters and digits keeps the mark it had.
+    void numbersUniqueAcrossStores()
+    {
+        test::TestStore store;
+        QSet<QString> numbers;
+        QSet<QString> marks;
+        for (const QString &code : {"板橋", "台北", "A-1", "A1"}) {
+            StoreInfo profile = seller();
+            profile.地區等級 = code;
+            profile.攤位代號 = "2";
+            store.exec("DELETE FROM 電子發票訊息"); // each its own store: none has given a number today
+            QString number;
+            store.db().inTransaction(
+                [&] { number = recordAllowance(store.db(), profile, "AB12345678", {}, QDate(2027, 1, 5), QTime(10, 0)); });
+            QVERIFY2(QRegularExpression("^[0-9A-Za-z]{1,16}$").match(number).hasMatch(), qPrintable(number));
+            numbers.insert(number);
+            marks.insert(stallMark(profile));
+        }
+        QCOMPARE(numbers.size(), 4);
+        QCOMPARE(marks.size(), 4);
+        StoreInfo plain = seller();
+        plain.地區等級 = "A1";
+        plain.攤位代號 = "2";
+        QCOMPARE(stallMark(plain), QStringLiteral("A12"));
     }
 };
 
