@@ -48,19 +48,15 @@ HeadOfficeWindow::HeadOfficeWindow(Dialogs &dialogs, QWidget *parent)
     DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     m_busy = ui::pictureWithProgress(this, Picture1, {});
-    m_rows = new QSqlQueryModel(this);
-    DataGrid1->setModel(m_rows);
+    m_rows = std::make_unique<QSqlQueryModel>();
+    DataGrid1->setModel(m_rows.get());
     showRows(combinedSalesStatement());
 
     connect(Command1[ConfirmButton], &QPushButton::clicked, this, &HeadOfficeWindow::convert);
     connect(Command1[LeaveButton], &QPushButton::clicked, this, &QDialog::accept);
 }
 
-HeadOfficeWindow::~HeadOfficeWindow()
-{
-    // The grid's rows go before the connection they are read through.
-    delete m_rows;
-}
+HeadOfficeWindow::~HeadOfficeWindow() = default;
 
 void HeadOfficeWindow::showRows(const QString &statement, const QVariantList &binds)
 {

@@ -49,7 +49,7 @@ public:
     QDateEdit *DateField = nullptr;          // the day converted, today at the start
     QTableView *DataGrid1 = nullptr;         // the combined table (Adodc1)
     QLabel *Picture1 = nullptr;              // the picture, with its bar, while "確 定" converts
-    QSqlQueryModel *Adodc1() const { return m_rows; }
+    QSqlQueryModel *Adodc1() const { return m_rows.get(); }
     const nalo::ui::BusyView &busyView() const { return m_busy; }
 
     // "確 定": the checked files for the day in the date field, then the completion message (or what
@@ -65,6 +65,6 @@ private:
     std::unique_ptr<Ui::HeadOfficeWindow> m_ui;
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;
-    QSqlQueryModel *m_rows = nullptr;
+    std::unique_ptr<QSqlQueryModel> m_rows; // after the connection, so it goes before it
     nalo::ui::BusyView m_busy;
 };

@@ -164,11 +164,12 @@ SaleGrid::SaleGrid(QWidget *parent) : QWidget(parent)
     connect(&Timer2, &QTimer::timeout, this, &SaleGrid::refresh);
 }
 
-void SaleGrid::attach(Connection &connection, Dialogs &dialogs, std::function<counter::InvoiceKind()> invoiceKind)
+void SaleGrid::attach(Connection &connection, RowidTableModel &lines, Dialogs &dialogs,
+                      std::function<counter::InvoiceKind()> invoiceKind)
 {
     m_connection = &connection;
     m_dialogs = &dialogs;
-    m_lines = new RowidTableModel(this, connection.database(), QStringLiteral("臨時銷售檔"));
+    m_lines = &lines;
     DataGrid1->setModel(m_lines);
     // The focus mark is on the frame while there is no current cell (the style): it comes and goes with it.
     connect(DataGrid1->selectionModel(), &QItemSelectionModel::currentChanged, DataGrid1,

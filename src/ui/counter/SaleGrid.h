@@ -22,9 +22,9 @@ class SaleGrid : public QWidget {
 public:
     explicit SaleGrid(QWidget *parent = nullptr);
 
-    // Bind the grid to the window's connection and start Timer2; a cell takes what the entry row takes
-    // for the invoice kind that invoiceKind gives.
-    void attach(nalo::Connection &connection, nalo::Dialogs &dialogs,
+    // Show lines (臨時銷售檔 on connection; the window keeps both, the lines going first) and start
+    // Timer2; a cell takes what the entry row takes for the invoice kind that invoiceKind gives.
+    void attach(nalo::Connection &connection, nalo::RowidTableModel &lines, nalo::Dialogs &dialogs,
                 std::function<nalo::counter::InvoiceKind()> invoiceKind);
 
     QTableView *DataGrid1 = nullptr;

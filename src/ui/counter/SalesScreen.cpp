@@ -100,7 +100,8 @@ SalesScreen::SalesScreen(Dialogs &dialogs, std::unique_ptr<Connection> connectio
 
     // The window's bound sources: the lines of the sale in progress (an unfinished sale of an earlier
     // run included), their running total and the day's totals, all on the one connection.
-    lines()->attach(*m_connection, m_dialogs, [this] { return screen().kind; });
+    m_saleLines = std::make_unique<RowidTableModel>(nullptr, m_connection->database(), QStringLiteral("臨時銷售檔"));
+    lines()->attach(*m_connection, *m_saleLines, m_dialogs, [this] { return screen().kind; });
     refreshTotal();
     shared().storeInfo = loadStoreInfo(*m_connection);
     totals()->attach(*m_connection, m_dialogs);
@@ -113,11 +114,7 @@ SalesScreen::SalesScreen(Dialogs &dialogs, std::unique_ptr<Connection> connectio
     Timer1.start();
 }
 
-SalesScreen::~SalesScreen()
-{
-    // The grid's model goes before the connection it reads through.
-    delete m_ui->SaleGrid1;
-}
+SalesScreen::~SalesScreen() = default;
 
 SaleGrid *SalesScreen::lines() const
 {

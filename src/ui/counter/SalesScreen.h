@@ -187,6 +187,8 @@ private:
 
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;
+    // The sale's lines that the grid shows: after the connection, so they go before it.
+    std::unique_ptr<nalo::RowidTableModel> m_saleLines;
     QString m_lastReprintEntry;
     bool m_checking = false; // a field check is showing its message
     nalo::counter::InvoiceKind m_shownKind = nalo::counter::InvoiceKind::CashRegister; // whose number is shown

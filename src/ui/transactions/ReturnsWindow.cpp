@@ -30,8 +30,8 @@ ReturnsWindow::ReturnsWindow(Dialogs &dialogs, QWidget *parent)
 
     ui::setHeading(ui.Label1);
 
-    m_listing = new ReturnListing(this, m_connection->database());
-    ui::showReadOnly(DataGrid1, m_listing);
+    m_listing = std::make_unique<ReturnListing>(nullptr, m_connection->database());
+    ui::showReadOnly(DataGrid1, m_listing.get());
 
     for (QLineEdit *field : {Text1, Text2}) {
         ui::moveOnWithEnter(field);
@@ -57,11 +57,7 @@ ReturnsWindow::ReturnsWindow(Dialogs &dialogs, QWidget *parent)
     Text1->setFocus(Qt::OtherFocusReason);
 }
 
-ReturnsWindow::~ReturnsWindow()
-{
-    // The listing goes before the connection it reads through.
-    delete m_listing;
-}
+ReturnsWindow::~ReturnsWindow() = default;
 
 void ReturnsWindow::open(QWidget *owner, Dialogs &dialogs)
 {

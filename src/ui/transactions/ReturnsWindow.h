@@ -40,7 +40,7 @@ public:
     QTableView *DataGrid1 = nullptr;         // the invoice's lines (Adodc1)
     enum CommandButton { ConfirmButton = 0 /* "確定" */, LeaveButton = 1 /* "離開" */ };
     std::array<QPushButton *, 2> Command1{};
-    nalo::transactions::ReturnListing *Adodc1() const { return m_listing; }
+    nalo::transactions::ReturnListing *Adodc1() const { return m_listing.get(); }
 
     Ui::ReturnsWindow *form() const { return m_ui.get(); }
 
@@ -60,5 +60,5 @@ private:
 
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;
-    nalo::transactions::ReturnListing *m_listing = nullptr;
+    std::unique_ptr<nalo::transactions::ReturnListing> m_listing; // after the connection, so it goes before it
 };

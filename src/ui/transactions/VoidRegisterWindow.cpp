@@ -27,8 +27,8 @@ VoidRegisterWindow::VoidRegisterWindow(Dialogs &dialogs, QWidget *parent)
     ui::setHeading(ui.Label1);
 
     // The register is only ever added to: the grid shows it and edits nothing.
-    m_register = new RowidTableModel(this, m_connection->database(), QStringLiteral("做廢發票"));
-    ui::showReadOnly(DataGrid1, m_register);
+    m_register = std::make_unique<RowidTableModel>(nullptr, m_connection->database(), QStringLiteral("做廢發票"));
+    ui::showReadOnly(DataGrid1, m_register.get());
 
     // Enter here presses the default button.
     ui::selectAllOnFocus(Text1);
@@ -47,11 +47,7 @@ VoidRegisterWindow::VoidRegisterWindow(Dialogs &dialogs, QWidget *parent)
     Text1->setFocus(Qt::OtherFocusReason);
 }
 
-VoidRegisterWindow::~VoidRegisterWindow()
-{
-    // The model goes before the connection it reads through.
-    delete m_register;
-}
+VoidRegisterWindow::~VoidRegisterWindow() = default;
 
 void VoidRegisterWindow::open(QWidget *owner, Dialogs &dialogs)
 {

@@ -37,7 +37,7 @@ public:
     QTableView *DataGrid1 = nullptr;         // the register (Adodc1)
     enum CommandButton { ConfirmButton = 0 /* "確 定", the default button */, LeaveButton = 1 /* "離開" */ };
     std::array<QPushButton *, 2> Command1{};
-    nalo::RowidTableModel *Adodc1() const { return m_register; }
+    nalo::RowidTableModel *Adodc1() const { return m_register.get(); }
 
     Ui::VoidRegisterWindow *form() const { return m_ui.get(); }
 
@@ -53,6 +53,6 @@ private:
 
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;
-    nalo::RowidTableModel *m_register = nullptr;
+    std::unique_ptr<nalo::RowidTableModel> m_register; // after the connection, so it goes before it
     QString m_warned; // the text last refused on leaving the field, while it stands unchanged
 };
