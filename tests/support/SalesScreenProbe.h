@@ -2,6 +2,8 @@
 
 #include "counter/SalesScreen.h"
 
+#include <QTableView>
+
 // The sales screen keeps its controls and its screen state to itself. A test reaches them, under the
 // form's names, through the probe: test::inside(w).Text1[counter::Price].
 struct SalesScreenProbe {

@@ -11,11 +11,6 @@ namespace nalo {
 struct SharedRecords {
     StoreInfo storeInfo;
     SaleRow saleRow;
-    // The eight-digit invoice serial while it is padded back after an advance.
-    QString invoiceCounter;
-    // The sales return's flag: "True" when the invoice looked up last was issued before today,
-    // "false" when today, empty before the first lookup of the run.
-    QString laterDayReturn;
 };
 
 SharedRecords &shared();

@@ -137,11 +137,6 @@ std::optional<bool> issuedBeforeToday(Connection &connection, const QString &inv
     return day.toString() != today::shortText();
 }
 
-QString laterDayReturnText(bool earlierDay)
-{
-    return earlierDay ? QStringLiteral("True") : QStringLiteral("false");
-}
-
 Message returnQuestion()
 {
     return Message{QStringLiteral("     確定要退貨並作廢發票？        "), QStringLiteral("退貨確認?"), BoxIcon::Question,

@@ -47,9 +47,6 @@ private:
 // is dated the day of its return and never decides it. nullopt when the invoice has no live row.
 std::optional<bool> issuedBeforeToday(Connection &connection, const QString &invoice);
 
-// The value of LaterDayReturn for that answer: "True" or "false".
-QString laterDayReturnText(bool earlierDay);
-
 // "     確定要退貨並作廢發票？        "
 Message returnQuestion();
 

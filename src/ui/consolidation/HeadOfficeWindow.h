@@ -50,7 +50,6 @@ public:
     QTableView *DataGrid1 = nullptr;         // the combined table (Adodc1)
     QLabel *Picture1 = nullptr;              // the picture, with its bar, while "確 定" converts
     QSqlQueryModel *Adodc1() const { return m_rows.get(); }
-    const nalo::ui::BusyView &busyView() const { return m_busy; }
 
     // "確 定": the checked files for the day in the date field, then the completion message (or what
     // kept the transfer file from being written). With a sales history set it first asks whether to

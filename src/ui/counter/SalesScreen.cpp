@@ -44,9 +44,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QTableView>
 #include <QValidator>
 #include <QWindow>
@@ -744,7 +742,6 @@ void SalesScreen::afterSaleReset()
     if (Option1[CashRegisterOption]->isChecked()) {
         const SerialAdvance next = advanceSerial(Text1[InvoiceSerial]->text(), FormsPrinted);
         FormsPrinted = 0;
-        shared().invoiceCounter = next.serial;
         if (next.exhausted) {
             Text1[InvoicePrefix]->clear();
             Text1[InvoiceSerial]->clear();

@@ -10,7 +10,6 @@
 #include "shared/NaloError.h"
 
 #include <QMainWindow>
-#include <QTableView>
 #include <QTimer>
 
 #include <array>

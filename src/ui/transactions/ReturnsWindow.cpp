@@ -93,9 +93,6 @@ void ReturnsWindow::lookUp()
     try {
         m_listing->listForReturn(Text1->text());
         showListing();
-        // An invoice with no live line leaves the flag as the last lookup set it.
-        if (const std::optional<bool> earlierDay = issuedBeforeToday(*m_connection, Text1->text()))
-            shared().laterDayReturn = laterDayReturnText(*earlierDay);
     } catch (const NaloError &error) {
         report(error);
     }

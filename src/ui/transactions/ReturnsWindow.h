@@ -48,7 +48,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Leaving the number field: list the invoice and set LaterDayReturn.
+    // Leaving the number field: list the invoice.
     void lookUp();
     // "確定": the question, the return, and the listing of what is left.
     void confirm();

@@ -132,7 +132,6 @@ private slots:
         // The after-sale reset.
         QCOMPARE(test::inside(w).Text1[7]->text(), QString("AB"));
         QCOMPARE(test::inside(w).Text1[0]->text(), QString("00001235"));
-        QCOMPARE(shared().invoiceCounter, QString("00001235"));
         QCOMPARE(test::inside(w).FormsPrinted, 0);
         QVERIFY(test::inside(w).Text1[6]->text().isEmpty() && test::inside(w).Text2->text().isEmpty());
         QVERIFY(test::inside(w).Timer4.isActive());
@@ -182,7 +181,6 @@ private slots:
         QCOMPARE(printed(store), expectedInvoice({}, lines));
         QCOMPARE(printed(store).count('\x0c'), 2);
         QCOMPARE(test::inside(w).Text1[7]->text() + test::inside(w).Text1[0]->text(), QString("AB00001236"));
-        QCOMPARE(shared().invoiceCounter, QString("00001236"));
     }
 
     void aCardSaleStoresTheMaskedNumberAndPrintsTheTax()

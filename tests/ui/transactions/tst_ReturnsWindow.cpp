@@ -92,7 +92,6 @@ class tst_ReturnsWindow : public QObject {
 private slots:
     void initTestCase() { today::set(QDate(2024, 3, 15)); }
     void cleanupTestCase() { today::set(QDate()); }
-    void init() { shared().laterDayReturn.clear(); }
 
     // An e-invoice of an earlier day: the line taken back is an allowance, its message written and its
     // slip printed on the receipt printer; a slip that cannot print is said, the return stays.
@@ -107,7 +106,6 @@ private slots:
         ReturnsWindow w(dialogs);
         test::showActive(w);
         lookUp(w, number);
-        QCOMPARE(shared().laterDayReturn, QString("True"));
         w.DataGrid1->setCurrentIndex(w.Adodc1()->index(1, 0)); // the mouse line
         w.Command1[0]->click();
         QCOMPARE(dialogs.prompts(), QStringList{"     確定要退貨並作廢發票？        "});
@@ -175,7 +173,6 @@ private slots:
             QCOMPARE(w->Adodc1()->rowCount(), 3);
             QCOMPARE(headers(w->Adodc1()), (QStringList{"料號", "商品名稱", "價格", "數量", "小計", "訂單號碼", "交易類別",
                                                         "交易日期", "rowid"}));
-            QCOMPARE(shared().laterDayReturn, QString("false"));
             // Standing on the last line changes nothing: the whole invoice goes.
             w->DataGrid1->setCurrentIndex(w->Adodc1()->index(2, 0));
             w->Command1[0]->click();
@@ -207,7 +204,6 @@ private slots:
 
         // The cashier moves to the second line: only it is taken back.
         lookUp(w, "AB00000100");
-        QCOMPARE(shared().laterDayReturn, QString("True"));
         w.DataGrid1->setCurrentIndex(w.Adodc1()->index(1, 0));
         w.Command1[0]->click();
         QList<QVariantList> counters = store.rows("銷售主檔", "沖銷欄 = 'C'");
@@ -224,7 +220,6 @@ private slots:
 
         // Looked up again, from the first line: the first line is what is left.
         lookUp(w, "AB00000100");
-        QCOMPARE(shared().laterDayReturn, QString("True")); // the counter-row is dated today, the invoice is not
         w.Command1[0]->click();
         counters = store.rows("銷售主檔", "沖銷欄 = 'C'");
         QCOMPARE(counters.size(), 2);
@@ -295,12 +290,10 @@ private slots:
         test::ScriptedDialogs dialogs;
         ReturnsWindow w(dialogs);
         test::showActive(w);
-        shared().laterDayReturn = "True";
         for (const QString &number : {"AB00000009", "ZZ99999999"}) {
             lookUp(w, number);
             QCOMPARE(w.Adodc1()->rowCount(), 0);
             QVERIFY(dialogs.messages.isEmpty());
-            QCOMPARE(shared().laterDayReturn, QString("True")); // kept
         }
         w.Command1[0]->click();
         QCOMPARE(dialogs.messages.size(), 2); // the question, and that there is nothing to take back
