@@ -4,6 +4,7 @@
 #include "consolidation/StoreFileLoad.h"
 #include "data/Connection.h"
 #include "data/StoreCheck.h"
+#include "einvoice/Allocation.h"
 #include "einvoice/MigStall.h"
 #include "einvoice/TurnkeyHandOver.h"
 #include "history/HistoryLoad.h"
@@ -94,6 +95,7 @@ int runMerge(const QStringList &arguments)
         return *refused;
     consolidation::LoadResult result;
     einvoice::HandOverResult handOver;
+    einvoice::AllocationFolderImport allocations;
     try {
         const DeviceMap map = DeviceMap::load();
         Connection merge(kMergeFile);
@@ -103,6 +105,11 @@ int runMerge(const QStringList &arguments)
                                                history::historyStep(map));
         progress.finish();
         handOver = einvoice::handOverPending(merge, map);
+        // The allocations the upload client downloaded (E0501) join the booklet ledger with the day's load.
+        if (!map.turnkeyDownloadFolder().isEmpty()) {
+            Connection store;
+            allocations = einvoice::importAllocationFolder(merge, map.turnkeyDownloadFolder(), loadStoreInfo(store).統一編號);
+        }
     } catch (const NaloError &e) {
         return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));
     }
@@ -129,7 +136,9 @@ int runMerge(const QStringList &arguments)
     out() << QStringLiteral("總合銷售檔現有 %1 筆（%2 個檔案）\n").arg(result.rows).arg(result.loaded.size());
     for (const QString &line : einvoice::handOverLines(handOver))
         (handOver.troubled() ? err() : out()) << line << u'\n';
-    trouble = trouble || handOver.troubled();
+    trouble = trouble || handOver.troubled() || !allocations.problems.isEmpty();
+    for (const QString &line : einvoice::allocationLines(allocations))
+        (line.startsWith(QStringLiteral("已匯入")) ? out() : err()) << line << u'\n';
     out().flush();
     err().flush();
     return trouble ? kFailed : kDone;

@@ -69,6 +69,22 @@ const QList<Table> kHandOverTables = {
     {"電子發票交付", {"檔名 TEXT NOT NULL UNIQUE", "訊息別 TEXT", "來源 TEXT", "交付時間 TEXT", "號碼 TEXT", "日期 TEXT"}},
     {"電子發票待交付", {"資料夾 TEXT NOT NULL UNIQUE", "記錄時間 TEXT"}},
 };
+// The head office's numbers: each file of the platform imported (kept whole as evidence), the ranges
+// it allocated, and every booklet of 50 with where it went.
+const QList<Table> kBookletTables = {
+    {"配號檔", {"雜湊 TEXT NOT NULL UNIQUE", "檔名 TEXT NOT NULL", "格式 TEXT NOT NULL", "匯入時間 TEXT NOT NULL",
+               "內容 BLOB NOT NULL"}},
+    {"配號字軌", {"統一編號 TEXT NOT NULL", "發票類別 TEXT NOT NULL", "期別 TEXT NOT NULL", "字軌 TEXT NOT NULL",
+                 "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL", "本數 INTEGER NOT NULL", "配號檔 TEXT NOT NULL"}},
+    {"發票本", {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL",
+               "狀態 TEXT NOT NULL", "門市 TEXT", "攤位 TEXT", "配發日期 TEXT", "下一號 INTEGER", "更新日期 TEXT"}},
+};
+// The stall's record of where each of its ranges came from: a booklet file of the head office, or typed
+// in an emergency with the name of the second person who confirmed it.
+const QList<Table> kNumberSourceTables = {
+    {"電子發票號碼來源", {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL",
+                        "來源 TEXT NOT NULL", "確認人 TEXT", "登錄人 TEXT", "登錄時間 TEXT NOT NULL"}},
+};
 
 QStringList Table::columnNames() const
 {
@@ -137,6 +153,25 @@ const QList<Table> &handOverTables()
     return kHandOverTables;
 }
 
+const QList<Table> &bookletTables()
+{
+    return kBookletTables;
+}
+
+QStringList bookletIndexes()
+{
+    return {
+        "CREATE UNIQUE INDEX IF NOT EXISTS 發票本_號碼 ON 發票本 (期別, 字軌, 起號)",
+        "CREATE INDEX IF NOT EXISTS 發票本_攤位 ON 發票本 (門市, 攤位)",
+        "CREATE INDEX IF NOT EXISTS 配號字軌_字軌 ON 配號字軌 (字軌)",
+    };
+}
+
+const QList<Table> &numberSourceTables()
+{
+    return kNumberSourceTables;
+}
+
 void ensureTables(Connection &connection, const QList<Table> &tables, const QStringList &indexes)
 {
     for (const Table &t : tables)
@@ -187,7 +222,8 @@ QStringList mergeIndexes()
 
 const Table &table(const QString &name)
 {
-    for (const QList<Table> *tables : {&storeTables(), &mergeTables(), &einvoiceTables(), &messageTables(), &handOverTables()})
+    for (const QList<Table> *tables : {&storeTables(), &mergeTables(), &einvoiceTables(), &messageTables(), &handOverTables(),
+                                         &bookletTables(), &numberSourceTables()})
         for (const Table &t : *tables)
             if (t.name == name)
                 return t;

@@ -40,6 +40,11 @@ QStringList mergeIndexes();
 const QList<Table> &messageTables();
 QStringList messageIndexes();
 const QList<Table> &handOverTables();
+// The head office's booklet ledger (nalomerge.mdb) and the stall's record of where its ranges came from
+// (nalo.mdb): made at first use with ensureTables, like the message tables.
+const QList<Table> &bookletTables();
+QStringList bookletIndexes();
+const QList<Table> &numberSourceTables();
 void ensureTables(Connection &connection, const QList<Table> &tables, const QStringList &indexes = {});
 
 const Table &table(const QString &name);

@@ -57,6 +57,15 @@ DeviceMap DeviceMap::load(const QString &file)
     map.m_turnkey = path(QStringLiteral("folders/turnkey"), QString());
     map.m_migSchema = path(QStringLiteral("folders/mig-schema"), QString());
     map.m_history = text(QStringLiteral("history/database")).trimmed();
+    map.m_turnkeyDownload = path(QStringLiteral("folders/turnkey-download"), QString());
+    map.m_booklets = path(QStringLiteral("folders/booklets"), QString());
+    if (const QString margin = text(QStringLiteral("einvoice/booklet-margin")).trimmed(); !margin.isEmpty()) {
+        bool ok = false;
+        map.m_bookletMargin = margin.toInt(&ok);
+        if (!ok || map.m_bookletMargin < 0 || map.m_bookletMargin > 100)
+            throw NaloError(err::PathFileAccess, QStringLiteral("裝置設定檔 %1 的 einvoice/booklet-margin「%2」不是 0 到 100 的整數")
+                                                     .arg(QFileInfo(file).absoluteFilePath(), margin));
+    }
     return map;
 }
 

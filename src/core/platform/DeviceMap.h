@@ -31,6 +31,13 @@ public:
     QString einvoiceFolder() const { return m_einvoice; }
     QString turnkeyFolder() const { return m_turnkey; }
     QString migSchemaFolder() const { return m_migSchema; }
+    // At the head office: folders/turnkey-download, where the upload client leaves what it downloads from
+    // the platform (E0501, ProcessResult, SummaryResult; any depth); folders/booklets, where the booklet
+    // files for the stalls go to travel with their pnmaster.txt (empty when not set); einvoice/booklet-margin,
+    // the booklets a stall gets beyond what it used in the last period (default 1).
+    QString turnkeyDownloadFolder() const { return m_turnkeyDownload; }
+    QString bookletFolder() const { return m_booklets; }
+    int bookletMargin() const { return m_bookletMargin; }
     // history/database: the head office's sales history, a PostgreSQL connection string; empty when unset.
     QString historyDatabase() const { return m_history; }
 
@@ -51,6 +58,9 @@ private:
     QString m_einvoice;
     QString m_turnkey;
     QString m_migSchema;
+    QString m_turnkeyDownload;
+    QString m_booklets;
+    int m_bookletMargin = 1;
     QString m_history;
 };
 
