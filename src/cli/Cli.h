@@ -51,6 +51,17 @@ int runEinvoiceOutbox(const QStringList &rest);
 int runEinvoiceBlank(const QStringList &rest);
 int runEinvoiceSlip(const QStringList &rest);
 int runEinvoiceHandOver(const QStringList &rest); // at the head office
+// At the head office: allocation import FILE, booklets give|plan; at the stall: numbers take FILE.
+struct BookletOptions {
+    QString store;
+    QString stall;
+    QString count;
+    QString period;
+    bool apply = false;
+};
+int runEinvoiceAllocation(const QStringList &rest);
+int runEinvoiceBooklets(const QStringList &rest, const BookletOptions &options);
+int runNumbersTake(const QStringList &rest);
 
 QTextStream &out();
 QTextStream &err();

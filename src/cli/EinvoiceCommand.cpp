@@ -7,6 +7,7 @@
 #include "einvoice/IssuedInvoice.h"
 #include "einvoice/NumberRanges.h"
 #include "einvoice/ProofContent.h"
+#include "einvoice/StallBooklets.h"
 #include "platform/DeviceMap.h"
 #include "shared/NaloError.h"
 #include "shared/Today.h"
@@ -32,9 +33,8 @@ int listRanges(Connection &connection)
     out() << QStringLiteral("本期：%1（%2）\n").arg(current, einvoice::periodName(current));
     const QList<einvoice::NumberRange> all = einvoice::ranges(connection);
     if (all.isEmpty()) {
-        out() << QStringLiteral("還沒有登錄電子發票號碼；以 naloctl einvoice numbers add 期別 字軌 起號 迄號 登錄，例如 "
-                                "naloctl einvoice ")
-                     + addExample() + u'\n';
+        out() << QStringLiteral("還沒有電子發票號碼：總公司的發票本檔隨 pnmaster.txt 送來時自動收下，或以 naloctl einvoice "
+                                "numbers take 檔案 收下\n");
         out().flush();
         return kDone;
     }
@@ -52,15 +52,22 @@ int listRanges(Connection &connection)
     return kDone;
 }
 
-int numbers(Connection &connection, const QStringList &rest)
+int numbers(Connection &connection, const QStringList &rest, const QString &confirmedBy)
 {
     if (rest.isEmpty())
         return listRanges(connection);
     if (rest[0] != QLatin1String("add") || rest.size() != 5)
-        return fail(QStringLiteral("用法：naloctl einvoice numbers [add 期別 字軌 起號 迄號]，例如 naloctl einvoice ")
-                        + addExample() + kHelpHint,
+        return fail(QStringLiteral("用法：naloctl einvoice numbers [add 期別 字軌 起號 迄號 --confirmed-by 姓名]，例如 "
+                                   "naloctl einvoice ")
+                        + addExample() + QStringLiteral(" --confirmed-by 王小明") + kHelpHint,
                     kUsage);
-    const einvoice::NumberRange r = einvoice::addRange(connection, rest[1], rest[2].toUpper(), rest[3], rest[4]);
+    // Numbers come in the head office's booklet file; typing them is for an emergency, with a second person.
+    if (confirmedBy.trimmed().isEmpty())
+        return fail(QStringLiteral("號碼平常由總公司的發票本檔送來（naloctl einvoice numbers take 檔案）；緊急時手動登錄要有"
+                                   "第二個人確認：加上 --confirmed-by 姓名"),
+                    kUsage);
+    const einvoice::NumberRange r =
+        einvoice::addConfirmedRange(connection, rest[1], rest[2].toUpper(), rest[3], rest[4], confirmedBy);
     out() << QStringLiteral("已登錄 %1 %2 的號碼 %3 到 %4，共 %5 號\n")
                  .arg(r.period, einvoice::periodName(r.period), einvoice::invoiceNumber(r.track, r.from),
                       einvoice::invoiceNumber(r.track, r.to))
@@ -104,13 +111,28 @@ int runEinvoice(const QStringList &arguments)
     const QCommandLineOption pngOption(QStringLiteral("png"), QStringLiteral("proof：把證明聯（補印）寫成 PNG 圖檔"),
                                        QStringLiteral("檔案"));
     const QCommandLineOption printOption(QStringLiteral("print"), QStringLiteral("proof：把證明聯（補印）送到收據印表機"));
+    const QCommandLineOption confirmedOption(QStringLiteral("confirmed-by"),
+                                             QStringLiteral("numbers add：確認這段號碼的第二個人"), QStringLiteral("姓名"));
+    const QCommandLineOption storeOption(QStringLiteral("store"), QStringLiteral("booklets give：門市代號"), QStringLiteral("門市"));
+    const QCommandLineOption stallOption(QStringLiteral("stall"), QStringLiteral("booklets give：攤位代號"), QStringLiteral("攤位"));
+    const QCommandLineOption countOption(QStringLiteral("count"), QStringLiteral("booklets give：本數"), QStringLiteral("本數"));
+    const QCommandLineOption periodOption(QStringLiteral("period"), QStringLiteral("booklets：期別（預設本期）"),
+                                          QStringLiteral("期別"));
+    const QCommandLineOption applyOption(QStringLiteral("apply"), QStringLiteral("booklets plan：照建議配發"));
     const CommandLine line{
-        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip|handover ..."),
+        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip|handover|allocation|booklets ..."),
         QStringLiteral("電子發票的設定：\n"
                        "  numbers                              列出本期與登錄的號碼、已用、剩餘的號碼\n"
-                       "  numbers add 期別 字軌 起號 迄號      登錄總公司分配的號碼，例如 ")
+                       "  numbers take 檔案                    收下總公司的發票本檔（通常隨 pnmaster.txt 自動收下）\n"
+                       "  numbers add 期別 字軌 起號 迄號 --confirmed-by 姓名\n"
+                       "                                       緊急時手動登錄號碼，要有第二個人確認，例如 ")
             + addExample()
             + QStringLiteral("\n"
+                       "  allocation import 檔案               總公司：匯入財政部平台的配號檔（CSV 或 E0501）\n"
+                       "  booklets give --store 門市 --stall 攤位 --count 本數 [--period 期別]\n"
+                       "                                       總公司：配發發票本給攤位，寫出它的發票本檔\n"
+                       "  booklets plan [--period 期別] [--apply]\n"
+                       "                                       總公司：依上期用量建議每個攤位的本數\n"
                        "  key 檔案                             安裝財政部平台的 QR Code 金鑰（32 個十六進位數字）到 einvoice.key\n"
                        "  proof 發票號碼 --png 檔案 | --print  寫出或印出一張發票的證明聯（補印）\n"
                        "  outbox                               列出還沒隨匯出檔帶出的財政部訊息，補寫缺少的訊息檔\n"
@@ -119,7 +141,7 @@ int runEinvoice(const QStringList &arguments)
             + QStringLiteral("\n"
                        "  slip 折讓單號                        再印一張折讓證明單\n"
                        "  handover                             總公司：把載入時沒交付完的訊息交付到上傳程式的資料夾"),
-        {pngOption, printOption}};
+        {pngOption, printOption, confirmedOption, storeOption, stallOption, countOption, periodOption, applyOption}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))
         return *done;
@@ -136,6 +158,13 @@ int runEinvoice(const QStringList &arguments)
         return runEinvoiceSlip(rest);
     if (what == QLatin1String("handover"))
         return runEinvoiceHandOver(rest);
+    if (what == QLatin1String("allocation"))
+        return runEinvoiceAllocation(rest);
+    if (what == QLatin1String("booklets"))
+        return runEinvoiceBooklets(rest, {parser.value(storeOption), parser.value(stallOption), parser.value(countOption),
+                                          parser.value(periodOption), parser.isSet(applyOption)});
+    if (what == QLatin1String("numbers") && rest.value(0) == QLatin1String("take"))
+        return runNumbersTake(rest.mid(1));
     if (what == QLatin1String("key")) {
         if (rest.size() != 1)
             return fail(QStringLiteral("用法：naloctl einvoice key 金鑰檔") + kHelpHint, kUsage);
@@ -160,7 +189,7 @@ int runEinvoice(const QStringList &arguments)
         return fail(*problem);
     try {
         if (what == QLatin1String("numbers"))
-            return numbers(*connection, rest);
+            return numbers(*connection, rest, parser.value(confirmedOption));
         return proof(*connection, rest[0].toUpper().remove(u'-'), parser.value(pngOption), parser.isSet(printOption));
     } catch (const NaloError &error) {
         return fail(error.detail());

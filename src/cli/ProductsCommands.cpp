@@ -1,5 +1,7 @@
 #include "Cli.h"
 #include "data/Connection.h"
+#include "data/StoreCheck.h"
+#include "einvoice/StallBooklets.h"
 #include "platform/DeviceMap.h"
 #include "platform/QtSerialLine.h"
 #include "products/LabelList.h"
@@ -8,6 +10,7 @@
 #include "products/MasterRefresh.h"
 #include "shared/NaloError.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <csignal>
@@ -72,10 +75,20 @@ int runRefreshMaster(const QStringList &arguments)
             out().flush();
             return kDone;
         }
+        // The head office's booklet file travels with pnmaster.txt and is taken with it.
+        bool bookletRefused = false;
+        try {
+            if (const std::optional<einvoice::BookletTake> take =
+                    einvoice::takeWaitingBookletFile(connection, loadStoreInfo(connection), QDir::currentPath()))
+                out() << einvoice::bookletTakeLine(*take) << u'\n';
+        } catch (const NaloError &error) {
+            bookletRefused = true;
+            err() << QStringLiteral("naloctl：發票本檔沒有收下，號碼沒有改變：%1\n").arg(error.detail());
+        }
         if (!products::masterFileWaiting()) {
             out() << products::noMasterFileWarning().prompt.trimmed() << u'\n';
             out().flush();
-            return kDone;
+            return bookletRefused ? kFailed : kDone;
         }
         TerminalProgress progress(QStringLiteral("讀取 ") + products::kMasterFile);
         products::RefreshResult result;
@@ -93,7 +106,7 @@ int runRefreshMaster(const QStringList &arguments)
                   << QStringLiteral("%1 已改名為 %2\n").arg(products::kMasterFile, products::kLoadedMasterFile);
         }
         out().flush();
-        return kDone;
+        return bookletRefused ? kFailed : kDone;
     } catch (const NaloError &error) {
         return fail(errorLine(error));
     }

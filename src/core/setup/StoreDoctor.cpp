@@ -6,6 +6,7 @@
 #include "einvoice/CheckField.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/NumberRanges.h"
+#include "einvoice/StallBooklets.h"
 #include "history/ConnectionRemedy.h"
 #include "history/HistorySchema.h"
 #include "history/PgConnection.h"
@@ -164,7 +165,7 @@ QList<Finding> einvoiceSetupFindings(const DeviceMap &map, const QDate &today)
     const QString period = einvoice::periodOf(today);
     const qint64 left = einvoice::numbersLeft(store, period);
     const QString numbers = QStringLiteral("電子發票號碼");
-    const QString remedy = QStringLiteral("向總公司申請號碼，以 naloctl einvoice numbers add 登錄");
+    const QString remedy = QStringLiteral("請總公司配發發票本；發票本檔隨 pnmaster.txt 送來時自動收下，或以 naloctl einvoice numbers take 收下");
     if (left == 0)
         findings << failed(numbers, QStringLiteral("本期 %1 沒有號碼可用").arg(einvoice::periodName(period)), remedy);
     else if (left < einvoice::kFewLeft)
@@ -172,6 +173,15 @@ QList<Finding> einvoiceSetupFindings(const DeviceMap &map, const QDate &today)
                             QStringLiteral("本期 %1 只剩 %2 號").arg(einvoice::periodName(period)).arg(left), remedy};
     else
         findings << passed(numbers, QStringLiteral("本期 %1 還有 %2 號").arg(einvoice::periodName(period)).arg(left));
+    for (const QString &problem : einvoice::numbersSelfCheck(store, loadStoreInfo(store)))
+        findings << failed(QStringLiteral("電子發票號碼的自我檢查"), problem);
+    for (const einvoice::ConfirmedRange &typed : einvoice::confirmedRanges(store))
+        findings << Finding{Finding::Notice, QStringLiteral("手動登錄的號碼"),
+                            QStringLiteral("%1 %2 到 %3，%4 登錄，確認人 %5")
+                                .arg(typed.range.period, einvoice::invoiceNumber(typed.range.track, typed.range.from),
+                                     einvoice::invoiceNumber(typed.range.track, typed.range.to), typed.when,
+                                     typed.confirmedBy),
+                            QStringLiteral("號碼應該由總公司的發票本檔送來")};
     const QString keySubject = QStringLiteral("電子發票金鑰 ") + einvoice::kKeyFile;
     if (const std::optional<QString> problem = einvoice::keyProblem())
         findings << failed(keySubject, *problem);

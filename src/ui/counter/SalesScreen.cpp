@@ -22,6 +22,7 @@
 #include "einvoice/IssuedInvoice.h"
 #include "einvoice/MigStall.h"
 #include "einvoice/NumberRanges.h"
+#include "einvoice/StallBooklets.h"
 #include "platform/DeviceMap.h"
 #include "products/LabelWindow.h"
 #include "setup/StoreProfileWindow.h"
@@ -40,6 +41,7 @@
 #include "utilities/StartupCalculator.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -104,6 +106,14 @@ SalesScreen::SalesScreen(Dialogs &dialogs, std::unique_ptr<Connection> connectio
     shared().storeInfo = loadStoreInfo(*m_connection);
     totals()->attach(*m_connection, m_dialogs);
 
+    // The booklets the head office sent, and the check of clock, BAN, track and last number.
+    try {
+        if (const std::optional<Message> told =
+                einvoice::bookletsAndSelfCheckMessage(*m_connection, shared().storeInfo, QDir::currentPath(), true))
+            // Told once the screen is up, not from inside its making.
+            QTimer::singleShot(0, this, [this, message = *told] { ask(message); });
+    } catch (const NaloError &) {
+    }
     setUpEinvoice();
     setUpAccessibility();
 
@@ -342,6 +352,10 @@ void SalesScreen::refreshTotal()
     try {
         const QVariant total = runningTotal(*m_connection);
         Text2->setText(total.isNull() ? QString() : plainNumber(total.toDouble()));
+        // Numbers taken while the screen runs (naloctl einvoice numbers take, the master refresh) are
+        // offered at once.
+        if (EinvoiceKind->isHidden() && einvoice::anyRange(*m_connection))
+            setUpEinvoice();
     } catch (const NaloError &) {
         // The next tick tries again; a timer has nobody to tell.
     }

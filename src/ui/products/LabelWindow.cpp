@@ -3,6 +3,8 @@
 #include "ui_LabelWindow.h"
 
 #include "counter/PartLookup.h"
+#include "data/StoreCheck.h"
+#include "einvoice/StallBooklets.h"
 #include "platform/DeviceMap.h"
 #include "platform/QtSerialLine.h"
 #include "products/LabelRun.h"
@@ -15,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QTimer>
@@ -322,6 +325,15 @@ void LabelWindow::refreshMaster()
         return;
     }
     tell(result.outcome == RefreshOutcome::NoFile ? noMasterFileWarning() : refreshDoneMessage(result.lines));
+    // The head office's booklet file travels with pnmaster.txt and is taken with it.
+    try {
+        Connection own;
+        if (const std::optional<Message> told =
+                einvoice::bookletsAndSelfCheckMessage(own, loadStoreInfo(own), QDir::currentPath(), false))
+            tell(*told);
+    } catch (const NaloError &error) {
+        tell(generalErrorReport(error));
+    }
 }
 
 void LabelWindow::placeBusyPicture()

@@ -280,8 +280,8 @@ private slots:
         QCOMPARE(listed.err, QString());
         QCOMPARE(listed.code, 0);
         QVERIFY2(listed.out.startsWith("本期：11512（115年11-12月）\n"), qPrintable(listed.out));
-        QVERIFY2(listed.out.contains("numbers add 11512 AB 12345600 12345649"), qPrintable(listed.out));
-        QCOMPARE(run({"einvoice", "numbers", "add", "11512", "AB", "12345600", "12345649"}).code, 0);
+        QVERIFY2(listed.out.contains("numbers take"), qPrintable(listed.out));
+        QCOMPARE(run({"einvoice", "numbers", "add", "11512", "AB", "12345600", "12345649", "--confirmed-by", "陳會計"}).code, 0);
         listed = run({"einvoice", "numbers"});
         QCOMPARE(listed.err, QString());
         QVERIFY2(listed.out.contains("11512  115年11-12月  AB12345600-12345649"), qPrintable(listed.out));

@@ -13,7 +13,9 @@
 #include "counter/SalesScreen.h"
 #include "einvoice/Escpos.h"
 #include "einvoice/IssuedInvoice.h"
+#include "einvoice/BookletFile.h"
 #include "einvoice/NumberRanges.h"
+#include "einvoice/StallBooklets.h"
 #include "platform/DeviceMap.h"
 #include "shared/Today.h"
 #include "transactions/ReturnsWindow.h"
@@ -90,6 +92,32 @@ class tst_SalesScreenEinvoice : public QObject {
 private slots:
     void initTestCase() { today::set(QDate(2026, 11, 5)); }
     void cleanupTestCase() { today::set(QDate()); }
+
+    // The head office's booklet file waiting at start-up is taken and told; numbers taken while the
+    // screen runs are offered at its next tick, without a restart.
+    void bookletsAreTakenAtStartAndOfferedAtOnce()
+    {
+        test::TestStore store;
+        test::ScriptedDialogs dialogs;
+        einvoice::BookletFile file{"12345675", "A01", "2", {{"11512", "AB", 12345600, 12345649}}, {}};
+        QFile waiting(store.path(einvoice::bookletFileName("A01", "2")));
+        QVERIFY(waiting.open(QIODevice::WriteOnly));
+        waiting.write(einvoice::bookletFileBytes(file));
+        waiting.close();
+        {
+            SalesScreen w(dialogs);
+            QTRY_COMPARE(dialogs.messages.size(), 1);
+            QVERIFY2(dialogs.messages[0].prompt.contains("已收下發票本檔"), qPrintable(dialogs.messages[0].prompt));
+            QVERIFY(test::inside(w).EinvoiceKind->isVisibleTo(&w));
+        }
+        test::TestStore other;
+        SalesScreen w(dialogs);
+        QVERIFY(!test::inside(w).EinvoiceKind->isVisibleTo(&w));
+        file.booklets = {{"11512", "CD", 0, 49}};
+        einvoice::takeBookletBytes(other.db(), other.profile(), einvoice::bookletFileBytes(file), "f");
+        w.refreshTotal();
+        QVERIFY(test::inside(w).EinvoiceKind->isVisibleTo(&w));
+    }
 
     void theKindIsOfferedOnlyWithNumbers()
     {

@@ -1,0 +1,144 @@
+#include "Cli.h"
+#include "data/StoreCheck.h"
+#include "einvoice/Allocation.h"
+#include "einvoice/Booklets.h"
+#include "einvoice/EinvoiceRules.h"
+#include "einvoice/StallBooklets.h"
+#include "platform/DeviceMap.h"
+#include "shared/NaloError.h"
+
+#include <QDir>
+
+// naloctl einvoice allocation and booklets at the head office, numbers take at the stall: the numbers
+// go from the platform's file to the ledger, from the ledger to each stall's booklet file, and from
+// that file into the stall.
+namespace nalo::cli {
+
+namespace {
+
+// The head office's company BAN: its own profile's.
+QString companyBan()
+{
+    Connection store;
+    return loadStoreInfo(store).統一編號;
+}
+
+std::optional<int> refuseAtAStall(const QString &what)
+{
+    if (isHeadOffice())
+        return std::nullopt;
+    return fail(QStringLiteral("einvoice %1 只在總公司執行：目前的資料夾 %2 沒有 %3").arg(what, QDir::currentPath(), kMergeFile));
+}
+
+QString bookletText(const einvoice::BookletLine &b)
+{
+    return QStringLiteral("%1 %2-%3").arg(b.period, einvoice::invoiceNumber(b.track, b.from),
+                                          einvoice::invoiceNumber(QString(), b.to));
+}
+
+void printGiven(const einvoice::GivenBooklets &given)
+{
+    QStringList parts;
+    for (const einvoice::BookletLine &b : given.booklets)
+        parts << bookletText(b);
+    out() << QStringLiteral("已配發給門市 %1 攤位 %2：%3 本（%4）\n")
+                 .arg(given.store, given.stall)
+                 .arg(given.booklets.size())
+                 .arg(parts.join(QStringLiteral("、")));
+    if (given.file.isEmpty())
+        out() << QStringLiteral("注意：nalosale.ini 沒有設定 folders/booklets，發票本檔沒有寫出\n");
+    else
+        out() << QStringLiteral("已寫出發票本檔 %1，隨 pnmaster.txt 送到攤位\n").arg(QDir::toNativeSeparators(given.file));
+}
+
+} // namespace
+
+int runEinvoiceAllocation(const QStringList &rest)
+{
+    if (rest.size() != 2 || rest[0] != QLatin1String("import"))
+        return fail(QStringLiteral("用法：naloctl einvoice allocation import 檔案（財政部平台下載的配號 CSV 或 E0501）"), kUsage);
+    if (const std::optional<int> refused = refuseAtAStall(QStringLiteral("allocation")))
+        return *refused;
+    try {
+        const QString ban = companyBan();
+        Connection merge(kMergeFile);
+        const einvoice::AllocationImport result = einvoice::importAllocation(merge, rest[1], ban);
+        if (result.sameFile)
+            out() << QStringLiteral("%1 先前已匯入，沒有改變\n").arg(rest[1]);
+        else
+            out() << QStringLiteral("已匯入 %1：%2 段字軌，%3 本發票本").arg(rest[1]).arg(result.ranges).arg(result.booklets)
+                  << (result.alreadyThere > 0 ? QStringLiteral("（%1 段先前已由別的檔案匯入）").arg(result.alreadyThere)
+                                              : QString())
+                  << u'\n';
+    } catch (const NaloError &e) {
+        return fail(QStringLiteral("配號檔沒有匯入，什麼都沒有存：\n%1").arg(e.detail()));
+    }
+    out().flush();
+    return kDone;
+}
+
+int runEinvoiceBooklets(const QStringList &rest, const BookletOptions &options)
+{
+    const QString what = rest.value(0);
+    if (rest.size() != 1 || (what != QLatin1String("give") && what != QLatin1String("plan")))
+        return fail(QStringLiteral("用法：naloctl einvoice booklets give --store 門市 --stall 攤位 --count 本數 [--period 期別]\n"
+                                   "      naloctl einvoice booklets plan [--period 期別] [--apply]"),
+                    kUsage);
+    if (const std::optional<int> refused = refuseAtAStall(QStringLiteral("booklets")))
+        return *refused;
+    const QString period = einvoice::periodOrToday(options.period);
+    try {
+        const QString ban = companyBan();
+        const DeviceMap map = DeviceMap::load();
+        Connection merge(kMergeFile);
+        if (what == QLatin1String("give")) {
+            bool ok = false;
+            const int count = options.count.toInt(&ok);
+            if (options.store.isEmpty() || options.stall.isEmpty() || !ok)
+                return fail(QStringLiteral("booklets give 要 --store 門市代號、--stall 攤位代號與 --count 本數"), kUsage);
+            printGiven(einvoice::giveBooklets(merge, ban, options.store, options.stall, count, period, map.bookletFolder()));
+        } else {
+            const QList<einvoice::StallPlan> plans = einvoice::planBooklets(merge, period, map.bookletMargin());
+            out() << QStringLiteral("期別 %1（%2）的配發建議：上期用量加 %3 本，至少 1 本\n")
+                         .arg(period, einvoice::periodName(period))
+                         .arg(map.bookletMargin());
+            out() << QStringLiteral("門市   攤位  上期用量  本期已有  建議配發\n");
+            for (const einvoice::StallPlan &p : plans)
+                out() << QStringLiteral("%1  %2  %3  %4  %5\n")
+                             .arg(p.store.leftJustified(5), p.stall.leftJustified(4))
+                             .arg(p.used, 8)
+                             .arg(p.held, 8)
+                             .arg(p.proposed, 8);
+            if (options.apply)
+                for (const einvoice::StallPlan &p : plans)
+                    if (p.proposed > 0)
+                        printGiven(einvoice::giveBooklets(merge, ban, p.store, p.stall, p.proposed, period,
+                                                          map.bookletFolder()));
+            if (!options.apply)
+                out() << QStringLiteral("加 --apply 照建議配發\n");
+        }
+    } catch (const NaloError &e) {
+        return fail(QStringLiteral("發票本沒有配發：%1").arg(e.detail()));
+    }
+    out().flush();
+    return kDone;
+}
+
+int runNumbersTake(const QStringList &rest)
+{
+    if (rest.size() != 1)
+        return fail(QStringLiteral("用法：naloctl einvoice numbers take 發票本檔"), kUsage);
+    if (const std::optional<QString> problem = storeStartProblem())
+        return fail(*problem);
+    try {
+        Connection store;
+        const einvoice::BookletTake take = einvoice::takeBookletFile(store, loadStoreInfo(store), rest[0]);
+        out() << einvoice::bookletTakeLine(take) << u'\n';
+    } catch (const NaloError &e) {
+        return fail(QStringLiteral("發票本沒有收下，號碼沒有改變：%1").arg(e.detail()));
+    }
+    out().flush();
+    return kDone;
+}
+
+} // namespace nalo::cli
