@@ -1,6 +1,7 @@
 #include "einvoice/Allocation.h"
 
 #include "data/Schema.h"
+#include "einvoice/BoundedXml.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/NumberRanges.h"
 #include "einvoice/SafeXml.h"
@@ -139,18 +140,6 @@ QString hashOf(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QByteArray readInput(const QString &path)
-{
-    input::requireRegularFile(path);
-    QFile file(path);
-    if (file.size() > kMaxAnswerBytes)
-        throw NaloError(err::InvalidArgument,
-                        QStringLiteral("%1 有 %2 位元組，配號檔不會這麼大").arg(path).arg(file.size()));
-    if (!file.open(QIODevice::ReadOnly))
-        throw NaloError(err::PathFileAccess, QStringLiteral("無法讀取 %1：%2").arg(path, file.errorString()));
-    return file.readAll();
-}
-
 } // namespace
 
 QList<AllocatedRange> readAllocation(const QByteArray &bytes)
@@ -266,7 +255,8 @@ AllocationImport importAllocationBytes(Connection &merge, const QByteArray &byte
 
 AllocationImport importAllocation(Connection &merge, const QString &path, const QString &companyBan)
 {
-    return importAllocationBytes(merge, readInput(path), path, companyBan);
+    // The bounds of the XML answers serve the CSV as well; the XML is checked against them again when read.
+    return importAllocationBytes(merge, input::readRegularFile(path, kAnswerBounds.bytes), path, companyBan);
 }
 
 AllocationFolderImport importAllocationFolder(Connection &merge, const QString &folder, const QString &companyBan)

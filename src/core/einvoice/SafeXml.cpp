@@ -1,5 +1,7 @@
 #include "einvoice/SafeXml.h"
 
+#include "einvoice/BoundedXml.h"
+
 #include <QXmlStreamReader>
 
 namespace nalo::einvoice {
@@ -34,14 +36,13 @@ QString XmlNode::value(const QString &path) const
 
 std::optional<XmlDocument> readAnswerXml(const QByteArray &bytes, QString &problem)
 {
-    if (bytes.size() > kMaxAnswerBytes) {
-        problem = QStringLiteral("檔案有 %1 位元組，超過上限 %2").arg(bytes.size()).arg(kMaxAnswerBytes);
+    if (const std::optional<QString> bounds = xmlBoundsProblem(bytes, kAnswerBounds)) {
+        problem = *bounds;
         return std::nullopt;
     }
     XmlDocument document;
     QXmlStreamReader reader(bytes);
     QList<XmlNode *> open;
-    int elements = 0;
     bool rooted = false;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -53,14 +54,6 @@ std::optional<XmlDocument> readAnswerXml(const QByteArray &bytes, QString &probl
             problem = QStringLiteral("不可有實體參照（&%1;）").arg(reader.name().toString());
             return std::nullopt;
         case QXmlStreamReader::StartElement: {
-            if (++elements > kMaxAnswerElements) {
-                problem = QStringLiteral("元素超過 %1 個").arg(kMaxAnswerElements);
-                return std::nullopt;
-            }
-            if (open.size() >= kMaxAnswerDepth) {
-                problem = QStringLiteral("元素的層次超過 %1 層").arg(kMaxAnswerDepth);
-                return std::nullopt;
-            }
             XmlNode *node = nullptr;
             if (open.isEmpty()) {
                 if (rooted) {

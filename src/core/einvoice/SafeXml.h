@@ -7,13 +7,10 @@
 #include <optional>
 
 // The files the upload client and the platform leave for the head office (E0501, ProcessResult,
-// SummaryResult) read into a small tree, with the same care as the carried messages: no document type,
-// no entity, a bounded size, depth and number of elements. The tree ignores namespaces below the root.
+// SummaryResult) read into a small tree, with the same care as the carried messages: within the answers'
+// bounds (BoundedXml) before anything is built, no document type, no entity. The tree ignores namespaces
+// below the root.
 namespace nalo::einvoice {
-
-constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
-constexpr int kMaxAnswerDepth = 16;
-constexpr int kMaxAnswerElements = 400'000;
 
 struct XmlNode {
     QString name;

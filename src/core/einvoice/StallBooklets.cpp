@@ -109,11 +109,7 @@ BookletTake takeBookletBytes(Connection &store, const StoreInfo &profile, const 
 
 BookletTake takeBookletFile(Connection &store, const StoreInfo &profile, const QString &path)
 {
-    input::requireRegularFile(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw NaloError(err::PathFileAccess, QStringLiteral("無法讀取 %1：%2").arg(path, file.errorString()));
-    return takeBookletBytes(store, profile, file.read(8 * 1024 * 1024), QFileInfo(path).fileName());
+    return takeBookletBytes(store, profile, input::readRegularFile(path, 4 * 1024 * 1024), QFileInfo(path).fileName());
 }
 
 std::optional<BookletTake> takeWaitingBookletFile(Connection &store, const StoreInfo &profile, const QString &folder)
