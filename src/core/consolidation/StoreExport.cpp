@@ -1,5 +1,7 @@
 #include "consolidation/StoreExport.h"
 
+#include "consolidation/StoreFileName.h"
+
 #include "data/BulkStatement.h"
 #include "data/Schema.h"
 #include "shared/Big5.h"
@@ -156,7 +158,7 @@ QByteArrayView trimBlanks(QByteArrayView text)
 
 QString exportFileName(const StoreInfo &store, const QDate &day)
 {
-    return today::digits(day) + store.地區等級 + QStringLiteral("nalosale") + store.攤位代號 + QStringLiteral(".txt");
+    return storeFileName({day, store.地區等級, store.攤位代號});
 }
 
 QByteArray exportRecord(const QVariantList &values)

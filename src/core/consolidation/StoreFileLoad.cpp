@@ -54,11 +54,6 @@ QStringList storeFilesWaiting(const QString &folder)
     return names;
 }
 
-QString loadedName(const QString &name)
-{
-    return name.chopped(3) + QStringLiteral("bak");
-}
-
 QVariantList parseStoreLine(const QByteArray &line)
 {
     StoreLineCutter cutter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "consolidation/StoreFileName.h"
 #include "data/Connection.h"
 #include "shared/Dialogs.h"
 #include "shared/Progress.h"
@@ -26,9 +27,6 @@ bool isStoreFileName(const QString &name);
 // The store files waiting in folder: every qualifying name, in name order, so the same folder always
 // loads the same files. A load takes the first kFilesPerLoad of them that can be read.
 QStringList storeFilesWaiting(const QString &folder);
-
-// A loaded file's new name: its last three characters replaced by "bak".
-QString loadedName(const QString &name);
 
 // One line of a store file (without its line end) as the seventeen values of a 總合銷售檔 row, the
 // inverse of the export record: the part number from the first 13 bytes, fields 3 to 17 from the last
