@@ -59,7 +59,7 @@ void writeList(ConversionRows &rows, const QDate &day, const QString &path, Pass
     };
     rows.forEachInvoice(day, [&](const ConversionRows::Invoice &row) {
         pass.advance(row.rows);
-        const double price = row.price;
+        const double price = exactAmount(row.price);
         if (price == 0)
             return;
         const QString kind = invoiceKindName(row.kind);
@@ -68,7 +68,7 @@ void writeList(ConversionRows &rows, const QDate &day, const QString &path, Pass
             subtotalLine();
             subtotal = 0;
         }
-        subtotal += price;
+        subtotal = exactAmount(subtotal + price);
         // "電子發票" is a character wider than the other kinds' names: the price column stays where it is.
         const int wider = qMax(0, int(kind.size()) - 3) * 2;
         bytes += line(QStringLiteral("  ") + row.date + QStringLiteral("   ") + kind + QStringLiteral("  ") + row.number
@@ -148,9 +148,9 @@ void writeTransfer(ConversionRows &rows, Connection &store, const ConversionRequ
         pass.advance(row.rows);
         if (!row.order.trimmed().isEmpty())
             return; // an invoice of a customer order is not transferred
-        const double price = row.price;
+        const double price = exactAmount(row.price);
         const qint32 net = netAmount(price);
-        const double tax = price - net;
+        const double tax = exactTax(price);
         if (net == 0)
             return;
         const QString stallText = plainNumber(numericValue(row.stall) + 1);
@@ -205,7 +205,7 @@ void writeTransfer(ConversionRows &rows, Connection &store, const ConversionRequ
         double untaxed = 0;
         for (qsizetype k = 0; k < items.size(); ++k) {
             const ConversionRows::Item &item = items[k];
-            const double amount = k + 1 == items.size() ? net - untaxed : netAmount(item.price * item.quantity);
+            const double amount = k + 1 == items.size() ? net - untaxed : netAmount(lineAmount(item.price, item.quantity));
             untaxed += amount;
             const QVariant product =
                 store.value(QStringLiteral("SELECT 產品編號 FROM 料號主檔 WHERE 料號 = ?"), {item.part});
