@@ -12,14 +12,25 @@
 
 namespace nalo::history {
 
-// Refuse a connection string that carries a password (key "password", or a user:password@ of a URI):
-// passwords come from ~/.pgpass, PGPASSFILE or the service file, never from nalosale.ini or a command
-// line. Throws NaloError(err::InvalidArgument) without repeating the string, which may hold a secret.
+// Refuse a connection string that carries a secret (password= or sslpassword=, a user:password@ of a
+// URI, or any of them inside a value that is itself a connection string, such as a dbname of
+// "postgresql://user:pw@..."): passwords come from ~/.pgpass, PGPASSFILE or the service file, never from
+// nalosale.ini or a command line. Throws NaloError(err::InvalidArgument) without repeating the string.
 void checkConnectionString(const QString &connection);
+
+// The connection string a session opens with, checked as above: the setting's keywords, after time
+// limits that it may change (connect_timeout 10 s, TCP keepalives after 30 s idle, tcp_user_timeout
+// 60 s; in options statement_timeout 300 s, lock_timeout 60 s, idle_in_transaction_session_timeout
+// 120 s, before the setting's own options so that its -c of the same name wins).
+QByteArray sessionSetting(const QString &connection);
+
+// How the message of a server that could not be reached begins (nothing of the setting follows).
+inline const QString kUnreachable = QStringLiteral("無法連上銷售歷史資料庫");
 
 // One session with the sales history's PostgreSQL server, through libpq, texts in UTF-8. Used on the
 // thread that made it. Failures are NaloError(err::Database) with the server's reason; when the
 // server went away the message says so, so the caller can tell the user the work is to be done again.
+// A connection that fails says why in the program's words, never in libpq's, which may repeat the setting.
 class PgConnection {
 public:
     // connection: a libpq connection string or URI, checked with checkConnectionString first.
