@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
     if (!runTimed(naloctlProgram(), {QStringLiteral("history"), QStringLiteral("init")}, office).ok)
         fail(QStringLiteral("naloctl history init"));
     const auto emptyHistory = [&] {
-        if (pg.psql(QStringLiteral("TRUNCATE 歷史銷售, 每日攤位銷售, 載入批次; CHECKPOINT")).isNull())
+        if (pg.psql(QStringLiteral("TRUNCATE 歷史銷售, 每日攤位銷售, 日期來源, 每月商品銷售, 載入批次; CHECKPOINT")).isNull())
             fail(pg.problem());
     };
     const auto historyLoad = [&](const QStringList &files, int sessions) {

@@ -126,13 +126,20 @@ int runHistoryInit(const QStringList &arguments)
     return kDone;
 }
 
+// Dates of a file that a newer file of the stall holds are left as they are.
+QString keptNewer(const history::BatchResult &result)
+{
+    return result.keptNewer ? QStringLiteral("（其中 %1 天以較新的檔案為準，沒有取代）").arg(result.keptNewer) : QString();
+}
+
 int runHistoryLoad(const QStringList &arguments)
 {
     const QCommandLineOption sessions(QStringLiteral("sessions"), QStringLiteral("同時用幾個連線載入（預設 4）"),
                                       QStringLiteral("N"), QStringLiteral("4"));
     const CommandLine line{QStringLiteral("history load"), QStringLiteral("檔案..."),
                            QStringLiteral("把門市匯出檔（.txt 或載入後的 .bak，任何日期）存入銷售歷史資料庫，一個檔案一批：\n"
-                                          "同一個檔案再來時整批取代，內容相同的略過。有一行讀不出的檔案整個不存入。\n"
+                                          "每個門市、攤位的每一個交易日期留下帶有它的最新的檔案（檔名的日期）的資料，\n"
+                                          "較舊的檔案不會取代較新的；內容相同的略過。有一行讀不出的檔案整個不存入。\n"
                                           "有檔案沒有存入時結束代碼是 1。"),
                            {sessions}};
     QCommandLineParser parser;
@@ -162,11 +169,14 @@ int runHistoryLoad(const QStringList &arguments)
     for (const history::BatchResult &result : results) {
         switch (result.outcome) {
         case history::BatchOutcome::Added:
-            out() << QStringLiteral("已存入 %1：%2 筆\n").arg(result.name).arg(result.rows);
+            out() << QStringLiteral("已存入 %1：%2 筆%3\n").arg(result.name).arg(result.rows).arg(keptNewer(result));
             rows += result.rows;
             break;
         case history::BatchOutcome::Replaced:
-            out() << QStringLiteral("已取代 %1：%2 筆（這個檔案先前存入的資料已刪除）\n").arg(result.name).arg(result.rows);
+            out() << QStringLiteral("已取代 %1：%2 筆（這個檔案先前存入的資料已刪除）%3\n")
+                         .arg(result.name)
+                         .arg(result.rows)
+                         .arg(keptNewer(result));
             rows += result.rows;
             break;
         case history::BatchOutcome::Unchanged:
@@ -178,6 +188,9 @@ int runHistoryLoad(const QStringList &arguments)
                                       : QStringLiteral("naloctl：%1 沒有存入：%2\n").arg(result.name, result.reason));
             break;
         }
+        if (!result.differs.isEmpty())
+            err() << QStringLiteral("naloctl：%1 與 %2 是同一個門市匯出檔，內容卻不同：留下的是最後給的那一個\n")
+                         .arg(result.name, result.differs.join(QStringLiteral("、")));
     }
     out() << QStringLiteral("共 %1 個檔案，存入 %2 筆，%3 個沒有存入\n").arg(results.size()).arg(rows).arg(refused);
     out().flush();

@@ -26,13 +26,17 @@ struct ReportTable {
     int textColumns = 0; // the first columns are texts, the rest numbers (right-aligned)
 };
 
-// The live rows (沖銷欄 N) of the period: 筆數 (lines), 發票數 (invoices, not by product), 數量 and
-// 營業額 (the sum of 數量 × 價格), grouped and in order. Throws NaloError(err::Database).
+// The rows of the period that count in a stall's day totals (沖銷欄 other than Y: a later-day return's
+// counter-rows C included): 筆數 (lines), 發票數 (invoices of the rows N, not by product), 數量 (a
+// counter-row's taken away), 營業額 (the sum of 數量 × 價格, returns taken away, as the stall's day
+// totals count it) and beside it 退貨前營業額 (before the returns: the rows N), grouped and in order.
+// Texts with control characters show them as escapes (\t, \n, \xhh). Throws NaloError(err::Database).
 ReportTable historyReport(PgConnection &db, const ReportRequest &request);
 
 // The table for a terminal, columns aligned (a Chinese character takes two columns).
 QString plainTable(const ReportTable &table);
-// The table as CSV for a spreadsheet (UTF-8, CR LF, fields quoted where needed).
+// The table as CSV for a spreadsheet (UTF-8, CR LF, fields quoted where needed; a text that begins
+// with =, +, - or @ as "'..." so that it stays a text).
 QString csvTable(const ReportTable &table);
 
 } // namespace nalo::history

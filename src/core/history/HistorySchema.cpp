@@ -1,6 +1,7 @@
 #include "history/HistorySchema.h"
 
 #include "shared/NaloError.h"
+#include "shared/Today.h"
 
 namespace nalo::history {
 
@@ -8,6 +9,24 @@ namespace {
 
 // Taken while a month's partition is made, so two sessions never make the same one.
 constexpr qint64 kPartitionLock = 0x4e414c4f48495354; // "NALOHIST"
+
+} // namespace
+
+QString stallSums()
+{
+    return QStringLiteral("count(*), count(DISTINCT s.發票號碼) FILTER (WHERE s.沖銷欄 = 'N'), "
+                          "sum(CASE WHEN s.沖銷欄 = 'C' THEN -s.數量 ELSE s.數量 END), sum(s.數量 * s.價格), "
+                          "coalesce(sum(s.數量 * s.價格) FILTER (WHERE s.沖銷欄 <> 'C'), 0)");
+}
+
+QString productSums(const QString &sign)
+{
+    return QStringLiteral("%1count(*), %1sum(CASE WHEN s.沖銷欄 = 'C' THEN -s.數量 ELSE s.數量 END), %1sum(s.數量 * s.價格), "
+                          "%1coalesce(sum(s.數量 * s.價格) FILTER (WHERE s.沖銷欄 <> 'C'), 0)")
+        .arg(sign);
+}
+
+namespace {
 
 // Texts compare and sort by their bytes ("C"), as 總合銷售檔's texts do in SQLite: the conversion
 // groups and orders invoices the same way from either.
@@ -49,6 +68,43 @@ const QStringList kVersion1 = {
     QStringLiteral("INSERT INTO 歷史版本 VALUES (1)"),
 };
 
+// Version 2: a stall's file holds every day it ever sold, so each store, stall and sale date takes its
+// rows from one file only, the newest that carried it; returns' counter-rows (沖銷欄 C) count in the
+// sums; a month's sums by product answer the product report.
+const QStringList kVersion2 = {
+    // Which file's rows a store, stall and sale date holds (批次), the newest file day that carried the
+    // date (檔案日期: an older file never replaces it) and the SHA-256 of the date's rows ('' unknown).
+    QStringLiteral("CREATE TABLE 日期來源 ("
+                   "門市代號 text COLLATE \"C\" NOT NULL, 攤位代號 text COLLATE \"C\" NOT NULL, 交易日期 date NOT NULL, "
+                   "批次 integer NOT NULL REFERENCES 載入批次 ON DELETE CASCADE, 檔案日期 date NOT NULL, "
+                   "sha256 text NOT NULL, PRIMARY KEY (門市代號, 攤位代號, 交易日期))"),
+    QStringLiteral("CREATE INDEX 日期來源_批次 ON 日期來源 (批次)"),
+    // A history of version 1 may hold a date more than once: the newest file's rows stay.
+    QStringLiteral("INSERT INTO 日期來源 SELECT DISTINCT ON (b.門市代號, b.攤位代號, d.交易日期) b.門市代號, b.攤位代號, "
+                   "d.交易日期, b.批次, coalesce(b.檔案日期, d.交易日期), '' "
+                   "FROM (SELECT DISTINCT 批次, 交易日期 FROM 歷史銷售) d JOIN 載入批次 b USING (批次) "
+                   "ORDER BY b.門市代號, b.攤位代號, d.交易日期, b.檔案日期 DESC NULLS LAST, b.載入時間 DESC, b.批次 DESC"),
+    QStringLiteral("DELETE FROM 歷史銷售 s WHERE NOT EXISTS (SELECT 1 FROM 日期來源 o "
+                   "WHERE o.批次 = s.批次 AND o.交易日期 = s.交易日期)"),
+    QStringLiteral("ALTER TABLE 每日攤位銷售 ADD COLUMN 退貨前營業額 numeric NOT NULL DEFAULT 0"),
+    QStringLiteral("DELETE FROM 每日攤位銷售"),
+    QStringLiteral("INSERT INTO 每日攤位銷售 (批次, 交易日期, 攤位代號, 筆數, 發票數, 數量, 營業額, 退貨前營業額) "
+                   "%1 FROM 歷史銷售 s WHERE s.沖銷欄 <> 'Y' GROUP BY s.批次, s.交易日期, s.攤位代號")
+        .arg(QStringLiteral("SELECT s.批次, s.交易日期, s.攤位代號, ") + stallSums()),
+    // The sums of a month by product, for each store file's store and stall (檔攤位) and each sale's
+    // stall; kept by adding and taking away as dates come and go.
+    QStringLiteral("CREATE TABLE 每月商品銷售 ("
+                   "月份 date NOT NULL, 門市代號 text COLLATE \"C\" NOT NULL, 檔攤位 text COLLATE \"C\" NOT NULL, "
+                   "攤位代號 text COLLATE \"C\" NOT NULL, 料號 text COLLATE \"C\" NOT NULL, 商品名稱 text COLLATE \"C\" NOT NULL, "
+                   "筆數 bigint NOT NULL, 數量 bigint NOT NULL, 營業額 numeric NOT NULL, 退貨前營業額 numeric NOT NULL, "
+                   "PRIMARY KEY (月份, 門市代號, 檔攤位, 攤位代號, 料號, 商品名稱))"),
+    QStringLiteral("INSERT INTO 每月商品銷售 SELECT date_trunc('month', s.交易日期)::date, b.門市代號, b.攤位代號, s.攤位代號, "
+                   "btrim(s.料號), s.商品名稱, %1 FROM 歷史銷售 s JOIN 載入批次 b USING (批次) WHERE s.沖銷欄 <> 'Y' "
+                   "GROUP BY 1, 2, 3, 4, 5, 6")
+        .arg(productSums(QString())),
+    QStringLiteral("UPDATE 歷史版本 SET 版本 = 2"),
+};
+
 int versionOf(PgConnection &db)
 {
     if (db.exec(QStringLiteral("SELECT to_regclass('歷史版本') IS NULL")).text(0, 0) == QLatin1String("t"))
@@ -82,7 +138,11 @@ int initHistory(PgConnection &db)
         if (before == 0)
             for (const QString &statement : kVersion1)
                 db.exec(statement);
+        if (before < 2)
+            for (const QString &statement : kVersion2)
+                db.exec(statement);
     });
+    makeMonthsAhead(db, today::date());
     return before;
 }
 
@@ -115,9 +175,13 @@ void ensureMonth(PgConnection &db, const QDate &anyDayOfMonth)
     db.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kPartitionLock));
     try {
         db.inTransaction([&] {
-            if (db.exec(exists, {name}).text(0, 0) != QLatin1String("t"))
-                db.exec(QStringLiteral("CREATE TABLE %1 PARTITION OF 歷史銷售 FOR VALUES FROM ('%2') TO ('%3')")
-                            .arg(name, first.toString(Qt::ISODate), first.addMonths(1).toString(Qt::ISODate)));
+            if (db.exec(exists, {name}).text(0, 0) == QLatin1String("t"))
+                return;
+            // Made apart and then attached: attaching locks 歷史銷售 only against other changes of its
+            // layout, where CREATE ... PARTITION OF would lock out every reader until the load commits.
+            db.exec(QStringLiteral("CREATE TABLE %1 (LIKE 歷史銷售 INCLUDING DEFAULTS INCLUDING CONSTRAINTS)").arg(name));
+            db.exec(QStringLiteral("ALTER TABLE 歷史銷售 ATTACH PARTITION %1 FOR VALUES FROM ('%2') TO ('%3')")
+                        .arg(name, first.toString(Qt::ISODate), first.addMonths(1).toString(Qt::ISODate)));
         });
     } catch (const NaloError &) {
         db.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kPartitionLock));
@@ -125,6 +189,12 @@ void ensureMonth(PgConnection &db, const QDate &anyDayOfMonth)
     }
     db.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kPartitionLock));
     db.knownTables().insert(name);
+}
+
+void makeMonthsAhead(PgConnection &db, const QDate &day)
+{
+    for (int month = 0; month <= kMonthsAhead; ++month)
+        ensureMonth(db, day.addMonths(month));
 }
 
 } // namespace nalo::history

@@ -18,6 +18,7 @@
 #include "setup/StoreProfile.h"
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,7 +236,8 @@ Finding folderFinding(const QString &subject, const QString &key, const QString 
 }
 
 // The head office's sales history, where nalosale.ini sets one: reached, and its tables at this
-// program's version. Without it the load keeps every store file unrenamed.
+// program's version; the coming months' partitions are made while at it. Without it the load keeps
+// every store file unrenamed.
 std::optional<Finding> historyFinding(const DeviceMap &map)
 {
     const QString connection = map.historyDatabase();
@@ -261,6 +263,7 @@ std::optional<Finding> historyFinding(const DeviceMap &map)
     }
     try {
         history::requireHistory(*db);
+        history::makeMonthsAhead(*db, today::date());
     } catch (const NaloError &e) {
         return failed(subject, e.detail().simplified());
     }

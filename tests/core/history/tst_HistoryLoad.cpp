@@ -1,8 +1,10 @@
 // The head office's sales history on a real PostgreSQL server of the test's own, through naloctl
 // history init and load: every row of a store file once, a file loaded again changing nothing, a
-// changed re-send replacing its batch, a broken file loading nothing while the others load, the
-// characters where PostgreSQL's own BIG5 table and code page 950 differ arriving intact, the server
-// going away mid-load, and a connection string with a password refused without being repeated.
+// changed re-send replacing its batch, a stall's files of consecutive days (each holding the days
+// before) keeping each sale once in whatever order they come, two contents of one batch in one load, a
+// broken file loading nothing while the others load, the characters where PostgreSQL's own BIG5 table
+// and code page 950 differ arriving intact, the server going away mid-load, a server that never
+// answers, and a connection string with a secret refused without being repeated.
 
 #include "NaloctlRun.h"
 #include "PgCluster.h"
@@ -11,6 +13,11 @@
 #include "shared/Big5.h"
 
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace nalo;
 using nalo::test::naloctl;
@@ -46,7 +53,7 @@ private slots:
     void init()
     {
         // Each test starts from an empty history.
-        QCOMPARE(sql("TRUNCATE 歷史銷售, 每日攤位銷售, 載入批次; SELECT 1"), QString("1"));
+        QCOMPARE(sql("TRUNCATE 歷史銷售, 每日攤位銷售, 日期來源, 每月商品銷售, 載入批次; SELECT 1"), QString("1"));
     }
 
     void aFileIsOneBatchLoadedOnce()
@@ -88,6 +95,99 @@ private slots:
                  QString("2024-03-05|2|1|1|1|70;2024-03-05|2|1|1|1|100"));
     }
 
+    void aStallsDailyFilesKeepEachSaleOnceInAnyOrder()
+    {
+        // Each day's file holds every sale of the days before. The export after the second day's lost a
+        // line that day: a late same-day void, so the day's rows in the newer file are fewer.
+        const QByteArray first = storeLine("P1", test::kMouseBig5, "100", "1", "AB00000001", "2024/03/01")
+                                 + storeLine("P2", "KB", "33.3", "3", "AB00000001", "2024/03/01");
+        const QByteArray second = storeLine("P3", "CABLE", "30", "2", "AB00000002", "2024/03/02")
+                                  + storeLine("P1", test::kMouseBig5, "100", "1", "AB00000003", "2024/03/02");
+        const QByteArray secondLater = storeLine("P3", "CABLE", "30", "2", "AB00000002", "2024/03/02");
+        const QByteArray third = storeLine("P2", "KB", "-33.3", "1", "AB00000001", "2024/03/03", "C")
+                                 + storeLine("P2", "KB", "33.3", "1", "AB00000004", "2024/03/03");
+        writeFile(path("20240301A01nalosale2.txt"), first);
+        writeFile(path("20240302A01nalosale2.txt"), first + second);
+        writeFile(path("20240303A01nalosale2.txt"), first + secondLater + third);
+        const auto rows = [&] {
+            return sql("SELECT string_agg(concat_ws('|', 交易日期, btrim(料號), btrim(發票號碼), 數量, 沖銷欄), ';' "
+                       "ORDER BY 交易日期, 發票號碼, 料號, 沖銷欄) FROM 歷史銷售");
+        };
+        const QString expected = "2024-03-01|P1|AB00000001|1|N;2024-03-01|P2|AB00000001|3|N;2024-03-02|P3|AB00000002|2|N;"
+                                 "2024-03-03|P2|AB00000001|1|C;2024-03-03|P2|AB00000004|1|N";
+        // The sums kept beside the rows count the same rows.
+        const auto sumsAgree = [&] {
+            QCOMPARE(sql("SELECT (SELECT sum(筆數) FROM 每日攤位銷售) || ' ' || (SELECT sum(筆數) FROM 每月商品銷售) || ' ' || "
+                         "(SELECT trim_scale(sum(營業額)) FROM 每月商品銷售) || ' ' || "
+                         "(SELECT trim_scale(sum(數量 * 價格)) FROM 歷史銷售 WHERE 沖銷欄 <> 'Y')"),
+                     QString("5 5 259.9 259.9"));
+        };
+
+        // Newest first, then the older ones in parallel sessions: they replace nothing.
+        Run load = history({"load", path("20240303A01nalosale2.txt")});
+        QVERIFY2(load.code == 0, qPrintable(load.err));
+        load = history({"load", "--sessions", "2", path("20240301A01nalosale2.txt"), path("20240302A01nalosale2.txt")});
+        QVERIFY2(load.code == 0, qPrintable(load.err));
+        QVERIFY2(load.out.contains("已存入 20240302A01nalosale2.txt：4 筆（其中 2 天以較新的檔案為準，沒有取代）"), qPrintable(load.out));
+        QCOMPARE(rows(), expected);
+        sumsAgree();
+
+        // Day by day, as the head office gets them: the same rows.
+        QCOMPARE(sql("TRUNCATE 歷史銷售, 每日攤位銷售, 日期來源, 每月商品銷售, 載入批次; SELECT 1"), QString("1"));
+        for (const char *name : {"20240301A01nalosale2.txt", "20240302A01nalosale2.txt", "20240303A01nalosale2.txt"}) {
+            load = history({"load", path(name)});
+            QVERIFY2(load.code == 0, qPrintable(load.err));
+        }
+        QCOMPARE(rows(), expected);
+        sumsAgree();
+        // The first day's rows came once, from the first file: the later files found them the same.
+        QCOMPARE(sql("SELECT string_agg(DISTINCT 檔名, ',') FROM 歷史銷售 JOIN 載入批次 USING (批次) WHERE 交易日期 = '2024-03-01'"),
+                 QString("20240301A01nalosale2.txt"));
+
+        // An older file changed and sent again replaces nothing; the newest, changed, replaces exactly
+        // the dates it carries, and what it no longer carries goes.
+        writeFile(path("20240302A01nalosale2.txt"), storeLine("P9", "OLD", "1", "1", "AB00000009", "2024/03/01"));
+        QCOMPARE(history({"load", path("20240302A01nalosale2.txt")}).code, 0);
+        QCOMPARE(rows(), expected);
+        writeFile(path("20240303A01nalosale2.txt"), first + third);
+        load = history({"load", path("20240303A01nalosale2.txt")});
+        QVERIFY(load.out.contains("已取代 20240303A01nalosale2.txt"));
+        QCOMPARE(rows(), "2024-03-01|P1|AB00000001|1|N;2024-03-01|P2|AB00000001|3|N;"
+                         "2024-03-03|P2|AB00000001|1|C;2024-03-03|P2|AB00000004|1|N");
+        QCOMPARE(sql("SELECT count(*) FROM 每日攤位銷售 WHERE 交易日期 = '2024-03-02'"), QString("0"));
+    }
+
+    void twoContentsOfOneBatchInOneLoad_data()
+    {
+        QTest::addColumn<int>("sessions");
+        QTest::newRow("one session") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("four") << 4;
+    }
+
+    void twoContentsOfOneBatchInOneLoad()
+    {
+        QFETCH(int, sessions);
+        // Other files around them, so the sessions have work of their own.
+        QStringList files;
+        for (int f = 0; f < 6; ++f) {
+            const QString name = QStringLiteral("20240310B%1nalosale2.txt").arg(f);
+            writeFile(path(name), storeLine("P1", "X", "1", "1", "BB0000000" + QByteArray::number(f)));
+            files << path(name);
+        }
+        writeFile(path("20240310A01nalosale2.bak"), storeLine("P1", "OLD", "1", "1", "AB00000001"));
+        writeFile(path("20240310A01nalosale2.txt"), storeLine("P2", "NEW", "1", "1", "AB00000002"));
+        files.insert(1, path("20240310A01nalosale2.bak"));
+        files << path("20240310A01nalosale2.txt");
+        const Run load = history(QStringList{"load", "--sessions", QString::number(sessions)} + files);
+        QVERIFY2(load.code == 0, qPrintable(load.err));
+        // The last one given stays, and the run says the two differ.
+        QCOMPARE(sql("SELECT btrim(料號) FROM 歷史銷售 JOIN 載入批次 USING (批次) WHERE 檔名 = '20240310A01nalosale2.txt'"),
+                 QString("P2"));
+        QVERIFY2(load.err.contains("20240310A01nalosale2.bak 與 20240310A01nalosale2.txt 是同一個門市匯出檔，內容卻不同"),
+                 qPrintable(load.err));
+    }
+
     void aBrokenFileLoadsNothingAndTheOthersLoad()
     {
         writeFile(path("20240306A01nalosale2.txt"),
@@ -95,12 +195,16 @@ private slots:
         writeFile(path("20240306A02nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000003", "2024/13/01"));
         writeFile(path("20240306A03nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000002"));
         writeFile(path("notes.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000002"));
+        // "nalosale" at the eighth character, but no day before it.
+        writeFile(path("2024030nalosale4.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000002"));
         const Run load = history({"load", path("20240306A01nalosale2.txt"), path("20240306A02nalosale2.txt"),
-                                  path("20240306A03nalosale2.txt"), path("notes.txt"), path("20240306A09nalosale2.txt")});
+                                  path("20240306A03nalosale2.txt"), path("notes.txt"), path("20240306A09nalosale2.txt"),
+                                  path("2024030nalosale4.txt")});
         QCOMPARE(load.code, 1);
         QVERIFY2(load.err.contains("20240306A01nalosale2.txt 沒有存入：第 2 行：價格不是數字「1O0     」"), qPrintable(load.err));
         QVERIFY(load.err.contains("20240306A02nalosale2.txt 沒有存入：第 1 行：交易日期「2024/13/01」不是 yyyy/mm/dd 的日期"));
         QVERIFY(load.err.contains("notes.txt 沒有存入：不是門市匯出檔的檔名"));
+        QVERIFY(load.err.contains("2024030nalosale4.txt 沒有存入：不是門市匯出檔的檔名"));
         QVERIFY(load.err.contains("20240306A09nalosale2.txt 沒有存入：找不到 "));
         QVERIFY(load.out.contains("已存入 20240306A03nalosale2.txt：1 筆"));
         QCOMPARE(sql("SELECT string_agg(檔名, ',') FROM 載入批次"), QString("20240306A03nalosale2.txt"));
@@ -194,6 +298,9 @@ private slots:
         QTest::newRow("key") << m_pg->connectionString() + " password=Secret42";
         QTest::newRow("uri") << "postgresql://postgres:Secret42@localhost/nalo";
         QTest::newRow("uri parameter") << "postgresql:///nalo?password=Secret42";
+        QTest::newRow("ssl key's password") << m_pg->connectionString() + " sslpassword=Secret42";
+        QTest::newRow("uri inside dbname") << "dbname='postgresql://postgres:Secret42@localhost/nalo'";
+        QTest::newRow("keywords inside dbname") << "host=/tmp dbname='host=/tmp password=Secret42'";
     }
 
     void aPasswordInTheSettingIsRefusedUnrepeated()
@@ -205,6 +312,61 @@ private slots:
         QCOMPARE(init.code, 1);
         QVERIFY2(init.err.contains("不可含密碼"), qPrintable(init.err));
         QVERIFY(!init.err.contains("Secret42") && !init.out.contains("Secret42"));
+    }
+
+    void aFailedConnectionRepeatsNothingOfTheSetting()
+    {
+        QTemporaryDir folder;
+        writeFile(folder.filePath(DeviceMap::kFile), "[history]\ndatabase=" + m_pg->connectionString("NoSuchBase42").toUtf8() + "\n");
+        const Run report = naloctl(folder.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31"});
+        QCOMPARE(report.code, 1);
+        QVERIFY2(report.err.contains("無法連上銷售歷史資料庫：沒有這個資料庫或使用者"), qPrintable(report.err));
+        QVERIFY(!report.err.contains("NoSuchBase42"));
+    }
+
+    void aServerThatNeverAnswersTimesOut()
+    {
+        // A port that takes the connection and never says a word.
+        const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(silent >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(silent, reinterpret_cast<sockaddr *>(&address), length) == 0);
+        QVERIFY(::listen(silent, 8) == 0);
+        QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+        const QByteArray setting = "host=127.0.0.1 port=" + QByteArray::number(ntohs(address.sin_port))
+                                   + " user=postgres dbname=nalo connect_timeout=2";
+
+        QTemporaryDir office;
+        QCOMPARE(naloctl(office.path(), {"init", "--head-office", "--name", "總公司", "--store-code", "7"}).code, 0);
+        QFile ini(QDir(office.path()).filePath(DeviceMap::kFile));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("\n[history]\ndatabase=" + setting + "\n");
+        ini.close();
+        writeFile(QDir(office.path()).filePath("20240311A01nalosale2.txt"), storeLine("P1", "X", "1", "1", "AB00000001"));
+        writeFile(QDir(office.path()).filePath("20240311A02nalosale2.txt"), storeLine("P1", "X", "1", "1", "AB00000002"));
+
+        const Run report = naloctl(office.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31"});
+        QCOMPARE(report.code, 1);
+        QVERIFY2(report.err.contains("無法連上銷售歷史資料庫：伺服器在時限內沒有回應"), qPrintable(report.err));
+        // The merge goes on: the day's table is loaded, the files keep their names for the next load.
+        const Run merged = naloctl(office.path(), {"merge"});
+        ::close(silent);
+        QCOMPARE(merged.code, 1);
+        QVERIFY2(merged.err.contains("20240311A02nalosale2.txt 已載入，但沒有存入銷售歷史，檔名不變：無法連上銷售歷史資料庫"),
+                 qPrintable(merged.err));
+        QVERIFY(QFile::exists(QDir(office.path()).filePath("20240311A01nalosale2.txt")));
+        QVERIFY(QFile::exists(QDir(office.path()).filePath("20240311A02nalosale2.txt")));
+    }
+
+    void initMakesTheComingMonthsAhead()
+    {
+        QStringList months;
+        for (int m = 0; m <= 3; ++m)
+            months << "'歷史銷售_" + QDate::currentDate().addMonths(m).toString("yyyyMM") + "'";
+        QCOMPARE(sql("SELECT count(*) FROM pg_class WHERE relname IN (" + months.join(',') + ")"), QString("4"));
     }
 };
 

@@ -139,7 +139,7 @@ private slots:
             setDevice(store, "history/database", pg.connectionString(database));
             QCOMPARE(naloctl(store, {"history", "init"}).code, 0);
         }
-        pg.psql("UPDATE 歷史版本 SET 版本 = 2", "newer");
+        pg.psql("UPDATE 歷史版本 SET 版本 = 3", "newer");
         QVERIFY2(pg.problem().isEmpty(), qPrintable(pg.problem()));
         // A role that may log in only as the system user of its name, as Debian's server sets up local logins.
         pg.psql("CREATE ROLE nalo LOGIN", "current");
@@ -163,9 +163,9 @@ private slots:
         const QString subject = "銷售歷史資料庫：";
         const QList<Case> cases = {
             {"not set", "", "", ""},
-            {"current", pg.connectionString("current"), "通過  " + subject + "可以連上，資料表是這個程式的第 1 版", ""},
+            {"current", pg.connectionString("current"), "通過  " + subject + "可以連上，資料表是這個程式的第 2 版", ""},
             {"not made", pg.connectionString("empty"), "失敗  " + subject, "請先執行 naloctl history init"},
-            {"newer", pg.connectionString("newer"), "失敗  " + subject, "第 2 版，比這個程式新（第 1 版）：請更新程式"},
+            {"newer", pg.connectionString("newer"), "失敗  " + subject, "第 3 版，比這個程式新（第 2 版）：請更新程式"},
             {"password", pg.connectionString("current") + " password=hunter2", "失敗  " + subject, "不可含密碼"},
             {"no such role", QString("host=%1 user=kassa dbname=current").arg(pg.socketFolder()), "失敗  " + subject,
              "沒有使用者（角色）「kassa」，請在伺服器上建立：sudo -u postgres createuser kassa（root 的 shell：su "
