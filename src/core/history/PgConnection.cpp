@@ -1,5 +1,7 @@
 #include "history/PgConnection.h"
 
+#include "history/ConnectionRemedy.h"
+
 #include "platform/Modules.h"
 #include "shared/NaloError.h"
 
@@ -135,10 +137,13 @@ QByteArray sessionSetting(const QString &connection)
 PgConnection::PgConnection(const QString &connection)
 {
     m_session = client().connect(sessionSetting(connection));
-    if (!m_session->connected())
-        throw NaloError(err::Database, kUnreachable + QStringLiteral("：%1（請確認伺服器正在執行，並檢查 nalosale.ini 的 "
-                                                                    "[history] database= 與 ~/.pgpass）")
-                                                          .arg(kindOfFailure(QString::fromLocal8Bit(m_session->errorMessage()))));
+    if (!m_session->connected()) {
+        // What to do, read from libpq's reason; the reason itself is not shown.
+        const QString reason = QString::fromLocal8Bit(m_session->errorMessage());
+        const QString remedy = connectionRemedy(reason, processUser());
+        throw NaloError(err::Database, kUnreachable + QStringLiteral("：") + kindOfFailure(reason)
+                                           + (remedy.isEmpty() ? QString() : kRemedyMark + remedy));
+    }
     if (!m_session->setClientEncoding("UTF8"))
         fail(QStringLiteral("無法以 UTF-8 與銷售歷史資料庫交談"));
 }

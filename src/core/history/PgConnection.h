@@ -24,8 +24,10 @@ void checkConnectionString(const QString &connection);
 // 120 s, before the setting's own options so that its -c of the same name wins).
 QByteArray sessionSetting(const QString &connection);
 
-// How the message of a server that could not be reached begins (nothing of the setting follows).
+// How the message of a server that could not be reached begins: then why, in the program's words, and
+// after kRemedyMark what to do (connectionRemedy) when that is known.
 inline const QString kUnreachable = QStringLiteral("無法連上銷售歷史資料庫");
+inline const QString kRemedyMark = QStringLiteral("\n→ ");
 
 // One session with the sales history's PostgreSQL server, through libpq, texts in UTF-8. Used on the
 // thread that made it. Failures are NaloError(err::Database) with the server's reason; when the

@@ -252,9 +252,11 @@ std::optional<Finding> historyFinding(const DeviceMap &map)
         // The setting itself is never repeated: it may hold a password.
         if (e.number() == err::InvalidArgument)
             return failed(subject, e.detail(), QStringLiteral("改正 nalosale.ini 的 [history] database=") + readme);
-        // libpq's reason runs over lines, indented with tabs.
-        const QString reason = e.detail().simplified();
-        const QString remedy = history::connectionRemedy(reason, history::processUser());
+        // The session's failure may say what to do after the reason.
+        const QString reason = e.detail().section(history::kRemedyMark, 0, 0).simplified();
+        QString remedy = e.detail().section(history::kRemedyMark, 1);
+        if (remedy.isEmpty())
+            remedy = history::connectionRemedy(reason, history::processUser());
         return failed(subject, reason,
                       (remedy.isEmpty() ? QStringLiteral("請確認 PostgreSQL 伺服器正在執行，並檢查 nalosale.ini 的 "
                                                          "[history] database= 與 ~/.pgpass")

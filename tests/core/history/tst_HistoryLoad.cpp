@@ -321,7 +321,9 @@ private slots:
         const Run report = naloctl(folder.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31"});
         QCOMPARE(report.code, 1);
         QVERIFY2(report.err.contains("無法連上銷售歷史資料庫：沒有這個資料庫或使用者"), qPrintable(report.err));
-        QVERIFY(!report.err.contains("NoSuchBase42"));
+        // What to do names the database; libpq's own text, which may quote the whole setting, is not shown.
+        QVERIFY2(report.err.contains("伺服器上沒有資料庫「NoSuchBase42」"), qPrintable(report.err));
+        QVERIFY2(!report.err.contains("does not exist") && !report.err.contains("FATAL"), qPrintable(report.err));
     }
 
     void aServerThatNeverAnswersTimesOut()
