@@ -26,6 +26,7 @@
 #include "platform/DeviceMap.h"
 #include "products/LabelWindow.h"
 #include "setup/StoreProfileWindow.h"
+#include "shared/MenuKeys.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
 #include "shared/SharedRecords.h"
@@ -45,6 +46,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QTableView>
@@ -89,6 +91,7 @@ SalesScreen::SalesScreen(Dialogs &dialogs, std::unique_ptr<Connection> connectio
 {
     setUpControls();
     setUpMenus();
+    setUpKeys();
     // One size on every screen, which fits 800×600: no window manager offers to maximise it.
     setFixedSize(kContentSize + QSize(0, menuBar()->sizeHint().height()));
     // Without a task bar a minimised screen could not be brought back: using any other window of the
@@ -218,6 +221,10 @@ void SalesScreen::setUpControls()
                               Command1[ReprintButton], Command2, Command4, Command1[ExitButton], Command3, DataGrid1};
     for (size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
+    // Enter moves on from the choices and boxes as from the fields (a button takes it as its press).
+    for (QWidget *control : chain)
+        if (qobject_cast<QRadioButton *>(control) || qobject_cast<QCheckBox *>(control))
+            ui::moveOnWithEnter(control);
     for (QLineEdit *number : {Text1[InvoicePrefix], Text1[InvoiceSerial]})
         number->setFocusPolicy(Qt::ClickFocus);
     Text2->setFocusPolicy(Qt::ClickFocus);
@@ -272,6 +279,28 @@ void SalesScreen::setUpMenus()
         else
             HeadOfficeWindow::openFor(*this, busy, m_dialogs);
     });
+}
+
+void SalesScreen::setUpKeys()
+{
+    Ui::SalesScreen &ui = *m_ui;
+    // The menus by keyboard; the letters stay out of the captions (README lists them).
+    ui::giveMenuKeys(*this,
+                     {{ui.menuRun->menuAction(), u'R'}, {ui.menuSpecial->menuAction(), u'S'}, {ui.actionAbout, u'A'}},
+                     {{ui.actionExit, u'X'}, {ui.actionCompact, u'Z'}, {ui.actionStores, u'P'},
+                      {ui.actionImportStores, u'I'}, {ui.actionExportData, u'E'}, {ui.actionUpdateMaster, u'M'},
+                      {ui.actionCalculator, u'C'}, {ui.actionTestPage, u'T'}, {ui.actionReturn, u'R'},
+                      {ui.actionVoidInvoices, u'V'}});
+    // The frequent buttons from any field, as a click would press them.
+    const std::pair<Qt::Key, CommandButton> keys[] = {
+        {Qt::Key_F4, AddLineButton}, {Qt::Key_F6, RemoveLineButton}, {Qt::Key_F8, ReprintButton},
+        {Qt::Key_F12, PrintButton}};
+    for (const auto &[key, button] : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, Command1[button], [button = Command1[button]] {
+            ui::pressFromKeyboard(button);
+        });
+    }
 }
 
 void SalesScreen::setUpAccessibility()

@@ -88,6 +88,7 @@ protected:
 private:
     void setUpControls();
     void setUpMenus();
+    void setUpKeys();
     void setUpAccessibility();
     void setUpEinvoice();
     // The next e-invoice number in the number fields while the kind is chosen; true when there is one.

@@ -57,9 +57,9 @@ bool leavesField(const QEvent *event)
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
-void moveOnWithEnter(QLineEdit *field)
+void moveOnWithEnter(QWidget *control)
 {
-    field->installEventFilter(new EnterMovesOn(field));
+    control->installEventFilter(new EnterMovesOn(control));
 }
 
 void selectAllOnFocus(QLineEdit *field)

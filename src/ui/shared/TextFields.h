@@ -2,12 +2,14 @@
 
 class QEvent;
 class QLineEdit;
+class QWidget;
 
 // What every text field of the program does with Enter and with the focus.
 namespace nalo::ui {
 
-// Enter moves the focus to the next control in tab order, as Tab does, and is not typed.
-void moveOnWithEnter(QLineEdit *field);
+// Enter moves the focus from a field, a choice or a box to the next control in tab order, as Tab does,
+// and is not typed.
+void moveOnWithEnter(QWidget *control);
 
 // Getting the focus selects the whole text (also after the click that gave it), so typing replaces it.
 void selectAllOnFocus(QLineEdit *field);

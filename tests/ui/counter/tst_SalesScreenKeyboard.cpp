@@ -7,11 +7,16 @@
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
 #include "counter/SalesScreen.h"
+#include "einvoice/NumberRanges.h"
 #include "platform/DeviceMap.h"
 #include "shared/Today.h"
+#include "transactions/ReturnsWindow.h"
+#include "transactions/VoidRegisterWindow.h"
 #include "ui_SalesScreen.h"
 
 #include <QAccessible>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 
 using namespace nalo;
@@ -197,6 +202,106 @@ private slots:
         QCOMPARE(rows[0][6].toString(), QString("T"));
         QCOMPARE(rows[0][10].toString(), QString("12345678"));
         QVERIFY(test::inside(w).Option1[4]->isChecked());
+    }
+
+    // Enter moves on from every choice and box of the chain exactly as Tab does, so a sale rung with Enter
+    // never stalls on one (the e-invoice's fields and its 印交易明細 box included).
+    void enterMovesOnAsTabDoes()
+    {
+        test::TestStore store;
+        einvoice::addRange(store.db(), "11304", "AB", "12345600", "12345649");
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        test::showActive(w);
+        test::inside(w).EinvoiceKind->click();
+        test::inside(w).Text1[4]->setFocus(Qt::TabFocusReason);
+        QStringList checked;
+        for (int i = 0; i < 40 && (i == 0 || focused() != test::inside(w).Text1[4]); ++i) {
+            QWidget *here = focused();
+            if (qobject_cast<QRadioButton *>(here) || qobject_cast<QCheckBox *>(here)) {
+                press(Qt::Key_Tab);
+                QWidget *byTab = focused();
+                here->setFocus(Qt::TabFocusReason);
+                press(Qt::Key_Return);
+                QVERIFY2(focused() == byTab, qPrintable(here->objectName()));
+                checked << here->objectName();
+            } else {
+                press(Qt::Key_Tab);
+            }
+        }
+        QCOMPARE(checked, (QStringList{"Option1_3", "Check1_0", "Check1_1", "Option1_0", "DetailsBox"}));
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    // Every menu and item by keyboard, the captions as they were: Alt and its letter or F10 open a menu,
+    // a letter chooses in it; the frequent buttons from any field, refused as a click would be when the
+    // field left refuses its text.
+    void theMenusAndTheFrequentButtonsByKeys()
+    {
+        test::TestStore store;
+        store.insertPart("12345", "光學滑鼠", 100);
+        DeviceMap::write(store.path(DeviceMap::kFile), store.path("lpt1.prn"), "/dev/null", "/dev/null",
+                         store.path("export"), store.path("vbsamp"));
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        test::showActive(w);
+        Ui::SalesScreen &ui = *w.form();
+        QCOMPARE(ui.menuRun->title(), QString("程式執行"));
+        QCOMPARE(ui.menuSpecial->title(), QString("特殊交易"));
+        for (const QAction *action : ui.menuRun->actions() + ui.menuSpecial->actions() + w.menuBar()->actions())
+            QVERIFY2(!action->text().contains('&'), qPrintable(action->text()));
+
+        press(Qt::Key_F10);
+        QCOMPARE(QApplication::activePopupWidget(), ui.menuRun);
+        QTest::keyClick(ui.menuRun, Qt::Key_Escape);
+        QTest::keyClick(focused(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(QApplication::activePopupWidget(), ui.menuSpecial);
+        // A letter chooses the item; the window it opens has the keyboard.
+        QStringList opened;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened << modal->metaObject()->className();
+                modal->close();
+            }
+        });
+        closer.start(20);
+        QTest::keyClick(ui.menuSpecial, Qt::Key_V);
+        QTRY_COMPARE(opened, QStringList{"VoidRegisterWindow"});
+        QVERIFY(!QApplication::activePopupWidget());
+        test::showActive(w); // the offscreen platform gives the activation back to no window
+        QTest::keyClick(focused(), Qt::Key_S, Qt::AltModifier);
+        QTest::keyClick(ui.menuSpecial, Qt::Key_R);
+        QTRY_COMPARE(opened, (QStringList{"VoidRegisterWindow", "ReturnsWindow"}));
+        closer.stop();
+        test::showActive(w);
+
+        // The line from the price field, the checkout from the part number field.
+        dialogs.typed << "AB00001234";
+        test::inside(w).Command2->click();
+        QCOMPARE(focused(), test::inside(w).Text1[4]);
+        typeAndEnter("12345");
+        typeAndEnter("2");
+        QTest::keyClicks(focused(), "150");
+        press(Qt::Key_F4);
+        QCOMPARE(store.rows("臨時銷售檔").size(), 1);
+        // A part number that is not there is refused on leaving the field: no line is added.
+        test::inside(w).Text1[4]->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(focused(), "99999");
+        dialogs.clear();
+        press(Qt::Key_F4);
+        QCOMPARE(dialogs.prompts(), QStringList{"並無此料號存在,請查驗並更正料號"});
+        QCOMPARE(store.rows("臨時銷售檔").size(), 1);
+        QCOMPARE(focused(), test::inside(w).Text1[4]);
+        test::inside(w).Text1[4]->clear();
+        dialogs.clear();
+        press(Qt::Key_F12);
+        QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
+        QCOMPARE(store.rows("銷售主檔").size(), 1);
+        dialogs.clear();
+        dialogs.answers << Answer::No;
+        press(Qt::Key_F8);
+        QCOMPARE(dialogs.prompts(), QStringList{"     重印發票不可更改原發票之任何資料       "});
     }
 };
 
