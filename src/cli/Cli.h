@@ -62,6 +62,17 @@ struct BookletOptions {
 int runEinvoiceAllocation(const QStringList &rest);
 int runEinvoiceBooklets(const QStringList &rest, const BookletOptions &options);
 int runNumbersTake(const QStringList &rest);
+// At the head office: status [--from --to] [--store] [--stall] [--refused] [--csv], resend NUMBER [FILE].
+struct StatusOptions {
+    QString from;
+    QString to;
+    QString store;
+    QString stall;
+    bool refused = false;
+    bool csv = false;
+};
+int runEinvoiceStatus(const QStringList &rest, const StatusOptions &options);
+int runEinvoiceResend(const QStringList &rest);
 
 QTextStream &out();
 QTextStream &err();

@@ -6,6 +6,7 @@
 #include "data/StoreCheck.h"
 #include "einvoice/Allocation.h"
 #include "einvoice/MigStall.h"
+#include "einvoice/TurnkeyAnswers.h"
 #include "einvoice/TurnkeyHandOver.h"
 #include "history/HistoryLoad.h"
 #include "platform/DeviceMap.h"
@@ -96,6 +97,7 @@ int runMerge(const QStringList &arguments)
     consolidation::LoadResult result;
     einvoice::HandOverResult handOver;
     einvoice::AllocationFolderImport allocations;
+    einvoice::AnswerScan answers;
     try {
         const DeviceMap map = DeviceMap::load();
         Connection merge(kMergeFile);
@@ -110,6 +112,9 @@ int runMerge(const QStringList &arguments)
             Connection store;
             allocations = einvoice::importAllocationFolder(merge, map.turnkeyDownloadFolder(), loadStoreInfo(store).統一編號);
         }
+        // What the upload client and the platform said since the last load.
+        if (!map.turnkeyFolder().isEmpty() || !map.turnkeyDownloadFolder().isEmpty())
+            answers = einvoice::readTurnkeyAnswers(merge, map.turnkeyFolder(), map.turnkeyDownloadFolder());
     } catch (const NaloError &e) {
         return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));
     }
@@ -137,6 +142,9 @@ int runMerge(const QStringList &arguments)
     for (const QString &line : einvoice::handOverLines(handOver))
         (handOver.troubled() ? err() : out()) << line << u'\n';
     trouble = trouble || handOver.troubled() || !allocations.problems.isEmpty();
+    trouble = trouble || !answers.problems.isEmpty();
+    for (const QString &line : einvoice::answerScanLines(answers))
+        (line.startsWith(QStringLiteral("回覆檔")) ? err() : out()) << line << u'\n';
     for (const QString &line : einvoice::allocationLines(allocations))
         (line.startsWith(QStringLiteral("已匯入")) ? out() : err()) << line << u'\n';
     out().flush();

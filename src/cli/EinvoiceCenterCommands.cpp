@@ -4,6 +4,7 @@
 #include "einvoice/Booklets.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/StallBooklets.h"
+#include "einvoice/TurnkeyAnswers.h"
 #include "platform/DeviceMap.h"
 #include "shared/NaloError.h"
 
@@ -136,6 +137,89 @@ int runNumbersTake(const QStringList &rest)
         out() << einvoice::bookletTakeLine(take) << u'\n';
     } catch (const NaloError &e) {
         return fail(QStringLiteral("發票本沒有收下，號碼沒有改變：%1").arg(e.detail()));
+    }
+    out().flush();
+    return kDone;
+}
+
+namespace {
+
+QString csvField(QString text)
+{
+    if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n'))
+        return u'"' + text.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    return text;
+}
+
+} // namespace
+
+int runEinvoiceStatus(const QStringList &rest, const StatusOptions &options)
+{
+    if (!rest.isEmpty())
+        return fail(QStringLiteral("用法：naloctl einvoice status [--from yyyy-mm-dd] [--to yyyy-mm-dd] [--store 門市] [--stall 攤位] "
+                                   "[--refused] [--csv]"),
+                    kUsage);
+    if (const std::optional<int> refused = refuseAtAStall(QStringLiteral("status")))
+        return *refused;
+    einvoice::StatusFilter filter{QDate::fromString(options.from, QStringLiteral("yyyy-MM-dd")),
+                                  QDate::fromString(options.to, QStringLiteral("yyyy-MM-dd")), options.store,
+                                  options.stall, options.refused};
+    if ((!options.from.isEmpty() && !filter.from.isValid()) || (!options.to.isEmpty() && !filter.to.isValid()))
+        return fail(QStringLiteral("--from 與 --to 的日期請寫成 yyyy-mm-dd，例如 2027-01-05"), kUsage);
+    QList<einvoice::MessageStatus> all;
+    try {
+        const DeviceMap map = DeviceMap::load();
+        Connection merge(kMergeFile);
+        for (const QString &line : einvoice::answerScanLines(
+                 einvoice::readTurnkeyAnswers(merge, map.turnkeyFolder(), map.turnkeyDownloadFolder())))
+            err() << line << u'\n';
+        all = einvoice::messageStatuses(merge, filter);
+    } catch (const NaloError &e) {
+        return fail(e.detail());
+    }
+    if (options.csv)
+        out() << QStringLiteral("訊息別,號碼,日期,門市,攤位,交付時間,狀態,代碼,說明,重送次數\n");
+    else
+        out() << QStringLiteral("訊息別 號碼                 日期      門市 攤位 狀態\n");
+    for (const einvoice::MessageStatus &s : all) {
+        if (options.csv) {
+            QStringList fields;
+            for (const QString &f : {s.kind, s.number, s.day, s.store, s.stall, s.handedOverAt, s.state, s.code, s.text,
+                                     QString::number(s.resent)})
+                fields << csvField(f);
+            out() << fields.join(u',') << u'\n';
+        } else {
+            QString line = QStringLiteral("%1  %2  %3  %4  %5  %6").arg(s.kind, s.number.leftJustified(18), s.day,
+                                                                    s.store.leftJustified(4), s.stall.leftJustified(3), s.state);
+            if (!s.code.isEmpty() || !s.text.isEmpty())
+                line += QStringLiteral("：%1 %2").arg(s.code, s.text).trimmed();
+            if (s.resent > 0)
+                line += QStringLiteral("（重送 %1 次）").arg(s.resent);
+            out() << line << u'\n';
+        }
+    }
+    if (!options.csv)
+        out() << QStringLiteral("共 %1 個訊息\n").arg(all.size());
+    out().flush();
+    err().flush();
+    return kDone;
+}
+
+int runEinvoiceResend(const QStringList &rest)
+{
+    if (rest.isEmpty() || rest.size() > 2)
+        return fail(QStringLiteral("用法：naloctl einvoice resend 號碼 [修正後的訊息檔]"), kUsage);
+    if (const std::optional<int> refused = refuseAtAStall(QStringLiteral("resend")))
+        return *refused;
+    try {
+        const DeviceMap map = DeviceMap::load();
+        Connection merge(kMergeFile);
+        einvoice::readTurnkeyAnswers(merge, map.turnkeyFolder(), map.turnkeyDownloadFolder());
+        const einvoice::MessageStatus s = einvoice::resendMessage(merge, rest[0].toUpper(), map.turnkeyFolder(),
+                                                                  map.migSchemaFolder(), rest.value(1));
+        out() << QStringLiteral("已把 %1 %2 再交付一次（第 %3 次重送）\n").arg(s.kind, s.number).arg(s.resent);
+    } catch (const NaloError &e) {
+        return fail(QStringLiteral("沒有重送：%1").arg(e.detail()));
     }
     out().flush();
     return kDone;

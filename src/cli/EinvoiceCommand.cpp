@@ -119,8 +119,12 @@ int runEinvoice(const QStringList &arguments)
     const QCommandLineOption periodOption(QStringLiteral("period"), QStringLiteral("booklets：期別（預設本期）"),
                                           QStringLiteral("期別"));
     const QCommandLineOption applyOption(QStringLiteral("apply"), QStringLiteral("booklets plan：照建議配發"));
+    const QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("status：從這一天的訊息"), QStringLiteral("yyyy-mm-dd"));
+    const QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("status：到這一天的訊息"), QStringLiteral("yyyy-mm-dd"));
+    const QCommandLineOption refusedOption(QStringLiteral("refused"), QStringLiteral("status：只列被退回的訊息"));
+    const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("status：寫成 CSV"));
     const CommandLine line{
-        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip|handover|allocation|booklets ..."),
+        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip|handover|allocation|booklets|status|resend ..."),
         QStringLiteral("電子發票的設定：\n"
                        "  numbers                              列出本期與登錄的號碼、已用、剩餘的號碼\n"
                        "  numbers take 檔案                    收下總公司的發票本檔（通常隨 pnmaster.txt 自動收下）\n"
@@ -133,6 +137,9 @@ int runEinvoice(const QStringList &arguments)
                        "                                       總公司：配發發票本給攤位，寫出它的發票本檔\n"
                        "  booklets plan [--period 期別] [--apply]\n"
                        "                                       總公司：依上期用量建議每個攤位的本數\n"
+                       "  status [--from 日 --to 日] [--store 門市] [--stall 攤位] [--refused] [--csv]\n"
+                       "                                       總公司：每個交付的訊息在上傳程式與平台的結果\n"
+                       "  resend 號碼 [修正後的訊息檔]         總公司：被退回的訊息修正後再交付一次\n"
                        "  key 檔案                             安裝財政部平台的 QR Code 金鑰（32 個十六進位數字）到 einvoice.key\n"
                        "  proof 發票號碼 --png 檔案 | --print  寫出或印出一張發票的證明聯（補印）\n"
                        "  outbox                               列出還沒隨匯出檔帶出的財政部訊息，補寫缺少的訊息檔\n"
@@ -141,7 +148,8 @@ int runEinvoice(const QStringList &arguments)
             + QStringLiteral("\n"
                        "  slip 折讓單號                        再印一張折讓證明單\n"
                        "  handover                             總公司：把載入時沒交付完的訊息交付到上傳程式的資料夾"),
-        {pngOption, printOption, confirmedOption, storeOption, stallOption, countOption, periodOption, applyOption}};
+        {pngOption, printOption, confirmedOption, storeOption, stallOption, countOption, periodOption, applyOption,
+         fromOption, toOption, refusedOption, csvOption}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))
         return *done;
@@ -158,6 +166,11 @@ int runEinvoice(const QStringList &arguments)
         return runEinvoiceSlip(rest);
     if (what == QLatin1String("handover"))
         return runEinvoiceHandOver(rest);
+    if (what == QLatin1String("status"))
+        return runEinvoiceStatus(rest, {parser.value(fromOption), parser.value(toOption), parser.value(storeOption),
+                                        parser.value(stallOption), parser.isSet(refusedOption), parser.isSet(csvOption)});
+    if (what == QLatin1String("resend"))
+        return runEinvoiceResend(rest);
     if (what == QLatin1String("allocation"))
         return runEinvoiceAllocation(rest);
     if (what == QLatin1String("booklets"))

@@ -79,6 +79,13 @@ const QList<Table> kBookletTables = {
     {"發票本", {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL",
                "狀態 TEXT NOT NULL", "門市 TEXT", "攤位 TEXT", "配發日期 TEXT", "下一號 INTEGER", "更新日期 TEXT"}},
 };
+// What the upload client and the platform said of each message handed over (one row per hand-over
+// file), and the answer files read, each once.
+const QList<Table> kAnswerTables = {
+    {"電子發票結果", {"檔名 TEXT NOT NULL UNIQUE", "狀態 TEXT NOT NULL", "代碼 TEXT", "說明 TEXT", "時間 TEXT",
+                    "回覆檔 TEXT", "重送次數 INTEGER NOT NULL DEFAULT 0"}},
+    {"已讀回覆", {"路徑 TEXT NOT NULL", "雜湊 TEXT NOT NULL", "讀取時間 TEXT"}},
+};
 // The stall's record of where each of its ranges came from: a booklet file of the head office, or typed
 // in an emergency with the name of the second person who confirmed it.
 const QList<Table> kNumberSourceTables = {
@@ -167,6 +174,16 @@ QStringList bookletIndexes()
     };
 }
 
+const QList<Table> &answerTables()
+{
+    return kAnswerTables;
+}
+
+QStringList answerIndexes()
+{
+    return {"CREATE UNIQUE INDEX IF NOT EXISTS 已讀回覆_檔 ON 已讀回覆 (路徑, 雜湊)"};
+}
+
 const QList<Table> &numberSourceTables()
 {
     return kNumberSourceTables;
@@ -223,7 +240,7 @@ QStringList mergeIndexes()
 const Table &table(const QString &name)
 {
     for (const QList<Table> *tables : {&storeTables(), &mergeTables(), &einvoiceTables(), &messageTables(), &handOverTables(),
-                                         &bookletTables(), &numberSourceTables()})
+                                         &bookletTables(), &numberSourceTables(), &answerTables()})
         for (const Table &t : *tables)
             if (t.name == name)
                 return t;

@@ -45,6 +45,9 @@ const QList<Table> &handOverTables();
 const QList<Table> &bookletTables();
 QStringList bookletIndexes();
 const QList<Table> &numberSourceTables();
+// The head office's record of the upload client's and the platform's answers (nalomerge.mdb).
+const QList<Table> &answerTables();
+QStringList answerIndexes();
 void ensureTables(Connection &connection, const QList<Table> &tables, const QStringList &indexes = {});
 
 const Table &table(const QString &name);
