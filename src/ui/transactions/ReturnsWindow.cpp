@@ -10,6 +10,7 @@
 #include "shared/WindowParts.h"
 #include "transactions/EinvoiceReturn.h"
 #include "transactions/ModalWindow.h"
+#include "transactions/ReturnReport.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -98,13 +99,15 @@ void ReturnsWindow::lookUp()
     }
 }
 
-void ReturnsWindow::printSlip(const DeviceMap &map, const QString &allowance)
+bool ReturnsWindow::printSlip(const DeviceMap &map, const QString &allowance)
 {
     try {
         print::printAllowanceSlip(*m_connection, shared().storeInfo, allowance, map.receipt());
+        return true;
     } catch (const NaloError &error) {
         // The return is stored; the slip can be printed again with naloctl einvoice slip.
         m_dialogs.message(einvoice::slipProblemBox(allowance, error.detail()));
+        return false;
     }
 }
 
@@ -122,8 +125,10 @@ void ReturnsWindow::confirm()
                 m_dialogs.message(nothingToTakeBackMessage());
             if (!result.problems.isEmpty())
                 m_dialogs.message(einvoice::messageProblemBox(*result.kind, result.number, result.problems));
-            if (result.kind == einvoice::MigKind::G0401)
-                printSlip(map, result.number);
+            const bool slipPrinted = result.kind == einvoice::MigKind::G0401 && printSlip(map, result.number);
+            // The grid empties: the cashier is told what was done.
+            if (const std::optional<Message> done = transactions::returnDoneMessage(invoice, result, slipPrinted))
+                m_dialogs.message(*done);
         }
     } catch (const NaloError &error) {
         report(error);

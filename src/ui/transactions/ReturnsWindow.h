@@ -52,8 +52,9 @@ private:
     void lookUp();
     // "確定": the question, the return, and the listing of what is left.
     void confirm();
-    // The allowance slip of an earlier day's e-invoice return, on the receipt printer.
-    void printSlip(const nalo::DeviceMap &map, const QString &allowance);
+    // The allowance slip of an earlier day's e-invoice return, on the receipt printer; false when it did
+    // not print (the cashier has been told).
+    bool printSlip(const nalo::DeviceMap &map, const QString &allowance);
     void showListing();
     // 3021 ends quietly; any other failure gets the general report.
     void report(const nalo::NaloError &error);

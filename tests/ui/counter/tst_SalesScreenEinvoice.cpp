@@ -285,7 +285,9 @@ private slots:
             returns->Command1[0]->click();
         });
         w.form()->actionReturn->trigger();
-        QCOMPARE(dialogs.prompts(), (QStringList{"   要繼續執行,請按確定           ", "     確定要退貨並作廢發票？        "}));
+        QCOMPARE(dialogs.prompts(), (QStringList{"   要繼續執行,請按確定           ", "     確定要退貨並作廢發票？        ",
+                                                 "發票 " + number + " 已整張作廢（1 筆），不再計入今天的營業額。\n"
+                                                 "電子發票的作廢訊息 F0501 已寫出。"}));
         QCOMPARE(store.rows("銷售主檔", "沖銷欄 = 'Y'").size(), 1);
 
         QCOMPARE(store.rows("電子發票訊息").size(), 2);

@@ -108,7 +108,13 @@ private slots:
         lookUp(w, number);
         w.DataGrid1->setCurrentIndex(w.Adodc1()->index(1, 0)); // the mouse line
         w.Command1[0]->click();
-        QCOMPARE(dialogs.prompts(), QStringList{"     確定要退貨並作廢發票？        "});
+        // The grid empties; the box says what was done.
+        QCOMPARE(dialogs.prompts(),
+                 (QStringList{"     確定要退貨並作廢發票？        ",
+                              "發票 " + number + " 退回 1 筆：每筆加一筆負數的沖銷資料，日期是今天。\n"
+                              "折讓單 A012240315001 的訊息 G0401 已寫出。\n折讓證明單已印出，請顧客簽名後由門市留存。"}));
+        QCOMPARE(dialogs.messages[1].title, QString("銷貨退回完成"));
+        QCOMPARE(dialogs.messages[1].icon, BoxIcon::Information);
         QVERIFY(QFile::exists(store.path("einvoice/G0401_A012240315001.xml")));
         const QByteArray slip = bytesOf(store.path("receipt.bin"));
         // A picture as wide as the paper, then the cut.
@@ -124,11 +130,13 @@ private slots:
         lookUp(w, number);
         w.DataGrid1->setCurrentIndex(w.Adodc1()->index(0, 0));
         w.Command1[0]->click();
-        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages.size(), 3);
         QCOMPARE(dialogs.messages[1].title, QString("折讓證明單"));
         QVERIFY2(dialogs.messages[1].prompt.startsWith("退貨已存檔，但折讓證明單 A012240315002 沒有印出：")
                      && dialogs.messages[1].prompt.endsWith("以 naloctl einvoice slip A012240315002 再印。"),
                  qPrintable(dialogs.messages[1].prompt));
+        QVERIFY2(dialogs.messages[2].prompt.endsWith("折讓證明單沒有印出，以 naloctl einvoice slip A012240315002 再印。"),
+                 qPrintable(dialogs.messages[2].prompt));
         QCOMPARE(store.rows("銷售主檔", "沖銷欄 = 'C'").size(), 2);
         QVERIFY(QFile::exists(store.path("einvoice/G0401_A012240315002.xml")));
     }
@@ -182,7 +190,8 @@ private slots:
         QVERIFY(counter.form()->actionReturn->isEnabled());
         counter.form()->actionReturn->trigger();
 
-        QCOMPARE(dialogs.prompts(), QStringList{"     確定要退貨並作廢發票？        "});
+        QCOMPARE(dialogs.prompts(), (QStringList{"     確定要退貨並作廢發票？        ",
+                                                 "發票 AB00000001 已整張作廢（3 筆），不再計入今天的營業額。"}));
         QCOMPARE(dialogs.messages[0].title, QString("退貨確認?"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::Question);
         QCOMPARE(dialogs.messages[0].buttons, BoxButtons::YesNo);
@@ -225,7 +234,9 @@ private slots:
         QCOMPARE(counters.size(), 2);
         QCOMPARE(counters[1][2].toInt(), -500);
         QCOMPARE(w.Adodc1()->rowCount(), 4);
-        QVERIFY(dialogs.prompts().count("     確定要退貨並作廢發票？        ") == 2 && dialogs.messages.size() == 2);
+        QCOMPARE(dialogs.prompts().count("     確定要退貨並作廢發票？        "), 2);
+        QCOMPARE(dialogs.prompts().count("發票 AB00000100 退回 1 筆：每筆加一筆負數的沖銷資料，日期是今天。"), 2);
+        QCOMPARE(dialogs.messages.size(), 4);
 
         // A third confirmation, with or without a new lookup, is refused and writes nothing.
         for (bool again : {false, true}) {
