@@ -251,6 +251,15 @@ private slots:
         for (const QAction *action : ui.menuRun->actions() + ui.menuSpecial->actions() + w.menuBar()->actions())
             QVERIFY2(!action->text().contains('&'), qPrintable(action->text()));
 
+        // Alt alone puts the keyboard on the bar; Down opens the menu there.
+        QTest::keyClick(focused(), Qt::Key_Alt);
+        QCOMPARE(w.menuBar()->activeAction(), ui.menuRun->menuAction());
+        QTest::keyClick(w.menuBar(), Qt::Key_Right);
+        QTest::keyClick(w.menuBar(), Qt::Key_Down);
+        QCOMPARE(QApplication::activePopupWidget(), ui.menuSpecial);
+        QTest::keyClick(ui.menuSpecial, Qt::Key_Escape);
+        QTest::keyClick(w.menuBar(), Qt::Key_Escape);
+        test::inside(w).Text1[4]->setFocus(Qt::TabFocusReason);
         press(Qt::Key_F10);
         QCOMPARE(QApplication::activePopupWidget(), ui.menuRun);
         QTest::keyClick(ui.menuRun, Qt::Key_Escape);
