@@ -221,9 +221,10 @@ void SalesScreen::setUpControls()
                               Command1[ReprintButton], Command2, Command4, Command1[ExitButton], Command3, DataGrid1};
     for (size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
-    // Enter moves on from the choices and boxes as from the fields (a button takes it as its press).
+    // Enter moves on from the choices, the boxes and the grid (an open cell keeps it) as from the fields;
+    // a button takes it as its press.
     for (QWidget *control : chain)
-        if (qobject_cast<QRadioButton *>(control) || qobject_cast<QCheckBox *>(control))
+        if (qobject_cast<QRadioButton *>(control) || qobject_cast<QCheckBox *>(control) || control == DataGrid1)
             ui::moveOnWithEnter(control);
     for (QLineEdit *number : {Text1[InvoicePrefix], Text1[InvoiceSerial]})
         number->setFocusPolicy(Qt::ClickFocus);

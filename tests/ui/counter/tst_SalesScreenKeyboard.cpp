@@ -204,8 +204,8 @@ private slots:
         QVERIFY(test::inside(w).Option1[4]->isChecked());
     }
 
-    // Enter moves on from every choice and box of the chain exactly as Tab does, so a sale rung with Enter
-    // never stalls on one (the e-invoice's fields and its 印交易明細 box included).
+    // Enter moves on from every choice and box of the chain, and from the grid, exactly as Tab does, so a
+    // sale rung with Enter never stalls on one (the e-invoice's fields and its 印交易明細 box included).
     void enterMovesOnAsTabDoes()
     {
         test::TestStore store;
@@ -218,7 +218,7 @@ private slots:
         QStringList checked;
         for (int i = 0; i < 40 && (i == 0 || focused() != test::inside(w).Text1[4]); ++i) {
             QWidget *here = focused();
-            if (qobject_cast<QRadioButton *>(here) || qobject_cast<QCheckBox *>(here)) {
+            if (qobject_cast<QRadioButton *>(here) || qobject_cast<QCheckBox *>(here) || here == test::inside(w).DataGrid1) {
                 press(Qt::Key_Tab);
                 QWidget *byTab = focused();
                 here->setFocus(Qt::TabFocusReason);
@@ -229,7 +229,7 @@ private slots:
                 press(Qt::Key_Tab);
             }
         }
-        QCOMPARE(checked, (QStringList{"Option1_3", "Check1_0", "Check1_1", "Option1_0", "DetailsBox"}));
+        QCOMPARE(checked, (QStringList{"Option1_3", "Check1_0", "Check1_1", "Option1_0", "DetailsBox", "DataGrid1"}));
         QVERIFY(dialogs.messages.isEmpty());
     }
 
