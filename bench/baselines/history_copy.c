@@ -5,7 +5,7 @@
  * ROWS a file of its rows already cut and in UTF-8, in COPY's text format without the batch number
  * (the line number, then the seventeen columns). Each store file in a transaction of its own, as the
  * program loads it: its row of 載入批次 (the batch number it returns), its rows by COPY FROM STDIN, each
- * with the batch number put in front, and its rows of 每日攤位銷售 from them. SESSIONS sessions, each on
+ * with the batch number put in front, its rows of 每日攤位銷售 and 每月商品銷售 from them and its 日期來源. SESSIONS sessions, each on
  * a thread of its own, take the next file until none is left. Prints the rows loaded. */
 #include "read_all.h"
 
@@ -25,10 +25,25 @@ static const char kBatch[] = "INSERT INTO 載入批次 (檔名, 門市代號, �
 static const char kCopy[] = "COPY 歷史銷售 (批次, 行號, 料號, 商品名稱, 價格, 數量, 訂單號碼, 發票號碼, 發票種類, "
                             "交易類別, 訂金, 信用卡號, 統一編號, 交易日期, 回傳資料, 沖銷欄, 訂單總價, 沖應收, 攤位代號) "
                             "FROM STDIN";
-static const char kSummary[] = "INSERT INTO 每日攤位銷售 SELECT 批次, 交易日期, 攤位代號, count(*), "
-                               "count(DISTINCT 發票號碼), sum(數量), sum(數量 * 價格) FROM 歷史銷售 "
-                               "WHERE 批次 = $1 AND 沖銷欄 = 'N' AND 交易日期 BETWEEN $2 AND $3 "
+static const char kSummary[] = "INSERT INTO 每日攤位銷售 (批次, 交易日期, 攤位代號, 筆數, 發票數, 數量, 營業額, 退貨前營業額) "
+                               "SELECT 批次, 交易日期, 攤位代號, count(*), count(DISTINCT 發票號碼) FILTER (WHERE 沖銷欄 = 'N'), "
+                               "sum(CASE WHEN 沖銷欄 = 'C' THEN -數量 ELSE 數量 END), sum(數量 * 價格), "
+                               "coalesce(sum(數量 * 價格) FILTER (WHERE 沖銷欄 <> 'C'), 0) FROM 歷史銷售 "
+                               "WHERE 批次 = $1 AND 沖銷欄 <> 'Y' AND 交易日期 BETWEEN $2 AND $3 "
                                "GROUP BY 批次, 交易日期, 攤位代號";
+/* The month's sums by product, added to those there. */
+static const char kMonth[] = "INSERT INTO 每月商品銷售 SELECT date_trunc('month', s.交易日期)::date, b.門市代號, b.攤位代號, "
+                             "s.攤位代號, btrim(s.料號), s.商品名稱, count(*), sum(CASE WHEN s.沖銷欄 = 'C' THEN -s.數量 "
+                             "ELSE s.數量 END), sum(s.數量 * s.價格), coalesce(sum(s.數量 * s.價格) FILTER (WHERE "
+                             "s.沖銷欄 <> 'C'), 0) FROM 歷史銷售 s JOIN 載入批次 b USING (批次) WHERE s.批次 = $1 AND "
+                             "s.沖銷欄 <> 'Y' AND s.交易日期 BETWEEN $2 AND $3 GROUP BY 1, 2, 3, 4, 5, 6 "
+                             "ON CONFLICT (月份, 門市代號, 檔攤位, 攤位代號, 料號, 商品名稱) DO UPDATE SET "
+                             "筆數 = 每月商品銷售.筆數 + EXCLUDED.筆數, 數量 = 每月商品銷售.數量 + EXCLUDED.數量, "
+                             "營業額 = 每月商品銷售.營業額 + EXCLUDED.營業額, "
+                             "退貨前營業額 = 每月商品銷售.退貨前營業額 + EXCLUDED.退貨前營業額";
+/* Which file holds each sale date of the store and stall (the benchmark's files hold one day each). */
+static const char kSource[] = "INSERT INTO 日期來源 SELECT b.門市代號, b.攤位代號, d::date, b.批次, b.檔案日期, b.sha256 "
+                              "FROM 載入批次 b, generate_series($2::date, $3::date, '1 day') d WHERE b.批次 = $1";
 
 static const char *connection;
 static char *(*files)[kFields];
@@ -94,6 +109,8 @@ static void load(PGconn *db, char *const *file, char *piece)
     batch[prefix] = '\0';
     const char *range[3] = {batch, file[7], file[8]};
     command(db, kSummary, 3, range, PGRES_COMMAND_OK, NULL, 0);
+    command(db, kMonth, 3, range, PGRES_COMMAND_OK, NULL, 0);
+    command(db, kSource, 3, range, PGRES_COMMAND_OK, NULL, 0);
     command(db, "COMMIT", 0, NULL, PGRES_COMMAND_OK, NULL, 0);
     atomic_fetch_add(&loaded, atol(file[6]));
 }
