@@ -1,5 +1,4 @@
 #include "Cli.h"
-#include "history/ConnectionRemedy.h"
 #include "history/HistoryConversion.h"
 #include "history/HistoryLoad.h"
 #include "history/HistoryReport.h"
@@ -27,15 +26,13 @@ std::optional<QString> historySetting(QString &connection)
 
 namespace {
 
-// A failure of the history in the user's terms: the server's reason and what to do about it. The number of
-// a database failure says nothing the reason does not.
+// A failure of the history in the user's terms: its reason, and what to do where the connection knows it.
+// The number of a database failure says nothing the reason does not.
 int historyFailure(const QString &what, const NaloError &e)
 {
-    QString text = e.number() == err::Database ? QStringLiteral("%1：%2").arg(what, e.detail())
-                                               : QStringLiteral("%1（錯誤 %2）：%3").arg(what).arg(e.number()).arg(e.detail());
-    if (const QString remedy = history::connectionRemedy(e.detail(), history::processUser()); !remedy.isEmpty())
-        text += QStringLiteral("\n→ ") + remedy;
-    return fail(text);
+    return fail(e.number() == err::Database
+                    ? QStringLiteral("%1：%2").arg(what, e.detail())
+                    : QStringLiteral("%1（錯誤 %2）：%3").arg(what).arg(e.number()).arg(e.detail()));
 }
 
 } // namespace
