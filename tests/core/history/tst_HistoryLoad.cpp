@@ -363,6 +363,44 @@ private slots:
         QVERIFY(QFile::exists(QDir(office.path()).filePath("20240311A02nalosale2.txt")));
     }
 
+    void aVersionOneHistoryKeepsTheNewestFilesRowsOnUpgrade()
+    {
+        QVERIFY2(m_pg->createDatabase("upgrade"), qPrintable(m_pg->problem()));
+        QTemporaryDir folder;
+        writeFile(folder.filePath(DeviceMap::kFile), m_pg->historySetting("upgrade"));
+        const auto in = [&](const QString &statement) { return m_pg->psql(statement, "upgrade").trimmed(); };
+        QCOMPARE(naloctl(folder.path(), {"history", "init"}).code, 0);
+        const QByteArray first = storeLine("P1", test::kMouseBig5, "100", "1", "AB00000001", "2024/03/01");
+        writeFile(folder.filePath("20240301A01nalosale2.txt"), first);
+        writeFile(folder.filePath("20240302A01nalosale2.txt"),
+                  first + storeLine("P2", "KB", "-50", "1", "AB00000001", "2024/03/02", "C"));
+        QCOMPARE(naloctl(folder.path(), {"history", "load", "20240301A01nalosale2.txt", "20240302A01nalosale2.txt"}).code, 0);
+        // As version 1 left it: the first day's rows once more, as the second file's, and the sums of
+        // the rows N alone.
+        QCOMPARE(in("INSERT INTO 歷史銷售 SELECT (SELECT 批次 FROM 載入批次 WHERE 檔名 LIKE '20240302%'), 行號, 料號, 商品名稱, "
+                    "價格, 數量, 訂單號碼, 發票號碼, 發票種類, 交易類別, 訂金, 信用卡號, 統一編號, 交易日期, 回傳資料, 沖銷欄, "
+                    "訂單總價, 沖應收, 攤位代號 FROM 歷史銷售 WHERE 交易日期 = '2024-03-01'; "
+                    "DROP TABLE 日期來源, 每月商品銷售; ALTER TABLE 每日攤位銷售 DROP COLUMN 退貨前營業額; DELETE FROM 每日攤位銷售; "
+                    "INSERT INTO 每日攤位銷售 SELECT 批次, 交易日期, 攤位代號, count(*), count(DISTINCT 發票號碼), sum(數量), "
+                    "sum(數量 * 價格) FROM 歷史銷售 WHERE 沖銷欄 = 'N' GROUP BY 1, 2, 3; UPDATE 歷史版本 SET 版本 = 1; SELECT 1"),
+                 QString("1"));
+        const Run upgrade = naloctl(folder.path(), {"history", "init"});
+        QVERIFY2(upgrade.out.contains("已從第 1 版升級到第 2 版"), qPrintable(upgrade.out + upgrade.err));
+        QCOMPARE(in("SELECT string_agg(concat_ws('|', 交易日期, 檔名, btrim(料號)), ';' ORDER BY 交易日期) "
+                    "FROM 歷史銷售 JOIN 載入批次 USING (批次)"),
+                 QString("2024-03-01|20240302A01nalosale2.txt|P1;2024-03-02|20240302A01nalosale2.txt|P2"));
+        const Run report = naloctl(folder.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31", "--csv"});
+        QCOMPARE(report.out, QString("日期,筆數,發票數,數量,營業額,退貨前營業額\r\n2024/03/01,1,1,1,100,100\r\n"
+                                     "2024/03/02,1,0,-1,-50,0\r\n"));
+        const Run products = naloctl(folder.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31", "--by",
+                                                     "product", "--csv"});
+        QCOMPARE(products.out, QString("料號,商品名稱,筆數,數量,營業額,退貨前營業額\r\nP1,滑鼠,1,1,100,100\r\nP2,KB,1,-1,-50,0\r\n"));
+        // The first file again, changed: the newer one holds its date.
+        writeFile(folder.filePath("20240301A01nalosale2.txt"), storeLine("P9", "X", "1", "1", "AB00000009", "2024/03/01"));
+        QCOMPARE(naloctl(folder.path(), {"history", "load", "20240301A01nalosale2.txt"}).code, 0);
+        QCOMPARE(in("SELECT string_agg(btrim(料號), ',' ORDER BY 料號) FROM 歷史銷售"), QString("P1,P2"));
+    }
+
     void initMakesTheComingMonthsAhead()
     {
         QStringList months;
