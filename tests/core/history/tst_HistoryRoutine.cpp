@@ -53,24 +53,11 @@ QByteArray stallThreeLine(const QString &part, const QByteArray &price, const QB
     return test::storeLine(part.toLatin1(), test::kMouseBig5, price, quantity, invoice, date, written, "3", kind, order);
 }
 
-// A sale of lines (product, quantity, price as typed) on invoice AB<serial>, through checkout.
-void sellTyped(Connection &store, const QString &serial, const QList<std::tuple<DemoStore::Product, QString, QString>> &lines)
+// A demo store in base/shop and a head office in base/office whose nalosale.ini points at a new history
+// database on pg (made), with the shop's product master; the demo store's own sales gone.
+void makeShopAndOffice(const QString &base, PgCluster &pg, const QString &database)
 {
-    for (const auto &[product, quantity, price] : lines)
-        counter::addLine(store, counter::makeLine(product.料號, product.商品名稱, quantity, price));
-    counter::CounterScreen screen;
-    screen.orderNumber = screen.cardNumber = screen.taxNumber = "";
-    screen.prefix = "AB";
-    screen.serial = serial;
-    screen.kind = counter::InvoiceKind::CashRegister;
-    SaleRow row;
-    QCOMPARE(counter::storeSale(store, screen, loadStoreInfo(store), row).outcome, counter::CheckoutOutcome::Stored);
-}
-
-// A demo store in base/shop and a head office in base/office whose nalosale.ini points at pg's history
-// (made), with the shop's product master; the demo store's own sales gone.
-void makeShopAndOffice(const QString &base, PgCluster &pg)
-{
+    QVERIFY2(pg.createDatabase(database), qPrintable(pg.problem()));
     const QString shop = QDir(base).filePath("shop");
     const QString office = QDir(base).filePath("office");
     QCOMPARE(naloctl(base, {"--today", "2024-03-05", "demo", shop}).code, 0);
@@ -80,7 +67,7 @@ void makeShopAndOffice(const QString &base, PgCluster &pg)
     {
         QFile ini(QDir(office).filePath(DeviceMap::kFile));
         QVERIFY(ini.open(QIODevice::Append));
-        ini.write("\n" + pg.historySetting());
+        ini.write("\n" + pg.historySetting(database));
     }
     QCOMPARE(naloctl(office, {"history", "init"}).code, 0);
     QVERIFY(QFile::copy(QDir(shop).filePath("pnmaster.txt"), QDir(office).filePath("pnmaster.txt")));
@@ -96,16 +83,23 @@ void makeShopAndOffice(const QString &base, PgCluster &pg)
 
 class tst_HistoryRoutine : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<PgCluster> m_pg;
+
 private slots:
+    void initTestCase()
+    {
+        m_pg = std::make_unique<PgCluster>();
+        QVERIFY2(m_pg->problem().isEmpty(), qPrintable(m_pg->problem()));
+    }
+
     void mergeFeedsTheHistoryAndConvertFromItIsTheDailyRoute()
     {
-        PgCluster pg;
-        QVERIFY2(pg.problem().isEmpty(), qPrintable(pg.problem()));
-        QVERIFY2(pg.createDatabase(), qPrintable(pg.problem()));
+        PgCluster &pg = *m_pg;
         QTemporaryDir base;
         const QString shop = base.filePath("shop");
         const QString office = base.filePath("office");
-        makeShopAndOffice(base.path(), pg);
+        makeShopAndOffice(base.path(), pg, "nalo");
         if (QTest::currentTestFailed())
             return;
 
@@ -184,13 +178,10 @@ private slots:
 
     void aWeekOfDailyExportsAndMergesCountsEachSaleOnce()
     {
-        PgCluster pg;
-        QVERIFY2(pg.problem().isEmpty(), qPrintable(pg.problem()));
-        QVERIFY2(pg.createDatabase(), qPrintable(pg.problem()));
         QTemporaryDir base;
         const QString shop = base.filePath("shop");
         const QString office = base.filePath("office");
-        makeShopAndOffice(base.path(), pg);
+        makeShopAndOffice(base.path(), *m_pg, "week");
         if (QTest::currentTestFailed())
             return;
         const QList<DemoStore::Product> p = DemoStore::products(3);
@@ -206,7 +197,7 @@ private slots:
                 today::set(day);
                 Connection store;
                 const QString invoice = "AB" + QString::number(++serial).rightJustified(8, u'0');
-                sellTyped(store, invoice.mid(2), {{p[0], QString::number(1 + d % 2), "525"}});
+                test::sell(store, invoice.mid(2), counter::InvoiceKind::CashRegister, {{p[0], 1 + d % 2, 525}});
                 // A fractional price on every day, 33.3 × 3, as a store of older versions holds them (the
                 // counter takes whole prices only).
                 store.execute("INSERT INTO 銷售主檔 (料號, 商品名稱, 價格, 數量, 訂單號碼, 發票號碼, 發票種類, 交易類別, 訂金, "
@@ -214,7 +205,8 @@ private slots:
                               "訂單號碼, 發票號碼, 發票種類, 交易類別, 訂金, 信用卡號, 統一編號, 交易日期, 回傳資料, 沖銷欄, 訂單總價, "
                               "沖應收, 攤位代號 FROM 銷售主檔 WHERE 發票號碼 = ?",
                               {p[1].料號, p[1].商品名稱, invoice});
-                sellTyped(store, QString::number(++serial).rightJustified(8, u'0'), {{p[2], "2", "99"}});
+                test::sell(store, QString::number(++serial).rightJustified(8, u'0'), counter::InvoiceKind::CashRegister,
+                           {{p[2], 2, 99}});
                 if (d == 3) {
                     // The first invoice of 03-05 taken back on 03-07: counter-rows dated 03-07.
                     QList<qint64> rowids;
