@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -21,7 +22,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A key of the window reaches its QShortcut, which is no widget: it counts as the window's.
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (const auto *shortcut = qobject_cast<QShortcut *>(watched))
+            widget = shortcut->parentWidget();
         if (!widget || !m_window || (widget != m_window && !m_window->isAncestorOf(widget)))
             return false;
         switch (event->type()) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -41,12 +42,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         QList<int> barValues;
         bool pictureShown = false, timerPaused = false;
+        // A key of the window's (the sales screen's F12 checks out) waits as well.
+        int pressed = 0;
+        QShortcut key(QKeySequence(Qt::Key_F12), &w.window);
+        connect(&key, &QShortcut::activated, [&] { ++pressed; });
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
             barValues << w.bar->value();
             pictureShown = pictureShown || w.picture->isVisible();
             timerPaused = timerPaused || !w.timer.isActive();
             QTest::keyClick(w.field, Qt::Key_X); // the cashier keeps typing
+            QTest::keyClick(w.field, Qt::Key_F12);
         });
         watch.start(20);
 
@@ -67,6 +73,9 @@ private slots:
         QVERIFY(w.timer.isActive());    // running before, running again
         QVERIFY(!w.stopped.isActive()); // stopped before, stays stopped
         QVERIFY(w.field->text().isEmpty());
+        QCOMPARE(pressed, 0);
+        QTest::keyClick(w.field, Qt::Key_F12);
+        QCOMPARE(pressed, 1); // and works again after
         // The bar moved through the job, not just from 0 to the end.
         QVERIFY2(std::any_of(barValues.cbegin(), barValues.cend(), [](int v) { return v > 10 && v < 90; }),
                  qPrintable(QString::number(barValues.size())));
