@@ -72,7 +72,8 @@ private slots:
         QCOMPARE(test::inside(w).Text1[4]->maxLength(), 13);
         QCOMPARE(test::inside(w).Text1[3]->maxLength(), 16);
         QCOMPARE(test::inside(w).Text1[2]->maxLength(), 8);
-        QVERIFY(test::inside(w).Timer1.isActive() && test::inside(w).Timer2.isActive() && test::inside(w).Timer4.isActive());
+        QVERIFY(test::inside(w).Timer1.isActive() && test::inside(w).Timer2.isActive()
+                && test::inside(w).Timer4.isActive());
         QVERIFY(!w.form()->Picture1->isVisible());
         QVERIFY(dialogs.messages.isEmpty());
     }

@@ -143,7 +143,9 @@ private slots:
         test::inside(w).Command2->click();
         dialogs.clear();
         test::inside(w).EinvoiceKind->click();
-        QCOMPARE(test::inside(w).Text1[counter::InvoicePrefix]->text() + test::inside(w).Text1[counter::InvoiceSerial]->text(), QString("AB12345600"));
+        QCOMPARE(test::inside(w).Text1[counter::InvoicePrefix]->text()
+                     + test::inside(w).Text1[counter::InvoiceSerial]->text(),
+                 QString("AB12345600"));
         QVERIFY(test::inside(w).Text1[counter::InvoiceSerial]->isReadOnly());
         QVERIFY(!test::inside(w).Command2->isEnabled());
         QVERIFY(test::inside(w).CarrierField->isEnabled());

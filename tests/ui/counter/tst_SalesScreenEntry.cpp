@@ -114,7 +114,8 @@ private slots:
 
         // The entry row is ready for the next line.
         QCOMPARE(focused(), test::inside(w).Text1[4]);
-        QVERIFY(test::inside(w).Text1[4]->text().isEmpty() && test::inside(w).Text1[6]->text().isEmpty() && test::inside(w).Label5->text().isEmpty());
+        QVERIFY(test::inside(w).Text1[4]->text().isEmpty() && test::inside(w).Text1[6]->text().isEmpty()
+                && test::inside(w).Label5->text().isEmpty());
         QCOMPARE(test::inside(w).Text1[5]->text(), QString("1"));
 
         keyLine(w, "4712345678901", "1", "1200");
@@ -340,8 +341,10 @@ private slots:
         test::TestStore store;
         test::ScriptedDialogs dialogs;
         SalesScreen w(dialogs);
-        const QMap<QString, QAbstractButton *> controls = {
-            {"card", test::inside(w).Option1[2]}, {"cash", test::inside(w).Option1[3]}, {"deposit", test::inside(w).Check1[0]}, {"settlement", test::inside(w).Check1[1]}};
+        const QMap<QString, QAbstractButton *> controls = {{"card", test::inside(w).Option1[2]},
+                                                           {"cash", test::inside(w).Option1[3]},
+                                                           {"deposit", test::inside(w).Check1[0]},
+                                                           {"settlement", test::inside(w).Check1[1]}};
         for (const QString &click : clicks) {
             controls[click]->click();
             // Whatever is typed into a field that gets enabled must not outlive its mode.

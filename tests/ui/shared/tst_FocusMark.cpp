@@ -97,7 +97,9 @@ private slots:
         test::showActive(w);
 
         // The yellow and the white fields, a button, a choice, a box.
-        const QList<QWidget *> controls{test::inside(w).Text1[4], test::inside(w).Text1[2], test::inside(w).Command1[0], test::inside(w).Command4, test::inside(w).Option1[3], test::inside(w).Check1[0]};
+        const QList<QWidget *> controls{test::inside(w).Text1[4],    test::inside(w).Text1[2],
+                                        test::inside(w).Command1[0], test::inside(w).Command4,
+                                        test::inside(w).Option1[3],  test::inside(w).Check1[0]};
         for (QWidget *control : controls) {
             QVERIFY2(!anyMark(control), qPrintable(control->objectName()));
             control->setFocus(Qt::TabFocusReason);
