@@ -374,7 +374,9 @@ private slots:
         writeFile(folder.filePath("20240301A01nalosale2.txt"), first);
         writeFile(folder.filePath("20240302A01nalosale2.txt"),
                   first + storeLine("P2", "KB", "-50", "1", "AB00000001", "2024/03/02", "C"));
-        QCOMPARE(naloctl(folder.path(), {"history", "load", "20240301A01nalosale2.txt", "20240302A01nalosale2.txt"}).code, 0);
+        // Day by day: the first day's rows are the first file's.
+        QCOMPARE(naloctl(folder.path(), {"history", "load", "20240301A01nalosale2.txt"}).code, 0);
+        QCOMPARE(naloctl(folder.path(), {"history", "load", "20240302A01nalosale2.txt"}).code, 0);
         // As version 1 left it: the first day's rows once more, as the second file's, and the sums of
         // the rows N alone.
         QCOMPARE(in("INSERT INTO 歷史銷售 SELECT (SELECT 批次 FROM 載入批次 WHERE 檔名 LIKE '20240302%'), 行號, 料號, 商品名稱, "
