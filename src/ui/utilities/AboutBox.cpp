@@ -38,17 +38,17 @@ AboutBox::AboutBox(QWidget &owner, Dialogs &dialogs, const QString &programFolde
 
     const utilities::AboutContact &contact = utilities::aboutContact();
     Label1->setText(contact.programmer);
-    lbl[2]->setText(contact.email);
-    lbl[5]->setText(contact.site);
+    lbl[MailAddress]->setText(contact.email);
+    lbl[SiteAddress]->setText(contact.site);
     m_ui->lblVersion->setText(QStringLiteral("版本 ") + utilities::programVersion());
 
-    QFont heading = lbl[0]->font();
+    QFont heading = lbl[Heading]->font();
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.4);
-    lbl[0]->setFont(heading);
-    setTextColour(lbl[0], kHeading);
+    lbl[Heading]->setFont(heading);
+    setTextColour(lbl[Heading], kHeading);
     setTextColour(Label1, Qt::blue);
-    for (QLabel *address : {lbl[2], lbl[5]}) {
+    for (QLabel *address : {lbl[MailAddress], lbl[SiteAddress]}) {
         setTextColour(address, Qt::blue);
         QFont underlined = address->font();
         underlined.setUnderline(true);
@@ -58,7 +58,7 @@ AboutBox::AboutBox(QWidget &owner, Dialogs &dialogs, const QString &programFolde
     }
 
     // The captions describe the values beside them.
-    const std::pair<QLabel *, QLabel *> captioned[] = {{Label1, lbl[3]}, {lbl[2], lbl[1]}, {lbl[5], lbl[4]}};
+    const std::pair<QLabel *, QLabel *> captioned[] = {{Label1, lbl[ProgrammerCaption]}, {lbl[MailAddress], lbl[MailCaption]}, {lbl[SiteAddress], lbl[SiteCaption]}};
     for (const auto &[value, caption] : captioned) {
         value->setAccessibleName(value->text());
         value->setAccessibleDescription(caption->text());
@@ -105,7 +105,7 @@ void AboutBox::open(const QString &address)
 bool AboutBox::eventFilter(QObject *watched, QEvent *event)
 {
     // The two addresses take their own presses: a click opens them, and they do not drag the box.
-    if (watched == lbl[2] || watched == lbl[5]) {
+    if (watched == lbl[MailAddress] || watched == lbl[SiteAddress]) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
             event->type() == QEvent::MouseMove)
             return true;
@@ -113,7 +113,7 @@ bool AboutBox::eventFilter(QObject *watched, QEvent *event)
             const auto *mouse = static_cast<QMouseEvent *>(event);
             auto *label = static_cast<QLabel *>(watched);
             if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint()))
-                open(label == lbl[2] ? utilities::contactMailUrl() : utilities::contactSiteUrl());
+                open(label == lbl[MailAddress] ? utilities::contactMailUrl() : utilities::contactSiteUrl());
             return true;
         }
     }

@@ -29,8 +29,15 @@ public:
     // The menu entry: the open box comes to the front, else a new one opens over owner.
     static AboutBox *showFor(QWidget &owner, nalo::Dialogs &dialogs);
 
-    // lbl: 0 the heading "關於NaloPOS", 1 "Email：", 2 the mail address, 3 "程式設計：", 4 "我的個人網站：",
-    // 5 the web address. Label1 the programmer, Gif1 the animation, cmdOK "OK".
+    // lbl by index; Label1 the programmer, Gif1 the animation, cmdOK "OK".
+    enum LabelIndex {
+        Heading = 0,           // "關於NaloPOS"
+        MailCaption = 1,       // "Email："
+        MailAddress = 2,
+        ProgrammerCaption = 3, // "程式設計："
+        SiteCaption = 4,       // "我的個人網站："
+        SiteAddress = 5,
+    };
     std::array<QLabel *, 6> lbl{};
     QLabel *Label1 = nullptr;
     QLabel *Gif1 = nullptr;
