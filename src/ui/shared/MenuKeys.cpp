@@ -36,11 +36,11 @@ protected:
             if (item.letter != letter)
                 continue;
             if (item.action->isEnabled() && item.action->isVisible()) {
-                for (QWidget *popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget())
-                    popup->close();
-                if (auto *bar = static_cast<QMenu *>(watched)->parentWidget())
-                    if (auto *menuBar = qobject_cast<QMenuBar *>(bar))
-                        menuBar->setActiveAction(nullptr);
+                while (QWidget *popup = QApplication::activePopupWidget())
+                    if (!popup->close())
+                        break;
+                if (auto *menuBar = qobject_cast<QMenuBar *>(static_cast<QMenu *>(watched)->parentWidget()))
+                    menuBar->setActiveAction(nullptr);
                 QTimer::singleShot(0, item.action, &QAction::trigger);
             }
             return true;
