@@ -62,8 +62,9 @@ void TotalsPanel::attach(Connection &connection, Dialogs &dialogs)
     m_connection = &connection;
     m_dialogs = &dialogs;
     // The figures are read as soon as the panel has been painted, so that the first paint does not wait for
-    // the day's queries; Timer4 brings them to a panel that is not painted soon.
-    new AfterFirstPaint(this, [this] { refresh(); });
+    // the day's queries, and after what start-up does once the screen is painted (a round of the event
+    // loop later); Timer4 brings them to a panel that is not painted soon.
+    new AfterFirstPaint(this, [this] { QTimer::singleShot(0, this, &TotalsPanel::refresh); });
     Timer4.start();
 }
 
