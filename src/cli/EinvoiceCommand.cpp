@@ -181,7 +181,13 @@ int runEinvoice(const QStringList &arguments)
     if (what == QLatin1String("key")) {
         if (rest.size() != 1)
             return fail(QStringLiteral("用法：naloctl einvoice key 金鑰檔") + kHelpHint, kUsage);
+        // The key serves the invoices of this store: without what they need of its profile it would not.
+        std::unique_ptr<Connection> store;
+        if (const std::optional<QString> problem = openStore(store))
+            return fail(*problem);
         try {
+            if (const std::optional<QString> seller = einvoice::sellerProblem(loadStoreInfo(*store)))
+                return fail(QStringLiteral("金鑰沒有安裝：%1").arg(*seller));
             einvoice::installKey(rest[0]);
         } catch (const NaloError &error) {
             return fail(QStringLiteral("金鑰沒有安裝：%1").arg(error.detail()));

@@ -46,6 +46,38 @@ bool validBan(const QString &ban)
     return ban[6] == u'7' && (sum + 1) % 5 == 0;
 }
 
+QStringList sellerProblems(const StoreInfo &store)
+{
+    QStringList problems;
+    const auto within = [&](const QString &value, const QString &what, int most, bool required) {
+        if (value.trimmed().isEmpty()) {
+            if (required)
+                problems << QStringLiteral("沒有%1").arg(what);
+        } else if (value.size() > most) {
+            problems << QStringLiteral("%1有 %2 個字，電子發票最多 %3 個字").arg(what).arg(value.size()).arg(most);
+        }
+    };
+    if (store.統一編號.isEmpty())
+        problems << QStringLiteral("沒有統一編號");
+    else if (!validBan(store.統一編號))
+        problems << QStringLiteral("統一編號「%1」檢查碼不符").arg(store.統一編號);
+    within(store.店別, QStringLiteral("門市名稱"), 60, true);
+    within(store.門市地址, QStringLiteral("地址"), 100, true);
+    within(store.門市電話, QStringLiteral("電話"), 26, false);
+    within(store.門市傳真, QStringLiteral("傳真"), 26, false);
+    return problems;
+}
+
+std::optional<QString> sellerProblem(const StoreInfo &store)
+{
+    const QStringList problems = sellerProblems(store);
+    if (problems.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("門市資料%1：開立電子發票要先以「門市資料」或 naloctl profile（--tax-number、--name、--address、"
+                          "--phone、--fax）補正。")
+        .arg(problems.join(QStringLiteral("、")));
+}
+
 bool validMobileBarcode(const QString &text)
 {
     if (text.size() != 8 || text[0] != u'/')

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "shared/StoreInfo.h"
+
 #include <QDate>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The rules of the electronic invoice that need no database: the seller's and buyer's tax numbers,
 // carriers, donation codes, periods and number texts.
@@ -20,6 +25,13 @@ inline const QString kCitizenCarrier = QStringLiteral("CQ0001");
 // of the digits and the weights 1 2 1 2 1 2 4 1, their digits summed, divide by 5; when the seventh
 // digit is 7 its product (28) counts as 10 or as 11, so either sum may divide.
 bool validBan(const QString &ban);
+
+// What the store profile lacks for the seller of an F0401, one sentence each (empty when nothing): a
+// tax number that passes its check digit, a name and an address, each within the message's length, and
+// the telephone and fax within theirs.
+QStringList sellerProblems(const StoreInfo &store);
+// The same as one text for a refusal or a doctor line, with how to mend it; nullopt when nothing lacks.
+std::optional<QString> sellerProblem(const StoreInfo &store);
 
 // "/" and seven of 0-9 A-Z + - . (a phone's barcode).
 bool validMobileBarcode(const QString &text);

@@ -1,6 +1,7 @@
 #include "einvoice/NumberRanges.h"
 
 #include "data/Schema.h"
+#include "data/StoreCheck.h"
 #include "einvoice/EinvoiceRules.h"
 #include "shared/NaloError.h"
 #include "shared/Today.h"
@@ -39,21 +40,35 @@ std::optional<QString> rangeProblem(Connection &connection, const QString &perio
     if (first % kBooklet != 0 || (last + 1) % kBooklet != 0)
         return QStringLiteral("號碼 %1 到 %2 不是整本：每本 50 號，起號的末兩碼是 00 或 50，迄號的末兩碼是 49 或 99。")
             .arg(from, to);
-    // The store's tax number becomes the seller's on every invoice of the range.
-    const QString seller = connection.value(QStringLiteral("SELECT 統一編號 FROM 門市資料表 LIMIT 1")).toString();
-    if (!validBan(seller))
-        return QStringLiteral("門市資料的統一編號「%1」檢查碼不符：開立電子發票要先以「門市資料」或 naloctl profile "
-                              "--tax-number 改成正確的統一編號。")
-            .arg(seller);
+    // The store profile becomes the seller of every invoice of the range.
+    if (std::optional<QString> seller = sellerProblem(loadStoreInfo(connection)))
+        return seller;
+    return overlapProblem(connection, track, first, last);
+}
+
+std::optional<QString> overlapProblem(Connection &connection, const QString &track, qint64 first, qint64 last)
+{
     if (!schema::hasEinvoiceTables(connection))
         return std::nullopt;
     std::optional<QString> problem;
-    connection.forEach(QStringLiteral("SELECT 起號, 迄號 FROM 電子發票字軌 WHERE 期別 = ? AND 字軌 = ? AND 起號 <= ? AND "
-                                      "迄號 >= ? ORDER BY rowid LIMIT 1"),
-                       {period, track, last, first}, [&](const QSqlQuery &q) {
-                           problem = QStringLiteral("號碼 %1%2 到 %1%3 與已登錄的 %1%4 到 %1%5 重疊。")
-                                         .arg(track, from, to, invoiceNumber(QString(), q.value(0).toLongLong()),
-                                              invoiceNumber(QString(), q.value(1).toLongLong()));
+    const auto number = [&](qint64 n) { return invoiceNumber(track, n); };
+    connection.forEach(QStringLiteral("SELECT 期別, 起號, 迄號 FROM 電子發票字軌 WHERE 字軌 = ? AND 起號 <= ? AND 迄號 >= ? "
+                                      "ORDER BY rowid LIMIT 1"),
+                       {track, last, first}, [&](const QSqlQuery &q) {
+                           problem = QStringLiteral("號碼 %1 到 %2 與 %3 已登錄的 %4 到 %5 重疊：發票號碼永遠不能重複，"
+                                                    "請向總公司確認號碼。")
+                                         .arg(number(first), number(last), periodName(q.value(0).toString()),
+                                              number(q.value(1).toLongLong()), number(q.value(2).toLongLong()));
+                       });
+    if (problem)
+        return problem;
+    // Numbers issued from a range no longer recorded (a store restored or moved) still count.
+    connection.forEach(QStringLiteral("SELECT 發票號碼, 開立日期 FROM 電子發票 WHERE 發票號碼 BETWEEN ? AND ? "
+                                      "ORDER BY 發票號碼 LIMIT 1"),
+                       {number(first), number(last)}, [&](const QSqlQuery &q) {
+                           problem = QStringLiteral("號碼 %1 到 %2 之中的 %3 已在 %4 開立過：發票號碼永遠不能重複，"
+                                                    "請向總公司確認號碼。")
+                                         .arg(number(first), number(last), q.value(0).toString(), q.value(1).toString());
                        });
     return problem;
 }

@@ -27,10 +27,15 @@ struct NumberRange {
 };
 
 // Why a range cannot be recorded, in Traditional Chinese; nullopt when it can. Checks the period's
-// form, the track, the numbers (eight digits, whole booklets), the store's tax number (the seller's, with
-// its check digit) and overlap with a recorded range of the same period and track.
+// form, the track, the numbers (eight digits, whole booklets), the store profile the range's invoices
+// will carry as their seller (sellerProblem) and overlapProblem. Every way numbers arrive checks this.
 std::optional<QString> rangeProblem(Connection &connection, const QString &period, const QString &track,
                                     const QString &from, const QString &to);
+
+// A number is unique for ever and tracks come back in later years: a range of the track overlapping
+// any range recorded before, of any period, or any number ever issued, is refused with this text;
+// nullopt when none does.
+std::optional<QString> overlapProblem(Connection &connection, const QString &track, qint64 first, qint64 last);
 
 // Record a range (creating the e-invoice tables of an older store first). Throws NaloError
 // (err::InvalidArgument) with rangeProblem's text when it is refused; nothing is then written.

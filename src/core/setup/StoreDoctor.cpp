@@ -174,6 +174,11 @@ QList<Finding> einvoiceSetupFindings(const DeviceMap &map, const QDate &today)
                             QStringLiteral("本期 %1 只剩 %2 號").arg(einvoice::periodName(period)).arg(left), remedy};
     else
         findings << passed(numbers, QStringLiteral("本期 %1 還有 %2 號").arg(einvoice::periodName(period)).arg(left));
+    const QString sellerSubject = QStringLiteral("電子發票賣方資料");
+    if (const std::optional<QString> problem = einvoice::sellerProblem(loadStoreInfo(store)))
+        findings << failed(sellerSubject, *problem);
+    else
+        findings << passed(sellerSubject, QStringLiteral("統一編號、名稱與地址齊全"));
     for (const QString &problem : einvoice::numbersSelfCheck(store, loadStoreInfo(store)))
         findings << failed(QStringLiteral("電子發票號碼的自我檢查"), problem);
     for (const einvoice::ConfirmedRange &typed : einvoice::confirmedRanges(store))

@@ -25,7 +25,10 @@ private slots:
         QTest::addColumn<QString>("problem"); // a part of the refusal, empty when recorded
         QTest::newRow("another booklet") << "11512" << "AB" << "12345650" << "12345699" << "";
         QTest::newRow("other track, same numbers") << "11512" << "CD" << "12345600" << "12345649" << "";
-        QTest::newRow("next period, same numbers") << "11602" << "AB" << "12345600" << "12345649" << "";
+        QTest::newRow("years later, next booklet") << "11802" << "AB" << "12345650" << "12345699" << "";
+        // A track comes back in later years: its numbers never do.
+        QTest::newRow("next period, same numbers") << "11602" << "AB" << "12345600" << "12345649" << "重疊";
+        QTest::newRow("earlier period, overlapping") << "11410" << "AB" << "12345550" << "12345649" << "115年11-12月";
         QTest::newRow("overlap") << "11512" << "AB" << "12345600" << "12345699" << "重疊";
         QTest::newRow("inside") << "11512" << "AB" << "12345610" << "12345619" << "整本";
         QTest::newRow("odd month") << "11511" << "AB" << "00000000" << "00000049" << "期別";
@@ -55,6 +58,55 @@ private slots:
             QVERIFY2(e.detail().contains(problem), qPrintable(e.detail()));
         }
         QCOMPARE(ranges(store.db()).size(), 1);
+    }
+
+    void aNumberIssuedOnceIsNeverGivenAgain()
+    {
+        // Its range is no longer recorded (a store put back together), the invoice still is.
+        test::TestStore store;
+        Connection &c = store.db();
+        addRange(c, "11602", "AB", "12345600", "12345649");
+        c.inTransaction([&] {
+            issueInvoice(c, {Buyer{}, "12345675", "店", QDate(2027, 2, 1), QTime(10, 0), 100});
+        });
+        store.exec("DELETE FROM 電子發票字軌");
+        try {
+            addRange(c, "11604", "AB", "12345600", "12345649");
+            QFAIL("recorded");
+        } catch (const NaloError &e) {
+            QVERIFY2(e.detail().contains("AB12345600 已在 2027/02/01 開立過"), qPrintable(e.detail()));
+        }
+        addRange(c, "11604", "AB", "12345650", "12345699");
+    }
+
+    // What the invoices' seller needs of the profile, each missing piece named.
+    void theProfileMustHoldWhatTheSellerNeeds_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no address") << "門市地址" << "" << "沒有地址";
+        QTest::newRow("blank address") << "門市地址" << "   " << "沒有地址";
+        QTest::newRow("address too long") << "門市地址" << QString(101, QChar(u'路')) << "地址有 101 個字";
+        QTest::newRow("no name") << "店別" << "" << "沒有門市名稱";
+        QTest::newRow("phone too long") << "門市電話" << QString(27, QChar(u'1')) << "電話有 27 個字";
+        QTest::newRow("no tax number") << "統一編號" << "" << "沒有統一編號";
+        QTest::newRow("check digit") << "統一編號" << "12345678" << "檢查碼不符";
+    }
+    void theProfileMustHoldWhatTheSellerNeeds()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, named);
+        test::TestStore store;
+        store.exec(QString("UPDATE 門市資料表 SET %1 = ?").arg(column), {value});
+        try {
+            addRange(store.db(), "11512", "AB", "00000000", "00000049");
+            QFAIL("recorded");
+        } catch (const NaloError &e) {
+            QVERIFY2(e.detail().contains(named) && e.detail().contains("naloctl profile"), qPrintable(e.detail()));
+        }
+        QVERIFY(!anyRange(store.db()));
     }
 
     void aStoreWhoseTaxNumberFailsItsCheckDigitIssuesNone()

@@ -85,6 +85,34 @@ private slots:
         QVERIFY(!broken.out.contains("FE05F029"));
     }
 
+    // A store PC set up without what the F0401's seller needs cannot take numbers or a key, and doctor
+    // names what is missing instead of saying the store can open.
+    void theSellerProfileIsRequiredWhileEinvoicesAreOn()
+    {
+        QTemporaryDir dir;
+        const QString store = dir.filePath("store");
+        QCOMPARE(naloctl(dir.path(), {"demo", store}).code, 0);
+        {
+            Connection connection(store + "/nalo.mdb");
+            connection.exec("UPDATE 門市資料表 SET 門市地址 = ''");
+        }
+        const Run doctor = naloctl(store, {"doctor"});
+        QCOMPARE(doctor.code, 1);
+        const QStringList failed = failedLines(doctor);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed[0].contains("電子發票賣方資料") && failed[0].contains("沒有地址")
+                     && failed[0].contains("--address"),
+                 qPrintable(failed[0]));
+        writeFile(store + "/new.key", "00112233445566778899AABBCCDDEEFF\n");
+        const Run key = naloctl(store, {"einvoice", "key", "new.key"});
+        QVERIFY2(key.code != 0 && key.err.contains("沒有地址"), qPrintable(key.err));
+        QVERIFY(contents(store + "/einvoice.key").startsWith("FE05F029"));
+        const Run numbers = naloctl(store, {"einvoice", "numbers", "add", "11802", "QQ", "00000000", "00000049"});
+        QVERIFY2(numbers.code != 0 && numbers.err.contains("沒有地址"), qPrintable(numbers.err));
+        QCOMPARE(naloctl(store, {"profile", "--address", "新北市板橋區文化路一段188號"}).code, 0);
+        QCOMPARE(naloctl(store, {"doctor"}).code, 0);
+    }
+
     void theDemoStorePassesAndKeepsItsPrintouts()
     {
         QTemporaryDir dir;
