@@ -15,6 +15,8 @@
 
 #include <QSqlQuery>
 
+#include <cmath>
+
 namespace nalo::counter {
 
 void insertSale(Connection &connection, const SaleRow &row, const QString &writeOff, double orderTotal,
@@ -86,6 +88,30 @@ Message noNumberLeftMessage(const QString &period)
     return Message{einvoice::noNumberLeftText(period), QStringLiteral("電子發票號碼用完"), BoxIcon::Stop, BoxButtons::Ok};
 }
 
+Message zeroAmountMessage()
+{
+    return Message{QStringLiteral("  這筆銷售的金額是 0:電子發票不能開立金額為 0 的發票,請更正售價或數量 "),
+                   QStringLiteral("資料錯誤"), BoxIcon::Stop, BoxButtons::Ok};
+}
+
+std::optional<Message> einvoiceAmountProblem(const QList<SaleLine> &lines, double owed, qint64 deducted)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].數量 == 0)
+            return Message{QStringLiteral("  第 %1 筆(料號 %2)的數量是 0:電子發票的每一筆數量都要大於 0。請按「表單修改」"
+                                          "更正這一筆,或移除它 ")
+                               .arg(i + 1)
+                               .arg(lines[i].料號),
+                           QStringLiteral("資料錯誤"), BoxIcon::Stop, BoxButtons::Ok};
+    if (owed > 0)
+        return std::nullopt;
+    if (deducted > 0)
+        return Message{QStringLiteral("  這張訂單的訂金已開立發票 %1 元,取貨的商品沒有超過它:沒有金額可以開立電子發票 ")
+                           .arg(deducted),
+                       QStringLiteral("資料錯誤"), BoxIcon::Stop, BoxButtons::Ok};
+    return zeroAmountMessage();
+}
+
 Message einvoiceNotReadyMessage(const QString &why)
 {
     return Message{QStringLiteral("  現在不能開立電子發票:") + why + u' ', QStringLiteral("電子發票"), BoxIcon::Stop,
@@ -152,28 +178,42 @@ QString maskCardNumber(const QString &cardNumber)
     return QString(cardNumber.size() - 4, u'*') + cardNumber.right(4);
 }
 
-CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow)
+namespace {
+// Thrown inside the checkout's transaction to roll it back when a refusal comes after a write.
+struct GiveUp {};
+} // namespace
+
+CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow,
+                         const QDateTime &at)
 {
     const bool deposit = screen.mode == OrderMode::Deposit;
     const bool settlement = screen.mode == OrderMode::Settlement;
     const QString yes = QStringLiteral("Y");
     const QString no = QStringLiteral("N");
+    // One reading of the clock: the sale's date, its time and its e-invoice's period agree at midnight.
+    const QDateTime now = at.isValid() ? at : today::now();
+    const QDate day = now.date();
+    const QTime time(now.time().hour(), now.time().minute(), now.time().second());
 
     saleRow.訂單號碼 = screen.orderNumber;
     saleRow.信用卡號 = maskCardNumber(screen.cardNumber);
     saleRow.統一編號 = screen.taxNumber;
     saleRow.發票號碼 = screen.invoiceNumber();
-    saleRow.交易日期 = today::shortText();
+    saleRow.交易日期 = today::shortText(day);
     saleRow.交易類別 = paymentCode(screen.payment);
     saleRow.發票種類 = invoiceKindCode(screen.kind);
     saleRow.訂金 = deposit || settlement ? yes : no;
 
     const bool electronic = screen.kind == InvoiceKind::Electronic;
-    const QDate day = today::date();
-    const QTime time = QTime::currentTime();
     double total = 0;
+    qint64 deducted = 0; // the deposits a settlement's e-invoice deducts
 
     CheckoutResult result;
+    const auto refuse = [&](CheckoutOutcome outcome, const Message &message) {
+        result.outcome = outcome;
+        result.refusal = message;
+        return false;
+    };
     // The e-invoice's number is taken after every check that ends the sale without storing it, and in the
     // transaction that stores it, so a sale that is not stored leaves its number unused.
     const auto takeNumber = [&] {
@@ -181,15 +221,21 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
             return true;
         const QString period = einvoice::periodOf(day);
         const std::optional<QString> number = einvoice::takeNumber(connection, period);
-        if (!number) {
-            result.outcome = CheckoutOutcome::NoNumberLeft;
-            result.refusal = noNumberLeftMessage(period);
-            return false;
+        if (!number)
+            return refuse(CheckoutOutcome::NoNumberLeft, noNumberLeftMessage(period));
+        // A range recorded before overlaps were refused may hold a number issued in another period.
+        // It is not used: the transaction is given up, and the range stays as it was.
+        if (einvoice::numberIssued(connection, *number)) {
+            refuse(CheckoutOutcome::NumberIssuedBefore,
+                   Message{einvoice::numberIssuedText(*number), QStringLiteral("電子發票號碼重複"), BoxIcon::Stop,
+                           BoxButtons::Ok});
+            throw GiveUp{};
         }
         saleRow.發票號碼 = *number;
         return true;
     };
     // The checks, the sale's rows, the reprint copy and the emptied sale are one event: all or nothing.
+    try {
     connection.inTransaction([&] {
         if (!electronic && invoiceNumberUsed(connection, saleRow.發票號碼)) {
             // One number, one sale: after a printout that failed the number has not moved on.
@@ -208,6 +254,10 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
             result.orderDeposit = toInt32(storedNumber(first));
         }
         if (deposit) {
+            if (electronic && numericValue(screen.priceText) <= 0) {
+                refuse(CheckoutOutcome::LineRefused, zeroAmountMessage());
+                return;
+            }
             if (!takeNumber())
                 return;
             saleRow.料號 = QStringLiteral("N");
@@ -229,6 +279,18 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
                 result.outcome = CheckoutOutcome::LineRefused;
                 return;
             }
+            if (electronic) {
+                double goods = 0;
+                for (const SaleLine &line : lines)
+                    goods += line.價格 * line.數量;
+                // An order's e-invoices add up to its total: the settlement's covers what is still owed.
+                if (settlement)
+                    deducted = qMin<qint64>(einvoice::depositsToDeduct(connection, screen.orderNumber), std::llround(goods));
+                if (std::optional<Message> zero = einvoiceAmountProblem(lines, goods - double(deducted), deducted)) {
+                    refuse(CheckoutOutcome::LineRefused, *zero);
+                    return;
+                }
+            }
             if (!takeNumber())
                 return;
             if (screen.kind == InvoiceKind::CashRegister) {
@@ -249,16 +311,27 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
             }
         }
         if (electronic) {
-            einvoice::IssueInput issue{{screen.taxNumber, screen.carrier, screen.donation}, store.統一編號, store.店別,
-                                       day, time, total};
+            einvoice::IssueInput issue{{screen.taxNumber, screen.carrier, screen.donation},
+                                       store.統一編號,
+                                       store.店別,
+                                       day,
+                                       time,
+                                       total - double(deducted),
+                                       screen.orderNumber,
+                                       std::llround(total),
+                                       deducted};
             result.einvoiceNumber = einvoice::recordIssue(connection, saleRow.發票號碼, issue).number;
             // Its message to the tax platform is recorded with it; the file is written from what is stored.
             einvoice::recordIssueMessage(connection, result.einvoiceNumber, day, time);
+            // What the customer pays now: the deposits were paid with their own invoices.
+            total -= double(deducted);
         }
         // Lines keyed before "訂金" was ticked go too: a deposit sells nothing.
         connection.execute(QStringLiteral("DELETE FROM 臨時銷售檔"));
         result.amount = total;
     });
+    } catch (const GiveUp &) {
+    }
     return result;
 }
 

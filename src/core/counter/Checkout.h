@@ -1,10 +1,13 @@
 #pragma once
 
 #include "counter/CounterTypes.h"
+#include "counter/SaleLines.h"
 #include "data/Connection.h"
 #include "shared/Dialogs.h"
 #include "shared/SaleRow.h"
 #include "shared/StoreInfo.h"
+
+#include <QDateTime>
 
 #include <optional>
 
@@ -37,6 +40,7 @@ enum class CheckoutOutcome {
     NumberUsed,  // a stored sale already carries the invoice number: nothing written, numberUsedMessage()
     LineRefused, // a line the entry row or the daily export would refuse: nothing written, refusal
     NoNumberLeft, // an e-invoice sale whose period has no number left: nothing written, refusal
+    NumberIssuedBefore, // the e-invoice's next number was issued before (ranges overlapping): nothing, refusal
 };
 
 struct CheckoutResult {
@@ -45,7 +49,8 @@ struct CheckoutResult {
     std::optional<qint32> orderDeposit;
     // Set on Stored: what the sale takes, the lines' quantity × price or the deposit.
     double amount = 0;
-    // Set on LineRefused and NoNumberLeft: the box that names the line or the period.
+    // Set on LineRefused, NoNumberLeft and NumberIssuedBefore: the box that names the line, the period or
+    // the number.
     std::optional<Message> refusal;
     // The number an e-invoice sale took (stored with its random code in 電子發票).
     QString einvoiceNumber;
@@ -56,11 +61,20 @@ struct CheckoutResult {
 void insertSale(Connection &connection, const SaleRow &row, const QString &writeOff, double orderTotal,
                 const QString &settles, const QString &stall);
 
-// Store the sale on the screen as of today: fills saleRow (the shared record) as it goes, and writes
-// the rows of 銷售主檔, the reprint copy and the emptying of 臨時銷售檔 in one transaction. An e-invoice
-// sale takes the next number of today's period and its random code in the same transaction. The card
-// number is stored masked. Throws NaloError on a database failure (nothing is then written).
-CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow);
+// Store the sale on the screen as of now (at, when given; else one reading of today::now()): fills
+// saleRow (the shared record) as it goes, and writes the rows of 銷售主檔, the reprint copy and the
+// emptying of 臨時銷售檔 in one transaction. An e-invoice sale takes the next number of its day's period
+// and its random code in the same transaction, once its amount is above 0 and no line has quantity 0;
+// a settlement's e-invoice covers what is still owed: the lines less the deposits already invoiced for
+// the order. The card number is stored masked. Throws NaloError on a database failure (nothing is then
+// written).
+CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, const StoreInfo &store, SaleRow &saleRow,
+                         const QDateTime &at = QDateTime());
+
+// An e-invoice may not be for 0 (the barcode rules): the box of a deposit of 0, and why the lines cannot
+// be issued (a quantity of 0, or nothing owed once deducted deposits are taken off); nullopt when they can.
+Message zeroAmountMessage();
+std::optional<Message> einvoiceAmountProblem(const QList<SaleLine> &lines, double owed, qint64 deducted);
 
 // The stop box of an e-invoice sale whose period (today's) has no number left.
 Message noNumberLeftMessage(const QString &period);

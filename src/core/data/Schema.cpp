@@ -65,6 +65,12 @@ const QList<Table> kMessageTables = {
      {"折讓單號 TEXT NOT NULL", "序號 INTEGER NOT NULL", "原發票號碼 TEXT", "原序號 INTEGER", "品名 TEXT",
       "數量 NUMERIC", "單價 NUMERIC", "金額 NUMERIC", "稅額 NUMERIC"}},
 };
+const QList<Table> kIssueTables = {
+    {"電子發票訂金扣抵",
+     {"發票號碼 TEXT PRIMARY KEY", "訂單號碼 TEXT NOT NULL", "商品金額 INTEGER NOT NULL",
+      "扣抵金額 INTEGER NOT NULL CHECK (扣抵金額 > 0)"}},
+    {"電子發票證明聯未印", {"發票號碼 TEXT PRIMARY KEY"}},
+};
 const QList<Table> kHandOverTables = {
     {"電子發票交付", {"檔名 TEXT NOT NULL UNIQUE", "訊息別 TEXT", "來源 TEXT", "交付時間 TEXT", "號碼 TEXT", "日期 TEXT"}},
     {"電子發票待交付", {"資料夾 TEXT NOT NULL UNIQUE", "記錄時間 TEXT"}},
@@ -155,6 +161,11 @@ QStringList messageIndexes()
     };
 }
 
+const QList<Table> &issueTables()
+{
+    return kIssueTables;
+}
+
 const QList<Table> &handOverTables()
 {
     return kHandOverTables;
@@ -195,6 +206,12 @@ void ensureTables(Connection &connection, const QList<Table> &tables, const QStr
         connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.columns.join(QStringLiteral(", "))));
     for (const QString &index : indexes)
         connection.exec(index);
+}
+
+bool hasTable(Connection &connection, const QString &name)
+{
+    return connection.value(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"), {name})
+        .isValid();
 }
 
 bool hasEinvoiceTables(Connection &connection)
@@ -239,7 +256,8 @@ QStringList mergeIndexes()
 
 const Table &table(const QString &name)
 {
-    for (const QList<Table> *tables : {&storeTables(), &mergeTables(), &einvoiceTables(), &messageTables(), &handOverTables(),
+    for (const QList<Table> *tables : {&storeTables(), &mergeTables(), &einvoiceTables(), &messageTables(), &issueTables(),
+                                         &handOverTables(),
                                          &bookletTables(), &numberSourceTables(), &answerTables()})
         for (const Table &t : *tables)
             if (t.name == name)
@@ -266,7 +284,7 @@ static void createFile(const QString &path, const QList<Table> &tables, const QS
 
 void createStoreFile(const QString &path, const StoreInfo &p, const QString &manager)
 {
-    createFile(path, storeTables() + einvoiceTables() + messageTables(),
+    createFile(path, storeTables() + einvoiceTables() + messageTables() + issueTables(),
                storeIndexes() + einvoiceIndexes() + messageIndexes(), [&](Connection &c) {
         c.exec(QStringLiteral("INSERT INTO 門市資料表 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {p.店別, p.門市電話, p.門市傳真, p.門市地址, manager, p.地區等級, p.零用金餘額, p.攤位代號, p.統一編號});

@@ -48,7 +48,13 @@ const QList<Table> &numberSourceTables();
 // The head office's record of the upload client's and the platform's answers (nalomerge.mdb).
 const QList<Table> &answerTables();
 QStringList answerIndexes();
+// Records an e-invoice may have beside its row of 電子發票 (the deposits a settlement's invoice deducts,
+// the proofs whose original has not printed). New stores have them; older ones get them from
+// ensureTables inside the transaction that first writes one.
+const QList<Table> &issueTables();
 void ensureTables(Connection &connection, const QList<Table> &tables, const QStringList &indexes = {});
+// Whether the file has a table of this name.
+bool hasTable(Connection &connection, const QString &name);
 
 const Table &table(const QString &name);
 

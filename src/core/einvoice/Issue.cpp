@@ -1,5 +1,6 @@
 #include "einvoice/Issue.h"
 
+#include "data/Schema.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/NumberRanges.h"
 #include "shared/Amounts.h"
@@ -71,7 +72,17 @@ IssuedInvoice recordIssue(Connection &connection, const QString &number, const I
     invoice.totalAmount = std::llround(input.total);
     invoice.salesAmount = untaxedAmount(input.total);
     invoice.taxAmount = taxOf(input.total);
+    invoice.orderNumber = input.deducted > 0 ? input.order : QString();
+    invoice.goodsAmount = input.deducted > 0 ? input.goods : invoice.totalAmount;
+    invoice.depositDeducted = qMax<qint64>(input.deducted, 0);
     const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
+    if (invoice.depositDeducted > 0 || invoice.printed)
+        schema::ensureTables(connection, schema::issueTables());
+    if (invoice.depositDeducted > 0)
+        connection.execute(QStringLiteral("INSERT INTO 電子發票訂金扣抵 VALUES (?, ?, ?, ?)"),
+                           {invoice.number, invoice.orderNumber, invoice.goodsAmount, invoice.depositDeducted});
+    if (invoice.printed)
+        connection.execute(QStringLiteral("INSERT INTO 電子發票證明聯未印 VALUES (?)"), {invoice.number});
     connection.execute(
         QStringLiteral("INSERT INTO 電子發票 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
         {invoice.number, invoice.period, invoice.randomCode, today::shortText(invoice.date),
@@ -80,6 +91,56 @@ IssuedInvoice recordIssue(Connection &connection, const QString &number, const I
          invoice.printed ? QStringLiteral("Y") : QStringLiteral("N"), invoice.salesAmount, invoice.taxAmount,
          invoice.totalAmount});
     return invoice;
+}
+
+bool numberIssued(Connection &connection, const QString &number)
+{
+    return connection.value(QStringLiteral("SELECT 1 FROM 電子發票 WHERE 發票號碼 = ?"), {number}).isValid();
+}
+
+QString numberIssuedText(const QString &number)
+{
+    return QStringLiteral("  電子發票號碼 %1 以前已經開立過:登錄的號碼與以前的號碼重疊,這筆銷售沒有存檔。請向總公司確認號碼,"
+                          "以 naloctl einvoice numbers 查看 ")
+        .arg(hyphenated(number));
+}
+
+qint64 depositsToDeduct(Connection &connection, const QString &order)
+{
+    // A deposit's row is "N" / "訂單" with 訂金 "Y" and no 沖應收; a later day's return of it is its
+    // counter-row (negative), a same-day one voids it ("Y").
+    const double deposits =
+        connection
+            .value(QStringLiteral("SELECT total(價格 * 數量) FROM 銷售主檔 WHERE 訂單號碼 = ? AND 料號 = 'N' AND 商品名稱 = "
+                                  "'訂單' AND 訂金 = 'Y' AND 沖應收 <> 'Y' AND 沖銷欄 IN ('N', 'C')"),
+                   {order})
+            .toDouble();
+    qint64 deducted = 0;
+    if (schema::hasTable(connection, QStringLiteral("電子發票訂金扣抵")))
+        // A settlement whose invoice was voided whole deducts nothing.
+        deducted = connection
+                       .value(QStringLiteral("SELECT total(扣抵金額) FROM 電子發票訂金扣抵 AS d WHERE 訂單號碼 = ? AND "
+                                             "EXISTS (SELECT 1 FROM 銷售主檔 AS s WHERE s.發票號碼 = d.發票號碼 AND "
+                                             "s.發票種類 = ? AND s.沖銷欄 = 'N')"),
+                              {order, kKindCode})
+                       .toLongLong();
+    return qMax<qint64>(std::llround(deposits) - deducted, 0);
+}
+
+ProofPrint proofToPrint(Connection &connection, const IssuedInvoice &invoice)
+{
+    if (!invoice.printed)
+        return ProofPrint::NoProof;
+    if (schema::hasTable(connection, QStringLiteral("電子發票證明聯未印"))
+        && connection.value(QStringLiteral("SELECT 1 FROM 電子發票證明聯未印 WHERE 發票號碼 = ?"), {invoice.number}).isValid())
+        return ProofPrint::Original;
+    return ProofPrint::Copy;
+}
+
+void originalPrinted(Connection &connection, const QString &number)
+{
+    if (schema::hasTable(connection, QStringLiteral("電子發票證明聯未印")))
+        connection.execute(QStringLiteral("DELETE FROM 電子發票證明聯未印 WHERE 發票號碼 = ?"), {number});
 }
 
 void countCopy(Connection &connection, const QString &number)

@@ -41,7 +41,12 @@ struct IssueInput {
     QString sellerName;
     QDate date;        // the sale's day; its period gives the number
     QTime time;        // to the second
-    double total = 0;  // tax-inclusive, the sum of the sale's lines
+    double total = 0;  // tax-inclusive: the sum of the sale's lines, less deducted
+    // A settlement of an order: its number, the goods (the sum of the lines) and the deposits already
+    // invoiced for it that this invoice deducts (0: none).
+    QString order;
+    qint64 goods = 0;
+    qint64 deducted = 0;
 };
 
 // Take the next number of the day's period and a random code, and write the invoice's row of 電子發票.
@@ -50,8 +55,25 @@ struct IssueInput {
 // number left. Throws NaloError on a database failure.
 std::optional<IssuedInvoice> issueInvoice(Connection &connection, const IssueInput &input);
 
-// Write the row of 電子發票 for a number already taken (takeNumber) in the same transaction.
+// Write the row of 電子發票 for a number already taken (takeNumber) in the same transaction, with the
+// deposits it deducts and, when it has a proof, that its original is still to be printed.
 IssuedInvoice recordIssue(Connection &connection, const QString &number, const IssueInput &input);
+
+// Whether an invoice already carries the number (its range overlaps numbers issued before).
+bool numberIssued(Connection &connection, const QString &number);
+// The stop box of a sale whose next number was issued before: nothing is stored.
+QString numberIssuedText(const QString &number);
+
+// The deposits invoiced for an order (its deposit rows of any invoice kind, less what returns took
+// back) that no standing e-invoice of its settlement has deducted yet; 0 when none.
+qint64 depositsToDeduct(Connection &connection, const QString &order);
+
+// The proof that goes to the receipt printer for an invoice: the original until one has printed (it
+// opens the drawer), then copies marked 補印; none for an invoice on a carrier or donated.
+enum class ProofPrint { Original, Copy, NoProof };
+ProofPrint proofToPrint(Connection &connection, const IssuedInvoice &invoice);
+// The original printed: every later print is a copy.
+void originalPrinted(Connection &connection, const QString &number);
 
 // Count one more copy marked 補印.
 void countCopy(Connection &connection, const QString &number);

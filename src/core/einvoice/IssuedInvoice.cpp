@@ -36,6 +36,14 @@ std::optional<IssuedInvoice> readIssuedInvoice(Connection &connection, const QSt
         });
     if (!found)
         return std::nullopt;
+    found->goodsAmount = found->totalAmount;
+    if (schema::hasTable(connection, QStringLiteral("電子發票訂金扣抵")))
+        connection.forEach(QStringLiteral("SELECT 訂單號碼, 商品金額, 扣抵金額 FROM 電子發票訂金扣抵 WHERE 發票號碼 = ?"),
+                           {number}, [&](const QSqlQuery &q) {
+                               found->orderNumber = q.value(0).toString();
+                               found->goodsAmount = q.value(1).toLongLong();
+                               found->depositDeducted = q.value(2).toLongLong();
+                           });
     int live = 0;
     connection.forEach(QStringLiteral("SELECT 料號, 商品名稱, 價格, 數量, 沖銷欄 FROM 銷售主檔 WHERE 發票號碼 = ? AND "
                                       "發票種類 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"),
@@ -47,6 +55,18 @@ std::optional<IssuedInvoice> readIssuedInvoice(Connection &connection, const QSt
                        });
     found->voided = !found->items.isEmpty() && live == 0;
     return found;
+}
+
+QList<InvoiceItem> IssuedInvoice::billedItems() const
+{
+    if (depositDeducted <= 0)
+        return items;
+    return {InvoiceItem{QStringLiteral("N"),
+                        QStringLiteral("訂單 %1 取貨尾款（商品 %2 元扣除訂金 %3 元）")
+                            .arg(orderNumber)
+                            .arg(goodsAmount)
+                            .arg(depositDeducted),
+                        double(totalAmount), 1}};
 }
 
 QStringList issuedNumbers(Connection &connection, const QString &fromDay, const QString &toDay)

@@ -38,10 +38,19 @@ struct IssuedInvoice {
     qint64 salesAmount = 0; // untaxed
     qint64 taxAmount = 0;
     qint64 totalAmount = 0; // tax-inclusive, the sum of the lines
+    // A settlement of an order whose deposits were invoiced before: the order, the goods (the sum of
+    // the lines) and the deposits deducted, so totalAmount is goodsAmount - depositDeducted.
+    QString orderNumber;
+    qint64 goodsAmount = 0;
+    qint64 depositDeducted = 0;
     int copies = 0;         // copies marked 補印 printed since
     bool voided = false;    // every line voided by a same-day return (沖銷欄 "Y")
     QList<InvoiceItem> items; // in the order they were sold
 
+    // The lines the invoice bills, as its proof's QR codes and its F0401 list them. Amounts may not be
+    // negative there, so a settlement that deducts deposits bills one line for what is still owed,
+    // named after the order, its goods and the deposits deducted; otherwise the lines sold.
+    QList<InvoiceItem> billedItems() const;
     bool businessBuyer() const { return !buyerBan.isEmpty(); }
     bool donated() const { return !donationCode.isEmpty(); }
 };

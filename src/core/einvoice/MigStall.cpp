@@ -17,6 +17,9 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <cmath>
+
 namespace nalo::einvoice {
 
 namespace {
@@ -81,10 +84,13 @@ MigInvoice invoiceMessage(const IssuedInvoice &invoice, const StoreInfo &profile
         m.carrierId1 = m.carrierId2 = invoice.carrierId;
     }
     m.printed = invoice.printed;
+    // A business buyer's invoice carries its random code too, as the proof does: the sources leave unsure
+    // whether the guide wants it left out there, and this reading has passed the checks so far.
     m.randomNumber = invoice.randomCode;
     int sequence = 0;
-    for (const InvoiceItem &item : invoice.items) {
-        // A consumer's lines keep their prices with tax; a business buyer's go without, the tax apart.
+    for (const InvoiceItem &item : invoice.billedItems()) {
+        // A consumer's lines keep their prices with tax and its TaxAmount is 0; a business buyer's go
+        // without, the tax apart. The sources leave the consumer's reading unsure; it is kept as it was.
         const QString price = invoice.businessBuyer() ? untaxedPrice(item.價格) : decimal::fromDouble(item.價格);
         m.items << MigInvoiceItem{item.商品名稱, QString::number(item.數量), price, times(price, item.數量), ++sequence};
     }
@@ -196,6 +202,34 @@ QString stallMark(const StoreInfo &profile)
     return QString::number(mark, 36).toUpper().rightJustified(7, u'0');
 }
 
+void splitAllowance(QList<AllowanceLine> &lines, qint64 untaxedLeft, qint64 taxLeft)
+{
+    double gross = 0;
+    for (const AllowanceLine &line : lines)
+        gross += line.price * double(line.quantity);
+    // The allowance as a whole, as its invoice was taxed: rounding line by line would not add up to it.
+    // What an allowance cut back to the invoice's untaxed amount leaves of its sum is tax, as far as the
+    // invoice's tax goes: the allowances of a whole invoice add up to it.
+    const qint64 untaxed = qBound<qint64>(0, untaxedAmount(gross), qMax<qint64>(untaxedLeft, 0));
+    const qint64 tax = qBound<qint64>(0, std::llround(gross) - untaxed, qMax<qint64>(taxLeft, 0));
+    // Each total shared out in proportion to the lines' amounts, the remainders to the largest fractions.
+    const auto share = [&](qint64 whole, qint64 AllowanceLine::*part) {
+        QList<std::pair<double, qsizetype>> fractions;
+        qint64 given = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double exact = gross > 0 ? double(whole) * lines[i].price * double(lines[i].quantity) / gross : 0;
+            lines[i].*part = qint64(std::floor(exact));
+            given += lines[i].*part;
+            fractions.append({exact - std::floor(exact), i});
+        }
+        std::stable_sort(fractions.begin(), fractions.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (qsizetype k = 0; given < whole && !fractions.isEmpty(); k = (k + 1) % fractions.size(), ++given)
+            ++(lines[fractions[k].second].*part);
+    };
+    share(untaxed, &AllowanceLine::untaxed);
+    share(tax, &AllowanceLine::tax);
+}
+
 QByteArray storedMessage(Connection &store, const StoreInfo &profile, const MigRecord &record)
 {
     switch (record.kind) {
@@ -263,22 +297,39 @@ QString recordAllowance(Connection &store, const StoreInfo &profile, const QStri
     recordMessage(store, record);
 
     // The lines' places on the invoice as issued: its own rows in the order sold, counter-rows left out.
+    // A settlement that deducted deposits billed one line: every line taken back is part of it.
+    const IssuedInvoice original = issued(store, invoice);
+    const QList<InvoiceItem> billed = original.billedItems();
+    const bool oneLine = original.depositDeducted > 0;
     QHash<qint64, int> place;
     int sequence = 0;
     store.forEach(QStringLiteral("SELECT rowid FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"), {invoice},
                   [&](const QSqlQuery &q) { place.insert(q.value(0).toLongLong(), ++sequence); });
-    int line = 0;
+    QList<AllowanceLine> lines;
     for (const qint64 rowid : takenRowids) {
         store.forEach(QStringLiteral("SELECT 商品名稱, 數量, 價格 FROM 銷售主檔 WHERE rowid = ?"), {rowid},
                       [&](const QSqlQuery &q) {
-                          const double price = q.value(2).toDouble();
-                          const qint64 quantity = q.value(1).toLongLong();
-                          const double gross = price * double(quantity);
-                          store.execute(QStringLiteral("INSERT INTO 電子發票折讓明細 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                        {number, ++line, invoice, place.value(rowid), q.value(0).toString(), quantity,
-                                         price, untaxedAmount(gross), taxOf(gross)});
+                          AllowanceLine line;
+                          line.place = oneLine ? 1 : place.value(rowid);
+                          line.name = oneLine ? billed.first().商品名稱 : q.value(0).toString();
+                          line.quantity = q.value(1).toLongLong();
+                          line.price = q.value(2).toDouble();
+                          lines << line;
                       });
     }
+    // What the invoice's earlier allowances took of its untaxed amount and its tax.
+    qint64 untaxedTaken = 0;
+    qint64 taxTaken = 0;
+    store.forEach(QStringLiteral("SELECT total(金額), total(稅額) FROM 電子發票折讓明細 WHERE 原發票號碼 = ? AND 折讓單號 <> ?"),
+                  {invoice, number}, [&](const QSqlQuery &q) {
+                      untaxedTaken = std::llround(q.value(0).toDouble());
+                      taxTaken = std::llround(q.value(1).toDouble());
+                  });
+    splitAllowance(lines, original.salesAmount - untaxedTaken, original.taxAmount - taxTaken);
+    int line = 0;
+    for (const AllowanceLine &l : lines)
+        store.execute(QStringLiteral("INSERT INTO 電子發票折讓明細 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {number, ++line, invoice, l.place, l.name, l.quantity, l.price, l.untaxed, l.tax});
     return number;
 }
 

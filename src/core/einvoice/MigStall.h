@@ -48,6 +48,21 @@ QString stallMark(const StoreInfo &profile);
 QString recordAllowance(Connection &store, const StoreInfo &profile, const QString &invoice,
                         const QList<qint64> &takenRowids, const QDate &day, const QTime &time);
 
+// A line of an allowance: its place and name on the invoice, what is taken back, and its share of the
+// allowance's untaxed amount and tax.
+struct AllowanceLine {
+    int place = 0;
+    QString name;
+    qint64 quantity = 0;
+    double price = 0; // tax-inclusive unit price
+    qint64 untaxed = 0;
+    qint64 tax = 0;
+};
+// Split the tax on the allowance as a whole (the sum of the lines, as the invoice's own total was
+// split), never more than what is left of the invoice's untaxed amount or its tax, and share each out
+// over the lines so that they add up to it.
+void splitAllowance(QList<AllowanceLine> &lines, qint64 untaxedLeft, qint64 taxLeft);
+
 // Write a recorded message after its event's commit: the event stands whatever happens here. A message
 // that is refused or cannot be written is left to the outbox, and the problems come back to be shown
 // (empty when the file is written).

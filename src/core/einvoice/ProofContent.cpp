@@ -84,14 +84,15 @@ QString qrHead(const IssuedInvoice &invoice, const QByteArray &key)
 QrPair qrPair(const IssuedInvoice &invoice, const QByteArray &key)
 {
     const QString head = qrHead(invoice, key);
-    const int count = int(invoice.items.size());
+    const QList<InvoiceItem> items = invoice.billedItems();
+    const int count = int(items.size());
     for (int version = kMinQrVersion; version <= kMaxQrVersion; ++version)
-        if (std::optional<QrPair> pair = splitAt(head, invoice.items, count, version))
+        if (std::optional<QrPair> pair = splitAt(head, items, count, version))
             return *pair;
     for (int written = count - 1; written > 0; --written)
-        if (std::optional<QrPair> pair = splitAt(head, invoice.items, written, kMaxQrVersion))
+        if (std::optional<QrPair> pair = splitAt(head, items, written, kMaxQrVersion))
             return *pair;
-    return *splitAt(head, invoice.items, 0, kMaxQrVersion);
+    return *splitAt(head, items, 0, kMaxQrVersion);
 }
 
 ProofContent proofContent(const IssuedInvoice &invoice, const QByteArray &key, bool copy)
@@ -117,6 +118,10 @@ ProofContent proofContent(const IssuedInvoice &invoice, const QByteArray &key, b
     for (const InvoiceItem &item : invoice.items)
         proof.details << item.商品名稱.trimmed()
                       << QStringLiteral("  %1 x %2 = %3").arg(item.數量).arg(plainNumber(item.價格), plainNumber(item.amount()));
+    // The goods as sold, and the deposits whose own invoices already billed part of them.
+    if (invoice.depositDeducted > 0)
+        proof.details << QStringLiteral("訂單 %1 商品 %2").arg(invoice.orderNumber).arg(invoice.goodsAmount)
+                      << QStringLiteral("扣除已開發票的訂金 -%1").arg(invoice.depositDeducted);
     if (invoice.businessBuyer())
         proof.details << QStringLiteral("銷售額 %1").arg(invoice.salesAmount) << QStringLiteral("稅額 %1").arg(invoice.taxAmount);
     proof.details << QStringLiteral("總計 %1").arg(invoice.totalAmount);

@@ -4,18 +4,30 @@ namespace nalo::today {
 
 namespace {
 QDate g_fixed;
-}
 
-QDate date()
+QDate fixedDay()
 {
     if (g_fixed.isValid())
         return g_fixed;
-    if (const QByteArray fixed = qgetenv("NALO_TODAY"); !fixed.isEmpty()) {
-        const QDate day = QDate::fromString(QString::fromLatin1(fixed), QStringLiteral("yyyy-MM-dd"));
-        if (day.isValid())
-            return day;
-    }
-    return QDate::currentDate();
+    if (const QByteArray fixed = qgetenv("NALO_TODAY"); !fixed.isEmpty())
+        return QDate::fromString(QString::fromLatin1(fixed), QStringLiteral("yyyy-MM-dd"));
+    return QDate();
+}
+
+} // namespace
+
+QDate date()
+{
+    const QDate fixed = fixedDay();
+    return fixed.isValid() ? fixed : QDate::currentDate();
+}
+
+QDateTime now()
+{
+    const QDateTime clock = QDateTime::currentDateTime();
+    const QTime time(clock.time().hour(), clock.time().minute(), clock.time().second());
+    const QDate fixed = fixedDay();
+    return QDateTime(fixed.isValid() ? fixed : clock.date(), time);
 }
 
 void set(const QDate &day)

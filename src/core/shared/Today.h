@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 // Today's date, from one place: the clock, or a day that a test or naloctl has set.
 namespace nalo::today {
 
 QDate date();
+// The day and the clock's time of day from one reading of the clock, to the second: what one event (a
+// sale) is stamped with, so its date, its time and its e-invoice period never fall on two sides of
+// midnight. A day that is set replaces the clock's date.
+QDateTime now();
 // Fix the day (an invalid date returns to the clock).
 void set(const QDate &day);
 

@@ -700,7 +700,8 @@ void SalesScreen::checkout()
     case CheckoutOutcome::NoSuchOrder: ask(noSuchOrderMessage()); return;
     case CheckoutOutcome::NumberUsed: ask(numberUsedMessage(sale.kind)); return;
     case CheckoutOutcome::LineRefused:
-    case CheckoutOutcome::NoNumberLeft: ask(*result.refusal); return;
+    case CheckoutOutcome::NoNumberLeft:
+    case CheckoutOutcome::NumberIssuedBefore: ask(*result.refusal); return;
     case CheckoutOutcome::Stored: break;
     }
     // The sale stands whatever its message or its printout did.

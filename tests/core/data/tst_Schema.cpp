@@ -87,7 +87,7 @@ private slots:
         Connection storeFile(kStoreFile);
         QStringList storeTables = {"銷售主檔", "臨時銷售檔", "重印檔",   "門市資料表", "料號主檔",
                                    "料號副檔", "做廢發票",   "新產品編號", "電子發票字軌", "電子發票",
-                                   "電子發票訊息", "電子發票折讓明細"};
+                                   "電子發票訊息", "電子發票折讓明細", "電子發票訂金扣抵", "電子發票證明聯未印"};
         storeTables.sort();
         QCOMPARE(tablesOf(storeFile), storeTables);
         Connection mergeFile(kMergeFile);

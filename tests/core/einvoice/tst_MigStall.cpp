@@ -170,10 +170,50 @@ private slots:
         QCOMPARE(b.number, QStringLiteral("A012250312002"));
         const QString second = QString::fromUtf8(bytesOf(store.path("einvoice/G0401_A012250312002.xml")));
         QVERIFY(second.contains("<OriginalSequenceNumber>2</OriginalSequenceNumber>"));
-        QVERIFY(second.contains("<Amount>285</Amount>") && second.contains("<Tax>14</Tax>"));
+        // What is left of the invoice (999: 951 and 48) exactly: 951 - 667 untaxed, 48 - 33 tax.
+        QVERIFY(second.contains("<Amount>284</Amount>") && second.contains("<Tax>15</Tax>"));
 
         QCOMPARE(takeBackWithMessage(store.db(), "AB00000001", {}, seller(), row, where(store)).kind, std::nullopt);
         QCOMPARE(uncarriedMessages(store.db()).size(), 3);
+    }
+
+    // The allowances of an invoice add up to it: the tax is split on each allowance as a whole, and no
+    // allowance takes more than is left of the invoice's untaxed amount or its tax.
+    void allowancesAddUpToTheirInvoice_data()
+    {
+        QTest::addColumn<QList<int>>("returns"); // how many of the three lines each later day's return takes
+        QTest::addColumn<QList<int>>("untaxed"); // each allowance's untaxed amount
+        QTest::addColumn<QList<int>>("taxes");
+        QTest::newRow("all at once") << QList<int>{3} << QList<int>{29} << QList<int>{1};
+        QTest::newRow("one, then two") << QList<int>{1, 2} << QList<int>{10, 19} << QList<int>{0, 1};
+        QTest::newRow("one by one") << QList<int>{1, 1, 1} << QList<int>{10, 10, 9} << QList<int>{0, 0, 1};
+    }
+    void allowancesAddUpToTheirInvoice()
+    {
+        QFETCH(QList<int>, returns);
+        QFETCH(QList<int>, untaxed);
+        QFETCH(QList<int>, taxes);
+        test::TestStore store;
+        addRange(store.db(), "11404", "AB", "12345650", "12345699");
+        const Line ten{QStringLiteral("筆"), 1, 10};
+        const QString sold = sell(store.db(), Buyer{"04595257", "", ""}, QDate(2025, 3, 5), QTime(9, 0), "0001",
+                                  {ten, ten, ten});
+        QCOMPARE(readIssuedInvoice(store.db(), sold)->salesAmount, 29);
+        QList<qint64> rowids;
+        store.db().forEach("SELECT rowid FROM 銷售主檔 WHERE 發票號碼 = ? ORDER BY rowid", {sold},
+                           [&](const QSqlQuery &q) { rowids << q.value(0).toLongLong(); });
+        today::set(QDate(2025, 3, 6));
+        SaleRow row;
+        for (int i = 0; i < returns.size(); ++i) {
+            const MessageReturn r = takeBackWithMessage(store.db(), sold, rowids.mid(0, returns[i]), seller(), row,
+                                                        where(store), QTime(10, i));
+            QCOMPARE(r.problems, QStringList());
+            rowids = rowids.mid(returns[i]);
+            const QString g0401 = QString::fromUtf8(bytesOf(store.path("einvoice/G0401_" + r.number + ".xml")));
+            QVERIFY2(g0401.contains(QString("<TaxAmount>%1</TaxAmount>").arg(taxes[i]))
+                         && g0401.contains(QString("<TotalAmount>%1</TotalAmount>").arg(untaxed[i])),
+                     qPrintable(g0401));
+        }
     }
 
     // A message the rules refuse leaves the sale stored and says why; the outbox writes it once mended.
