@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace nalo::einvoice {
 
@@ -298,9 +299,10 @@ QString recordAllowance(Connection &store, const StoreInfo &profile, const QStri
 
     // The lines' places on the invoice as issued: its own rows in the order sold, counter-rows left out.
     // A settlement that deducted deposits billed one line: every line taken back is part of it.
-    const IssuedInvoice original = issued(store, invoice);
-    const QList<InvoiceItem> billed = original.billedItems();
-    const bool oneLine = original.depositDeducted > 0;
+    // (An invoice not stored has nothing to bound the allowance by; its message is refused later.)
+    const std::optional<IssuedInvoice> original = readIssuedInvoice(store, invoice);
+    const QList<InvoiceItem> billed = original ? original->billedItems() : QList<InvoiceItem>();
+    const bool oneLine = original && original->depositDeducted > 0;
     QHash<qint64, int> place;
     int sequence = 0;
     store.forEach(QStringLiteral("SELECT rowid FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"), {invoice},
@@ -325,7 +327,9 @@ QString recordAllowance(Connection &store, const StoreInfo &profile, const QStri
                       untaxedTaken = std::llround(q.value(0).toDouble());
                       taxTaken = std::llround(q.value(1).toDouble());
                   });
-    splitAllowance(lines, original.salesAmount - untaxedTaken, original.taxAmount - taxTaken);
+    constexpr qint64 kUnbounded = std::numeric_limits<qint64>::max() / 2;
+    splitAllowance(lines, original ? original->salesAmount - untaxedTaken : kUnbounded,
+                   original ? original->taxAmount - taxTaken : kUnbounded);
     int line = 0;
     for (const AllowanceLine &l : lines)
         store.execute(QStringLiteral("INSERT INTO 電子發票折讓明細 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
