@@ -107,7 +107,8 @@ private slots:
         const Run key = naloctl(store, {"einvoice", "key", "new.key"});
         QVERIFY2(key.code != 0 && key.err.contains("沒有地址"), qPrintable(key.err));
         QVERIFY(contents(store + "/einvoice.key").startsWith("FE05F029"));
-        const Run numbers = naloctl(store, {"einvoice", "numbers", "add", "11802", "QQ", "00000000", "00000049"});
+        const Run numbers = naloctl(store, {"einvoice", "numbers", "add", "11802", "QQ", "00000000", "00000049",
+                                             "--confirmed-by", "王小明"});
         QVERIFY2(numbers.code != 0 && numbers.err.contains("沒有地址"), qPrintable(numbers.err));
         QCOMPARE(naloctl(store, {"profile", "--address", "新北市板橋區文化路一段188號"}).code, 0);
         QCOMPARE(naloctl(store, {"doctor"}).code, 0);
