@@ -2,6 +2,8 @@
 
 #include "history/HistorySchema.h"
 
+#include <algorithm>
+
 namespace nalo::history {
 
 namespace {
@@ -31,6 +33,10 @@ QString csvField(const QString &text, bool isText)
 // escapes, so that they neither move the terminal's columns nor break a CSV line.
 QString visible(const QString &text)
 {
+    // The C0 and C1 control characters (Unicode's category Cc).
+    const auto control = [](QChar ch) { return ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() < 0xa0); };
+    if (std::none_of(text.cbegin(), text.cend(), control))
+        return text;
     QString shown;
     for (const QChar ch : text) {
         if (ch == u'\t')
@@ -39,7 +45,7 @@ QString visible(const QString &text)
             shown += QStringLiteral("\\n");
         else if (ch == u'\r')
             shown += QStringLiteral("\\r");
-        else if (ch.category() == QChar::Other_Control)
+        else if (control(ch))
             shown += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
         else
             shown += ch;
@@ -107,8 +113,10 @@ ReportTable historyReport(PgConnection &db, const ReportRequest &request)
         break;
     }
     const PgResult rows = db.exec(sql, request.by == ReportGrouping::Product ? parameters : parameters.mid(0, 4));
+    table.rows.reserve(rows.rows());
     for (int r = 0; r < rows.rows(); ++r) {
         QStringList row;
+        row.reserve(table.heading.size());
         for (int c = 0; c < table.heading.size(); ++c)
             row << (c < table.textColumns ? visible(rows.text(r, c)) : rows.text(r, c));
         table.rows << row;
@@ -124,14 +132,29 @@ QString plainTable(const ReportTable &table)
     for (const QStringList &row : table.rows)
         for (int c = 0; c < row.size(); ++c)
             widths[c] = std::max(widths[c], displayWidth(row[c]));
+    qsizetype lineLength = 1;
+    for (const int width : widths)
+        lineLength += width + 2;
+    // Written straight into one text: a month by product is some 200,000 lines.
     QString text;
+    text.reserve(lineLength * (table.rows.size() + 1));
     const auto line = [&](const QStringList &cells) {
-        QStringList padded;
+        const qsizetype start = text.size();
         for (int c = 0; c < cells.size(); ++c) {
-            const QString fill(widths[c] - displayWidth(cells[c]), u' ');
-            padded << (c < table.textColumns ? cells[c] + fill : fill + cells[c]);
+            if (c > 0)
+                text += QLatin1String("  ");
+            const qsizetype fill = widths[c] - displayWidth(cells[c]);
+            if (c < table.textColumns) {
+                text += cells[c];
+                text.resize(text.size() + fill, u' ');
+            } else {
+                text.resize(text.size() + fill, u' ');
+                text += cells[c];
+            }
         }
-        text += padded.join(QStringLiteral("  ")).trimmed() + u'\n';
+        while (text.size() > start && text.back() == u' ')
+            text.chop(1);
+        text += u'\n';
     };
     line(table.heading);
     for (const QStringList &row : table.rows)

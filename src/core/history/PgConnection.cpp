@@ -116,16 +116,16 @@ QByteArray sessionSetting(const QString &connection)
     };
     // The server's limits come first in options: the setting's own -c of the same name wins.
     QByteArray options = "-c statement_timeout=300s -c lock_timeout=60s -c idle_in_transaction_session_timeout=120s";
-    for (const auto &[keyword, value] : setting.values) {
-        if (keyword == "options") {
-            options += ' ' + value;
+    for (const QPair<QByteArray, QByteArray> &given : setting.values) {
+        if (given.first == "options") {
+            options += ' ' + given.second;
             continue;
         }
-        const auto given = std::find_if(values.begin(), values.end(), [&](const auto &v) { return v.first == keyword; });
-        if (given != values.end())
-            given->second = value;
+        const auto same = std::find_if(values.begin(), values.end(), [&](const auto &v) { return v.first == given.first; });
+        if (same != values.end())
+            same->second = given.second;
         else
-            values.append({keyword, value});
+            values.append(given);
     }
     values.append({"options", options});
     QByteArray text;
