@@ -35,8 +35,8 @@
 #include "shared/WindowParts.h"
 #include "transactions/ReturnsWindow.h"
 #include "transactions/VoidRegisterWindow.h"
-#include "utilities/Calculator.h"
 #include "utilities/AboutBox.h"
+#include "utilities/Calculator.h"
 #include "utilities/MenuCalculator.h"
 #include "utilities/OwnedWindow.h"
 #include "utilities/StartupCalculator.h"
@@ -756,7 +756,8 @@ bool SalesScreen::printInvoice()
 bool SalesScreen::printoutFailed(const NaloError &error)
 {
     // The sale is stored and the number stays: tell the cashier why the invoice did not print and
-    // how it still gets printed. The day's totals count the sale all the same.
+    // how it still gets printed. The day's totals count the sale all the same, at once.
+    refreshTotals();
     totals()->startTimer();
     reportFailure(error);
     ask(notPrintedMessage(error.detail()));
@@ -795,6 +796,8 @@ void SalesScreen::afterSaleReset()
             Text1[InvoiceSerial]->setText(next.serial);
         }
     }
+    // The day's figures count the sale as soon as it is stored.
+    refreshTotals();
     totals()->startTimer();
     focusField(Check1[DepositBox]->isChecked() ? Price : PartNumber);
 

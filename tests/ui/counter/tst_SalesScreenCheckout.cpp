@@ -7,6 +7,7 @@
 #include "SalesScreenProbe.h"
 #include "ScriptedDialogs.h"
 #include "TestStore.h"
+#include "counter/DailyTotals.h"
 #include "counter/InvoicePrint.h"
 #include "counter/SalesScreen.h"
 #include "platform/DeviceMap.h"
@@ -135,6 +136,8 @@ private slots:
         QCOMPARE(test::inside(w).FormsPrinted, 0);
         QVERIFY(test::inside(w).Text1[6]->text().isEmpty() && test::inside(w).Text2->text().isEmpty());
         QVERIFY(test::inside(w).Timer4.isActive());
+        // The day's figures count the sale at once, not at the timer's next tick (stopped above).
+        QCOMPARE(test::inside(w).Label4[counter::TotalSales]->text(), QString("1500"));
         QCOMPARE(QApplication::focusWidget(), test::inside(w).Text1[4]);
         QCOMPARE(w.Adodc1()->rowCount(), 0);
         // What happened, shown without a box, until the next line is keyed.
@@ -328,6 +331,7 @@ private slots:
                  qPrintable(dialogs.messages[2].prompt));
         // The sale is stored, so the day's totals show it as after any other.
         QVERIFY(test::inside(w).Timer4.isActive());
+        QCOMPARE(test::inside(w).Label4[counter::TotalSales]->text(), QString("1500"));
         // The sale is stored; the number stays for the form that was not printed.
         QCOMPARE(store.rows("銷售主檔").size(), 2);
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
