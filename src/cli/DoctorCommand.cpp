@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "setup/StoreDoctor.h"
+#include "shared/Today.h"
 
 namespace nalo::cli {
 
@@ -40,6 +41,8 @@ int runDoctor(const QStringList &arguments)
 
     setup::DoctorOptions options;
     options.backupFolder = parser.value(QStringLiteral("backup-dir"));
+    // --today moves the day the deadlines and ages are counted from, not the hour.
+    options.now = QDateTime(today::date(), QTime::currentTime());
     int failures = 0;
     int notices = 0;
     for (const setup::Finding &finding : setup::examineStore(options)) {

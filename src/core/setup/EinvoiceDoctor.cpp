@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace nalo::setup {
 
@@ -72,7 +77,51 @@ std::optional<Finding> stallFinding(const QDate &today)
     return Finding{Finding::Passed, kStallSubject, QStringLiteral("%1 個訊息等著隨匯出檔帶出").arg(pending), {}};
 }
 
-std::optional<Finding> turnkeyFinding(const DeviceMap &map)
+// The upload client's groups of folders that this program writes into: B2SSTORAGE takes the invoices,
+// voids and allowances, B2PMESSAGE the blank numbers.
+const QStringList kUploadGroups = {QStringLiteral("B2SSTORAGE"), QStringLiteral("B2PMESSAGE")};
+// A message the client has not taken from SRC within this long means it is not running.
+constexpr qint64 kStaleSeconds = 24 * 3600;
+
+// A folder this program and the upload client share: there, a folder, writable by this user.
+Finding sharedFolderFinding(const QString &subject, const QString &path, const QString &remedy)
+{
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QFileInfo folder(path);
+    if (!folder.exists())
+        return {Finding::Failed, subject, QStringLiteral("沒有資料夾 %1").arg(shown), remedy};
+    if (!folder.isDir())
+        return {Finding::Failed, subject, QStringLiteral("%1 是檔案，不是資料夾").arg(shown), remedy};
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK | X_OK) != 0)
+        return {Finding::Failed, subject, QStringLiteral("資料夾 %1 無法寫入").arg(shown),
+                QStringLiteral("讓執行 naloctl 的使用者可以寫入這個資料夾")};
+    return {Finding::Passed, subject, QStringLiteral("資料夾 %1 可以寫入").arg(shown), {}};
+}
+
+// The files below root/UpCast/<group>/<message>/<leaf> (leaf SRC or ERR), at any depth, in name order.
+QList<QFileInfo> upCastFiles(const QString &root, const QString &leaf)
+{
+    QList<QFileInfo> files;
+    for (const QString &group : kUploadGroups) {
+        const QDir groupDir(QDir(root).filePath(QStringLiteral("UpCast/") + group));
+        for (const QString &message : groupDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            QDirIterator it(groupDir.filePath(message + u'/' + leaf), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << it.nextFileInfo();
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.filePath() < b.filePath(); });
+    return files;
+}
+
+// "UpCast/B2SSTORAGE/F0401/SRC/F0401_AB12345678.xml" of a file below root.
+QString belowRoot(const QString &root, const QFileInfo &file)
+{
+    return QDir(root).relativeFilePath(file.filePath());
+}
+
+QList<Finding> turnkeyFindings(const DeviceMap &map, const QDateTime &now)
 {
     const QString root = map.turnkeyFolder();
     if (root.isEmpty()) {
@@ -82,48 +131,77 @@ std::optional<Finding> turnkeyFinding(const DeviceMap &map)
                                 && merge.value(QStringLiteral("SELECT count(*) FROM 電子發票交付")).toInt() > 0;
         const bool waiting = !QDir::current().entryList({QStringLiteral("*.einvoice")}, QDir::Dirs).isEmpty();
         if (!handedOver && !waiting)
-            return std::nullopt;
-        return Finding{Finding::Failed, kTurnkeySubject, QStringLiteral("nalosale.ini 沒有設定 folders/turnkey"),
-                       QStringLiteral("在 nalosale.ini 的 [folders] 加上 turnkey=上傳程式的資料夾（其中有 UpCast）")};
+            return {};
+        return {{Finding::Failed, kTurnkeySubject, QStringLiteral("nalosale.ini 沒有設定 folders/turnkey"),
+                 QStringLiteral("在 nalosale.ini 的 [folders] 加上 turnkey=上傳程式的資料夾（其中有 UpCast）")}};
     }
     if (!QFileInfo(QDir(root).filePath(QStringLiteral("UpCast"))).isDir())
-        return Finding{Finding::Failed, kTurnkeySubject,
-                       QStringLiteral("%1 沒有 UpCast 資料夾").arg(QDir::toNativeSeparators(root)),
-                       QStringLiteral("安裝並設定電子發票上傳程式，或改正 nalosale.ini 的 folders/turnkey")};
-    int errors = 0;
+        return {{Finding::Failed, kTurnkeySubject,
+                 QStringLiteral("%1 沒有 UpCast 資料夾").arg(QDir::toNativeSeparators(root)),
+                 QStringLiteral("安裝並設定電子發票上傳程式，或改正 nalosale.ini 的 folders/turnkey")}};
+    QList<Finding> findings;
+    findings << sharedFolderFinding(QStringLiteral("上傳程式的存證目錄 UpCast/B2SSTORAGE"),
+                                    QDir(root).filePath(QStringLiteral("UpCast/B2SSTORAGE")),
+                                    QStringLiteral("在上傳程式的存證目錄設定把來源目錄設在 UpCast/B2SSTORAGE"));
+    findings << sharedFolderFinding(QStringLiteral("上傳程式的配號訊息目錄 UpCast/B2PMESSAGE"),
+                                    QDir(root).filePath(QStringLiteral("UpCast/B2PMESSAGE")),
+                                    QStringLiteral("在上傳程式的發票配號訊息目錄設定把來源目錄設在 UpCast/B2PMESSAGE"));
+    const QString download = map.turnkeyDownloadFolder();
+    const QString downloadSubject = QStringLiteral("上傳程式的下載目錄");
+    if (download.isEmpty())
+        findings << Finding{Finding::Notice, downloadSubject, QStringLiteral("nalosale.ini 沒有設定 folders/turnkey-download"),
+                            QStringLiteral("設定為上傳程式的下載流程目錄，才收得到平台的配號與處理結果")};
+    else
+        findings << sharedFolderFinding(downloadSubject, download,
+                                        QStringLiteral("在上傳程式的下載流程目錄設定這個資料夾，或改正 nalosale.ini 的 "
+                                                       "folders/turnkey-download"));
+
+    QStringList stale;
+    for (const QFileInfo &file : upCastFiles(root, QStringLiteral("SRC")))
+        if (file.lastModified().secsTo(now) > kStaleSeconds)
+            stale << QStringLiteral("%1（%2 放入）")
+                         .arg(belowRoot(root, file), file.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+    const QString sourceSubject = QStringLiteral("上傳程式的 SRC 資料夾");
+    if (!stale.isEmpty())
+        findings << Finding{Finding::Failed, sourceSubject,
+                            QStringLiteral("%1 個訊息放入超過一天還沒有被上傳程式取走：%2")
+                                .arg(stale.size())
+                                .arg(stale.join(QStringLiteral("、"))),
+                            QStringLiteral("上傳程式可能沒有在執行：啟動它的排程（發票上傳），確認訊息被取走")};
+    else
+        findings << Finding{Finding::Passed, sourceSubject, QStringLiteral("沒有放入超過一天的訊息"), {}};
+
+    QMap<QString, int> errors; // per message kind
+    const QList<QFileInfo> refused = upCastFiles(root, QStringLiteral("ERR"));
+    for (const QFileInfo &file : refused)
+        ++errors[belowRoot(root, file).section(u'/', 2, 2)];
     QStringList kinds;
-    for (const einvoice::MigKind kind : einvoice::kAllMigKinds) {
-        int found = 0;
-        QDirIterator it(einvoice::turnkeyErrorFolder(root, kind), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            ++found;
-        }
-        if (found > 0)
-            kinds << QStringLiteral("%1 %2 個").arg(einvoice::kindCode(kind)).arg(found);
-        errors += found;
-    }
-    if (errors > 0)
-        return Finding{Finding::Notice, kTurnkeySubject,
-                       QStringLiteral("上傳程式的錯誤資料夾（UpCast/B2SSTORAGE/*/ERR）有 %1 個訊息：%2")
-                           .arg(errors)
-                           .arg(kinds.join(QStringLiteral("、"))),
-                       QStringLiteral("在上傳程式查看原因，改正後重新上傳")};
-    return Finding{Finding::Passed, kTurnkeySubject, QStringLiteral("%1 可以使用").arg(QDir::toNativeSeparators(root)), {}};
+    for (auto it = errors.cbegin(); it != errors.cend(); ++it)
+        kinds << QStringLiteral("%1 %2 個").arg(it.key()).arg(it.value());
+    if (!refused.isEmpty())
+        findings << Finding{Finding::Notice, kTurnkeySubject,
+                            QStringLiteral("上傳程式的錯誤資料夾（UpCast/*/*/ERR）有 %1 個訊息：%2")
+                                .arg(refused.size())
+                                .arg(kinds.join(QStringLiteral("、"))),
+                            QStringLiteral("在上傳程式查看原因，改正後重新上傳")};
+    else
+        findings << Finding{Finding::Passed, kTurnkeySubject,
+                            QStringLiteral("%1 可以使用").arg(QDir::toNativeSeparators(root)), {}};
+    return findings;
 }
 
 } // namespace
 
-QList<Finding> einvoiceFindings(const std::optional<DeviceMap> &map, const QDate &today)
+QList<Finding> einvoiceFindings(const std::optional<DeviceMap> &map, const QDateTime &now)
 {
+    const QDate today = now.date();
     QList<Finding> findings;
     try {
         if (!storeStartProblem())
             if (const std::optional<Finding> f = stallFinding(today))
                 findings << *f;
         if (map && isHeadOffice() && !mergeFileProblem())
-            if (const std::optional<Finding> f = turnkeyFinding(*map))
-                findings << *f;
+            findings << turnkeyFindings(*map, now);
     } catch (const NaloError &error) {
         findings << Finding{Finding::Failed, kStallSubject, error.detail(), {}};
     }

@@ -413,7 +413,7 @@ QList<Finding> examineStore(const DoctorOptions &options)
             Finding::Skipped, QStringLiteral("裝置與資料夾"), QStringLiteral("裝置設定檔無法讀取，沒有檢查"), {}};
     }
 
-    findings << einvoiceFindings(map, options.now.date());
+    findings << einvoiceFindings(map, options.now);
     findings << fontFinding() << translationFinding() << backupFinding(options);
     return findings;
 }

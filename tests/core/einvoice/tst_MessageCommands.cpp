@@ -151,7 +151,7 @@ private slots:
         QVERIFY2(doctorLine(office, "電子發票上傳程式資料夾").startsWith("通過"), qPrintable(doctorLine(office, "上傳")));
         writeFile(office + "/turnkey/UpCast/B2SSTORAGE/F0401/ERR/20250306/F0401_AB00000009.xml", "x");
         QCOMPARE(doctorLine(office, "電子發票上傳程式資料夾"),
-                 QStringLiteral("注意  電子發票上傳程式資料夾：上傳程式的錯誤資料夾（UpCast/B2SSTORAGE/*/ERR）有 1 個訊息：F0401 1 個 → "
+                 QStringLiteral("注意  電子發票上傳程式資料夾：上傳程式的錯誤資料夾（UpCast/*/*/ERR）有 1 個訊息：F0401 1 個 → "
                                 "在上傳程式查看原因，改正後重新上傳"));
         QVERIFY(QDir(office + "/turnkey").removeRecursively());
         QVERIFY2(doctorLine(office, "電子發票上傳程式資料夾").startsWith("失敗  電子發票上傳程式資料夾：" + office + "/turnkey 沒有 UpCast"),
