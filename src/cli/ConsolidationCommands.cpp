@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "consolidation/EinvoiceDeadlines.h"
 #include "consolidation/InvoiceConversion.h"
 #include "consolidation/StoreExport.h"
 #include "consolidation/StoreFileLoad.h"
@@ -98,6 +99,7 @@ int runMerge(const QStringList &arguments)
     einvoice::HandOverResult handOver;
     einvoice::AllocationFolderImport allocations;
     einvoice::AnswerScan answers;
+    QList<consolidation::Deadline> deadlines;
     try {
         const DeviceMap map = DeviceMap::load();
         Connection merge(kMergeFile);
@@ -115,6 +117,7 @@ int runMerge(const QStringList &arguments)
         // What the upload client and the platform said since the last load.
         if (!map.turnkeyFolder().isEmpty() || !map.turnkeyDownloadFolder().isEmpty())
             answers = einvoice::readTurnkeyAnswers(merge, map.turnkeyFolder(), map.turnkeyDownloadFolder());
+        deadlines = consolidation::headOfficeDeadlines(merge, QDir::currentPath(), today::taipeiDate());
     } catch (const NaloError &e) {
         return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));
     }
@@ -147,6 +150,8 @@ int runMerge(const QStringList &arguments)
         (line.startsWith(QStringLiteral("回覆檔")) ? err() : out()) << line << u'\n';
     for (const QString &line : einvoice::allocationLines(allocations))
         (line.startsWith(QStringLiteral("已匯入")) ? out() : err()) << line << u'\n';
+    for (const QString &line : consolidation::deadlineLines(deadlines))
+        out() << line << u'\n';
     out().flush();
     err().flush();
     return trouble ? kFailed : kDone;

@@ -118,9 +118,10 @@ Message einvoiceNotReadyMessage(const QString &why)
                    BoxButtons::Ok};
 }
 
-std::optional<Message> fewNumbersLeftMessage(qint64 left)
+std::optional<Message> fewNumbersLeftMessage(Connection &store, const QDate &today)
 {
-    if (left >= einvoice::kFewLeft)
+    const qint64 left = einvoice::numbersLeft(store, einvoice::periodOf(today));
+    if (left >= einvoice::fewLeftMark(store, today))
         return std::nullopt;
     return Message{QStringLiteral("  本期電子發票號碼只剩 %1 號,請向總公司申請新的號碼 ").arg(left),
                    QStringLiteral("電子發票號碼"), BoxIcon::Exclamation, BoxButtons::Ok};

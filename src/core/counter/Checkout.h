@@ -84,9 +84,9 @@ Message noNumberLeftMessage(const QString &period);
 QString checkoutResultText(const QString &invoiceNumber, double amount, const QString &receivedText);
 
 // The e-invoice kind at the counter: why it cannot be used now (its key), the warning when few numbers
-// are left in the period, and the reprint's question and refusal.
+// are left in the period (under two days at the stall's own rate), and the reprint's question and refusal.
 Message einvoiceNotReadyMessage(const QString &why);
-std::optional<Message> fewNumbersLeftMessage(qint64 left);
+std::optional<Message> fewNumbersLeftMessage(Connection &store, const QDate &today);
 Message einvoiceCopyQuestion(const QString &number);
 Message noEinvoiceToCopyMessage();
 

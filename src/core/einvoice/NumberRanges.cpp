@@ -131,6 +131,23 @@ qint64 numbersLeft(Connection &connection, const QString &period)
         .toLongLong();
 }
 
+qint64 fewLeftMark(Connection &connection, const QDate &today)
+{
+    if (!schema::hasEinvoiceTables(connection))
+        return kFewLeft;
+    qint64 issued = 0;
+    qint64 days = 0;
+    connection.forEach(
+        QStringLiteral("SELECT count(*), count(DISTINCT 開立日期) FROM 電子發票 WHERE 開立日期 >= ? AND 開立日期 < ?"),
+        {today::shortText(today.addDays(-kRateDays)), today::shortText(today)}, [&](const QSqlQuery &q) {
+            issued = q.value(0).toLongLong();
+            days = q.value(1).toLongLong();
+        });
+    if (issued == 0)
+        return kFewLeft;
+    return (2 * issued + days - 1) / days;
+}
+
 std::optional<QString> takeNumber(Connection &connection, const QString &period)
 {
     qint64 rowid = -1;

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -12,8 +13,10 @@ namespace nalo::einvoice {
 
 // Numbers come in booklets of 50: a range starts at a multiple of 50 and ends just before one.
 constexpr int kBooklet = 50;
-// Below this many numbers left in the period the sales screen warns.
+// Below this many numbers left in the period the sales screen warns a stall without a rate of its own yet.
 constexpr int kFewLeft = 50;
+// The days of sales a stall's rate is taken over.
+constexpr int kRateDays = 28;
 
 struct NumberRange {
     QString period;   // "11512"
@@ -52,6 +55,10 @@ bool anyRange(Connection &connection);
 std::optional<QString> peekNumber(Connection &connection, const QString &period);
 // Numbers left in the period.
 qint64 numbersLeft(Connection &connection, const QString &period);
+
+// Below how many numbers left the stall is warned: two days at its own rate (the e-invoices per day it
+// sold on, over the kRateDays before today), or kFewLeft when it sold none then.
+qint64 fewLeftMark(Connection &connection, const QDate &today);
 
 // Take the next number of the period: the first range recorded that has one left moves on by one.
 // Call it inside the transaction that stores the invoice, so a rollback gives the number back.

@@ -1,10 +1,12 @@
 #include "setup/EinvoiceDoctor.h"
 
+#include "consolidation/EinvoiceDeadlines.h"
 #include "data/Connection.h"
 #include "data/StoreCheck.h"
 #include "einvoice/MigOutbox.h"
 #include "einvoice/TurnkeyHandOver.h"
 #include "shared/NaloError.h"
+#include "shared/Today.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -200,8 +202,14 @@ QList<Finding> einvoiceFindings(const std::optional<DeviceMap> &map, const QDate
         if (!storeStartProblem())
             if (const std::optional<Finding> f = stallFinding(today))
                 findings << *f;
-        if (map && isHeadOffice() && !mergeFileProblem())
+        if (map && isHeadOffice() && !mergeFileProblem()) {
             findings << turnkeyFindings(*map, now);
+            Connection merge(kMergeFile);
+            for (const consolidation::Deadline &d :
+                 consolidation::headOfficeDeadlines(merge, QDir::currentPath(), today::taipeiDate()))
+                findings << Finding{d.urgent ? Finding::Failed : Finding::Notice, QStringLiteral("電子發票期限"),
+                                    QStringLiteral("%1 前：%2").arg(today::shortText(d.due), d.text), d.remedy};
+        }
     } catch (const NaloError &error) {
         findings << Finding{Finding::Failed, kStallSubject, error.detail(), {}};
     }

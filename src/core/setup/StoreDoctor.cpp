@@ -169,9 +169,13 @@ QList<Finding> einvoiceSetupFindings(const DeviceMap &map, const QDate &today)
     const QString remedy = QStringLiteral("請總公司配發發票本；發票本檔隨 pnmaster.txt 送來時自動收下，或以 naloctl einvoice numbers take 收下");
     if (left == 0)
         findings << failed(numbers, QStringLiteral("本期 %1 沒有號碼可用").arg(einvoice::periodName(period)), remedy);
-    else if (left < einvoice::kFewLeft)
+    else if (const qint64 mark = einvoice::fewLeftMark(store, today); left < mark)
         findings << Finding{Finding::Notice, numbers,
-                            QStringLiteral("本期 %1 只剩 %2 號").arg(einvoice::periodName(period)).arg(left), remedy};
+                            QStringLiteral("本期 %1 只剩 %2 號，不到兩天的用量（每天約 %3 號）")
+                                .arg(einvoice::periodName(period))
+                                .arg(left)
+                                .arg((mark + 1) / 2),
+                            remedy};
     else
         findings << passed(numbers, QStringLiteral("本期 %1 還有 %2 號").arg(einvoice::periodName(period)).arg(left));
     const QString sellerSubject = QStringLiteral("電子發票賣方資料");

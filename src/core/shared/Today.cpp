@@ -1,5 +1,8 @@
 #include "shared/Today.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 namespace nalo::today {
 
 namespace {
@@ -28,6 +31,13 @@ QDateTime now()
     const QTime time(clock.time().hour(), clock.time().minute(), clock.time().second());
     const QDate fixed = fixedDay();
     return QDateTime(fixed.isValid() ? fixed : clock.date(), time);
+}
+
+QDate taipeiDate()
+{
+    if (const QDate fixed = fixedDay(); fixed.isValid())
+        return fixed;
+    return QDateTime::currentDateTime().toTimeZone(QTimeZone(QByteArrayLiteral("Asia/Taipei"))).date();
 }
 
 void set(const QDate &day)

@@ -12,6 +12,9 @@ QDate date();
 // sale) is stamped with, so its date, its time and its e-invoice period never fall on two sides of
 // midnight. A day that is set replaces the clock's date.
 QDateTime now();
+// The day in Taipei, by which the tax platform counts its deadlines: the fixed day, else the clock's
+// day there, whatever the machine's time zone.
+QDate taipeiDate();
 // Fix the day (an invalid date returns to the clock).
 void set(const QDate &day);
 

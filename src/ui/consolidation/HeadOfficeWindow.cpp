@@ -3,6 +3,7 @@
 #include "ui_HeadOfficeWindow.h"
 
 #include "consolidation/ConsolidationJobs.h"
+#include "consolidation/EinvoiceDeadlines.h"
 #include "consolidation/InvoiceConversion.h"
 #include "consolidation/StoreFileLoad.h"
 #include "einvoice/TurnkeyHandOver.h"
@@ -78,6 +79,7 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
     try {
         std::optional<LoadResult> loaded;
         einvoice::HandOverResult handOver;
+        QList<Deadline> deadlines;
         if (load) {
             const DeviceMap map = DeviceMap::load();
             loaded = ui::runInBackground<LoadResult>(openerBusy, [&](Progress &progress) {
@@ -85,6 +87,7 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
                 einvoice::prepareHandOver(merge, folder, storeFilesWaiting(folder), map);
                 LoadResult result = loadStoreFiles(merge, folder, progress, history::historyStep(map));
                 handOver = einvoice::handOverPending(merge, map);
+                deadlines = headOfficeDeadlines(merge, folder, today::taipeiDate());
                 return result;
             });
         } else {
@@ -97,6 +100,8 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
             dialogs.message(loadReport(*loaded));
         if (!einvoice::handOverLines(handOver).isEmpty())
             dialogs.message(einvoice::handOverReport(handOver));
+        if (!deadlines.isEmpty())
+            dialogs.message(deadlineReport(deadlines));
         auto window = std::make_unique<HeadOfficeWindow>(dialogs, &opener);
         if (load)
             window->Text1->setText(outputFilesText(DeviceMap::load().conversionFolder(), today::date()));

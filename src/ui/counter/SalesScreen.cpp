@@ -772,7 +772,7 @@ void SalesScreen::afterSaleReset()
     DetailsBox->setChecked(false);
     if (EinvoiceKind->isChecked() && showNextEinvoiceNumber() && !m_warnedFewLeft) {
         if (const std::optional<Message> few =
-                fewNumbersLeftMessage(einvoice::numbersLeft(*m_connection, einvoice::periodOf(today::date())))) {
+                fewNumbersLeftMessage(*m_connection, today::date())) {
             m_warnedFewLeft = true;
             ask(*few);
         }

@@ -180,6 +180,31 @@ private slots:
         QVERIFY(noNumberLeftText("11512").contains("115年11-12月"));
     }
 
+    // The warning comes at two days of the stall's own rate: its e-invoices per day it sold on, over the
+    // four weeks before today; today's sales and older ones do not count; with none, the fixed mark.
+    void fewLeftIsTwoDaysAtTheStallsRate()
+    {
+        test::TestStore store;
+        Connection &c = store.db();
+        addRange(c, "11404", "AB", "12345600", "12345699");
+        const QDate today(2025, 3, 30);
+        QCOMPARE(fewLeftMark(c, today), qint64(kFewLeft));
+        const auto issueOn = [&](const QDate &day, int count) {
+            for (int i = 0; i < count; ++i)
+                c.inTransaction([&] {
+                    QVERIFY(issueInvoice(c, IssueInput{Buyer{}, "12345675", "門市", day, QTime(10, 0), 100}));
+                });
+        };
+        issueOn(today, 9);               // today: not a full day yet
+        issueOn(today.addDays(-29), 9);  // before the four weeks
+        QCOMPARE(fewLeftMark(c, today), qint64(kFewLeft));
+        issueOn(today.addDays(-1), 4);
+        issueOn(today.addDays(-28), 3);  // 7 on 2 days: 3.5 a day, 7 for two days
+        QCOMPARE(fewLeftMark(c, today), qint64(7));
+        issueOn(today.addDays(-10), 1);  // 8 on 3 days: two days are 5.33, so 6
+        QCOMPARE(fewLeftMark(c, today), qint64(6));
+    }
+
     void anIssuedInvoiceReadsBack()
     {
         test::TestStore store;

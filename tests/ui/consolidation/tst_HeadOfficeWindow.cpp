@@ -159,10 +159,15 @@ private slots:
         Opener opener;
         test::ScriptedDialogs dialogs;
         HeadOfficeWindow::open(opener.window, opener.busy, dialogs).reset();
-        QCOMPARE(dialogs.messages.size(), 3);
+        QCOMPARE(dialogs.messages.size(), 4);
         QCOMPARE(dialogs.messages[2].prompt, QString("已交付電子發票上傳程式：F0501 1 個"));
         QCOMPARE(dialogs.messages[2].title, QString("電子發票交付"));
         QCOMPARE(dialogs.messages[2].icon, BoxIcon::Information);
+        // With e-invoices in use the window tells the coming dates: in May, the filing of the 15th.
+        QCOMPARE(dialogs.messages[3].title, QString("電子發票期限"));
+        QVERIFY2(dialogs.messages[3].prompt.startsWith("期限 2003/05/15：2003/05/15 是上期 92年03-04月 營業稅申報的期限"),
+                 qPrintable(dialogs.messages[3].prompt));
+        QCOMPARE(dialogs.messages[3].icon, BoxIcon::Information);
         QVERIFY(QFileInfo::exists(office.store.path("turnkey/UpCast/B2SSTORAGE/F0501/SRC/F0501_AB00000001.xml")));
     }
 
