@@ -101,16 +101,20 @@ private slots:
         });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
-        // The next day's routine after the last kill: the export carries what is left and the load hands
-        // it over with what earlier hand-overs left waiting (never any folder named again); then every
-        // message has reached the upload client, each once.
+        // The next day's routine after the last kill: the export carries what is left and the load takes in
+        // every carried folder on the stick, as the worker's load does (a kill may have come between a carry and
+        // the load that takes its folder in), and hands their messages over with what earlier hand-overs
+        // left waiting; then every message has reached the upload client, each once.
         Connection &c = store.db();
         const einvoice::StallMessages where{store.path("einvoice"), QString()};
         const QString last = store.path("usb/99999999A01nalosale2.txt");
         QVERIFY(einvoice::carryWithExport(c, loadStoreInfo(c), last, where).problems.isEmpty());
         {
             Connection merge(store.path(kMergeFile));
-            einvoice::recordPendingHandOver(merge, einvoice::carriedFoldersOf(store.path("usb"), {QFileInfo(last).fileName()}));
+            QStringList folders;
+            for (const QString &name : QDir(store.path("usb")).entryList({"*.einvoice"}, QDir::Dirs))
+                folders << store.path("usb/" + name);
+            einvoice::recordPendingHandOver(merge, folders);
             const einvoice::HandOverResult result = einvoice::handOverPending(merge, store.path("turnkey"), {});
             QVERIFY2(result.refused.isEmpty(), qPrintable(result.refused.value(0).file + ": " + result.refused.value(0).reason));
             QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
