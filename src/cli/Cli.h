@@ -48,7 +48,13 @@ int runHistory(const QStringList &arguments);
 int runEinvoice(const QStringList &arguments);
 // Subcommands of naloctl einvoice: what follows "outbox", "blank" or "slip".
 int runEinvoiceOutbox(const QStringList &rest);
-int runEinvoiceBlank(const QStringList &rest);
+struct BlankOptions {
+    bool withoutMissing = false;
+    bool replace = false;
+};
+int runEinvoiceBlank(const QStringList &rest, const BlankOptions &options = {});
+// At the head office: one E0402 per track of the period for the whole BAN.
+int runCenterBlank(const QString &period, const BlankOptions &options);
 int runEinvoiceSlip(const QStringList &rest);
 int runEinvoiceHandOver(const QStringList &rest); // at the head office
 // At the head office: allocation import FILE, booklets give|plan; at the stall: numbers take FILE.

@@ -5,9 +5,8 @@
 #include "consolidation/StoreFileLoad.h"
 #include "data/Connection.h"
 #include "data/StoreCheck.h"
-#include "einvoice/Allocation.h"
+#include "einvoice/HeadOfficeDay.h"
 #include "einvoice/MigStall.h"
-#include "einvoice/TurnkeyAnswers.h"
 #include "einvoice/TurnkeyHandOver.h"
 #include "history/HistoryLoad.h"
 #include "platform/DeviceMap.h"
@@ -97,8 +96,7 @@ int runMerge(const QStringList &arguments)
         return *refused;
     consolidation::LoadResult result;
     einvoice::HandOverResult handOver;
-    einvoice::AllocationFolderImport allocations;
-    einvoice::AnswerScan answers;
+    einvoice::EinvoiceDay einvoiceDay;
     QList<consolidation::Deadline> deadlines;
     try {
         const DeviceMap map = DeviceMap::load();
@@ -109,14 +107,9 @@ int runMerge(const QStringList &arguments)
                                                history::historyStep(map));
         progress.finish();
         handOver = einvoice::handOverPending(merge, map);
-        // The allocations the upload client downloaded (E0501) join the booklet ledger with the day's load.
-        if (!map.turnkeyDownloadFolder().isEmpty()) {
-            Connection store;
-            allocations = einvoice::importAllocationFolder(merge, map.turnkeyDownloadFolder(), loadStoreInfo(store).統一編號);
-        }
-        // What the upload client and the platform said since the last load.
-        if (!map.turnkeyFolder().isEmpty() || !map.turnkeyDownloadFolder().isEmpty())
-            answers = einvoice::readTurnkeyAnswers(merge, map.turnkeyFolder(), map.turnkeyDownloadFolder());
+        Connection store;
+        einvoiceDay = einvoice::einvoiceDayAfterLoad(merge, QDir::currentPath(), result.loadedNames(), map,
+                                                     loadStoreInfo(store).統一編號);
         deadlines = consolidation::headOfficeDeadlines(merge, QDir::currentPath(), today::taipeiDate());
     } catch (const NaloError &e) {
         return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));
@@ -144,12 +137,9 @@ int runMerge(const QStringList &arguments)
     out() << QStringLiteral("總合銷售檔現有 %1 筆（%2 個檔案）\n").arg(result.rows).arg(result.loaded.size());
     for (const QString &line : einvoice::handOverLines(handOver))
         (handOver.troubled() ? err() : out()) << line << u'\n';
-    trouble = trouble || handOver.troubled() || !allocations.problems.isEmpty();
-    trouble = trouble || !answers.problems.isEmpty();
-    for (const QString &line : einvoice::answerScanLines(answers))
-        (line.startsWith(QStringLiteral("回覆檔")) ? err() : out()) << line << u'\n';
-    for (const QString &line : einvoice::allocationLines(allocations))
-        (line.startsWith(QStringLiteral("已匯入")) ? out() : err()) << line << u'\n';
+    trouble = trouble || handOver.troubled() || einvoiceDay.troubled();
+    for (const QString &line : einvoiceDay.lines())
+        out() << line << u'\n';
     for (const QString &line : consolidation::deadlineLines(deadlines))
         out() << line << u'\n';
     out().flush();

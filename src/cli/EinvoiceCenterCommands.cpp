@@ -2,6 +2,7 @@
 #include "data/StoreCheck.h"
 #include "einvoice/Allocation.h"
 #include "einvoice/Booklets.h"
+#include "einvoice/CenterBlank.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/StallBooklets.h"
 #include "einvoice/TurnkeyAnswers.h"
@@ -222,6 +223,32 @@ int runEinvoiceResend(const QStringList &rest)
         return fail(QStringLiteral("沒有重送：%1").arg(e.detail()));
     }
     out().flush();
+    return kDone;
+}
+
+int runCenterBlank(const QString &period, const BlankOptions &options)
+{
+    try {
+        const QString ban = companyBan();
+        const DeviceMap map = DeviceMap::load();
+        Connection merge(kMergeFile);
+        const einvoice::CenterBlankResult result = einvoice::reportBlanks(
+            merge, ban, period, {options.withoutMissing, options.replace}, map.turnkeyFolder(), map.bookletFolder());
+        if (!result.missingStalls.isEmpty())
+            err() << QStringLiteral("注意：這些攤位還沒送來期後的檔案，它們的發票本沒有列入：%1\n")
+                         .arg(result.missingStalls.join(QStringLiteral("、")));
+        if (result.messages.isEmpty())
+            out() << QStringLiteral("期別 %1 沒有空白號碼要申報\n").arg(period);
+        for (const einvoice::MigBlank &blank : result.messages)
+            for (const einvoice::MigBlankRange &range : blank.ranges)
+                out() << QStringLiteral("空白號碼 %1%2 到 %1%3\n").arg(blank.track, range.begin, range.end);
+        for (const QString &path : result.written)
+            out() << QStringLiteral("已寫出 %1\n").arg(QDir::toNativeSeparators(path));
+    } catch (const NaloError &e) {
+        return fail(QStringLiteral("空白號碼沒有申報：%1").arg(e.detail()));
+    }
+    out().flush();
+    err().flush();
     return kDone;
 }
 

@@ -123,6 +123,10 @@ int runEinvoice(const QStringList &arguments)
     const QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("status：到這一天的訊息"), QStringLiteral("yyyy-mm-dd"));
     const QCommandLineOption refusedOption(QStringLiteral("refused"), QStringLiteral("status：只列被退回的訊息"));
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("status：寫成 CSV"));
+    const QCommandLineOption withoutMissingOption(QStringLiteral("without-missing"),
+                                                  QStringLiteral("blank（總公司）：有攤位還沒送來期後的檔案也申報，它們的發票本不列入"));
+    const QCommandLineOption replaceOption(QStringLiteral("replace"),
+                                           QStringLiteral("blank（總公司）：已申報的字軌再申報一次，取代平台上的"));
     const CommandLine line{
         QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip|handover|allocation|booklets|status|resend ..."),
         QStringLiteral("電子發票的設定：\n"
@@ -149,7 +153,7 @@ int runEinvoice(const QStringList &arguments)
                        "  slip 折讓單號                        再印一張折讓證明單\n"
                        "  handover                             總公司：把載入時沒交付完的訊息交付到上傳程式的資料夾"),
         {pngOption, printOption, confirmedOption, storeOption, stallOption, countOption, periodOption, applyOption,
-         fromOption, toOption, refusedOption, csvOption}};
+         fromOption, toOption, refusedOption, csvOption, withoutMissingOption, replaceOption}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))
         return *done;
@@ -161,7 +165,7 @@ int runEinvoice(const QStringList &arguments)
     if (what == QLatin1String("outbox"))
         return runEinvoiceOutbox(rest);
     if (what == QLatin1String("blank"))
-        return runEinvoiceBlank(rest);
+        return runEinvoiceBlank(rest, {parser.isSet(withoutMissingOption), parser.isSet(replaceOption)});
     if (what == QLatin1String("slip"))
         return runEinvoiceSlip(rest);
     if (what == QLatin1String("handover"))

@@ -50,13 +50,21 @@ int runEinvoiceOutbox(const QStringList &rest)
     return result.problems.isEmpty() ? kDone : kFailed;
 }
 
-int runEinvoiceBlank(const QStringList &rest)
+int runEinvoiceBlank(const QStringList &rest, const BlankOptions &options)
 {
-    if (rest.size() != 1) {
-        const QString last = einvoice::periodOf(today::date().addMonths(-2));
-        return fail(QStringLiteral("用法：naloctl einvoice blank 期別，例如 naloctl einvoice blank %1（%2）")
-                        .arg(last, einvoice::periodName(last)),
+    if (rest.size() != 1)
+        return fail(QStringLiteral("用法：naloctl einvoice blank 期別 [--without-missing] [--replace]，例如 naloctl einvoice blank "
+                                   "11402（114年01-02月）"),
                     kUsage);
+    if (isHeadOffice())
+        return runCenterBlank(rest[0], options);
+    try {
+        if (!DeviceMap::load().ownHeadOffice())
+            return fail(QStringLiteral("空白號碼由總公司為全公司一起申報（在總公司執行 naloctl einvoice blank %1）；"
+                                       "只有自己就是總公司的獨立門市在 nalosale.ini 設定 einvoice/own-head-office=yes 後自己申報")
+                            .arg(rest[0]));
+    } catch (const NaloError &e) {
+        return fail(e.detail());
     }
     if (const std::optional<QString> problem = storeStartProblem())
         return fail(*problem);

@@ -84,6 +84,9 @@ const QList<Table> kBookletTables = {
                  "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL", "本數 INTEGER NOT NULL", "配號檔 TEXT NOT NULL"}},
     {"發票本", {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL",
                "狀態 TEXT NOT NULL", "門市 TEXT", "攤位 TEXT", "配發日期 TEXT", "下一號 INTEGER", "更新日期 TEXT"}},
+    // Each stall's last day reported with its numbers, and each E0402 written for a track of a period.
+    {"攤位回報", {"門市 TEXT NOT NULL", "攤位 TEXT NOT NULL", "最後日期 TEXT NOT NULL"}},
+    {"空白申報", {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "檔名 TEXT NOT NULL", "時間 TEXT NOT NULL"}},
 };
 // What the upload client and the platform said of each message handed over (one row per hand-over
 // file), and the answer files read, each once.
@@ -182,6 +185,7 @@ QStringList bookletIndexes()
         "CREATE UNIQUE INDEX IF NOT EXISTS 發票本_號碼 ON 發票本 (期別, 字軌, 起號)",
         "CREATE INDEX IF NOT EXISTS 發票本_攤位 ON 發票本 (門市, 攤位)",
         "CREATE INDEX IF NOT EXISTS 配號字軌_字軌 ON 配號字軌 (字軌)",
+        "CREATE UNIQUE INDEX IF NOT EXISTS 攤位回報_攤位 ON 攤位回報 (門市, 攤位)",
     };
 }
 

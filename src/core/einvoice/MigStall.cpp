@@ -7,6 +7,7 @@
 #include "einvoice/MigDecimal.h"
 #include "einvoice/MigXml.h"
 #include "einvoice/NumberRanges.h"
+#include "einvoice/NumberReport.h"
 #include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Today.h"
@@ -376,6 +377,10 @@ CarryResult carryWithExport(Connection &store, const StoreInfo &profile, const Q
         return {};
     const OutboxResult outbox = runOutbox(store, profile, where);
     CarryResult carried = carryMessages(store, exportPath, where.folder);
+    // The numbers go back with the day: the head office's booklet ledger follows them.
+    const QFileInfo exported(exportPath);
+    writeNumberReport(store, profile, exported.absoluteDir().filePath(carriedFolderName(exported.fileName())),
+                      today::digits());
     Q_UNUSED(outbox); // what could not be written again is listed by the carry as left behind
     return carried;
 }

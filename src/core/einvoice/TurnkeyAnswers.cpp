@@ -217,7 +217,7 @@ AnswerScan readTurnkeyAnswers(Connection &merge, const QString &turnkeyRoot, con
                 }
                 const QString note = errNote(path);
                 setState(merge, name, answer::TurnkeyRefused, QString(),
-                         note.isEmpty() ? QStringLiteral("上傳程式退回（%1）").arg(relative) : note, relative);
+                         note.isEmpty() ? QStringLiteral("檔案在 %1").arg(relative) : note, relative);
                 ++scan.refusedByTurnkey;
             });
         }

@@ -59,6 +59,7 @@ DeviceMap DeviceMap::load(const QString &file)
     map.m_history = text(QStringLiteral("history/database")).trimmed();
     map.m_turnkeyDownload = path(QStringLiteral("folders/turnkey-download"), QString());
     map.m_booklets = path(QStringLiteral("folders/booklets"), QString());
+    map.m_ownHeadOffice = text(QStringLiteral("einvoice/own-head-office")).trimmed().compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
     if (const QString margin = text(QStringLiteral("einvoice/booklet-margin")).trimmed(); !margin.isEmpty()) {
         bool ok = false;
         map.m_bookletMargin = margin.toInt(&ok);

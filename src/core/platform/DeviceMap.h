@@ -38,6 +38,9 @@ public:
     QString turnkeyDownloadFolder() const { return m_turnkeyDownload; }
     QString bookletFolder() const { return m_booklets; }
     int bookletMargin() const { return m_bookletMargin; }
+    // einvoice/own-head-office=yes: a stand-alone store that is its own head office reports its own
+    // blank numbers (E0402); every other stall leaves that to the head office.
+    bool ownHeadOffice() const { return m_ownHeadOffice; }
     // history/database: the head office's sales history, a PostgreSQL connection string; empty when unset.
     QString historyDatabase() const { return m_history; }
 
@@ -61,6 +64,7 @@ private:
     QString m_turnkeyDownload;
     QString m_booklets;
     int m_bookletMargin = 1;
+    bool m_ownHeadOffice = false;
     QString m_history;
 };
 

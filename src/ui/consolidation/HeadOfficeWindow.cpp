@@ -6,6 +6,8 @@
 #include "consolidation/EinvoiceDeadlines.h"
 #include "consolidation/InvoiceConversion.h"
 #include "consolidation/StoreFileLoad.h"
+#include "data/StoreCheck.h"
+#include "einvoice/HeadOfficeDay.h"
 #include "einvoice/TurnkeyHandOver.h"
 #include "history/HistoryConversion.h"
 #include "history/HistoryLoad.h"
@@ -80,6 +82,7 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
         std::optional<LoadResult> loaded;
         einvoice::HandOverResult handOver;
         QList<Deadline> deadlines;
+        einvoice::EinvoiceDay einvoiceDay;
         if (load) {
             const DeviceMap map = DeviceMap::load();
             loaded = ui::runInBackground<LoadResult>(openerBusy, [&](Progress &progress) {
@@ -87,6 +90,9 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
                 einvoice::prepareHandOver(merge, folder, storeFilesWaiting(folder), map);
                 LoadResult result = loadStoreFiles(merge, folder, progress, history::historyStep(map));
                 handOver = einvoice::handOverPending(merge, map);
+                Connection store;
+                einvoiceDay = einvoice::einvoiceDayAfterLoad(merge, folder, result.loadedNames(), map,
+                                                             loadStoreInfo(store).統一編號);
                 deadlines = headOfficeDeadlines(merge, folder, today::taipeiDate());
                 return result;
             });
@@ -100,6 +106,9 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
             dialogs.message(loadReport(*loaded));
         if (!einvoice::handOverLines(handOver).isEmpty())
             dialogs.message(einvoice::handOverReport(handOver));
+        if (!einvoiceDay.lines().isEmpty())
+            dialogs.message({einvoiceDay.lines().join(u'\n'), QStringLiteral("電子發票"),
+                             einvoiceDay.troubled() ? BoxIcon::Exclamation : BoxIcon::Information});
         if (!deadlines.isEmpty())
             dialogs.message(deadlineReport(deadlines));
         auto window = std::make_unique<HeadOfficeWindow>(dialogs, &opener);

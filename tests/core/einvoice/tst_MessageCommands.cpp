@@ -88,7 +88,11 @@ private slots:
         QCOMPARE(naloctl(store, {"--today", "2025-03-05", "export"}).code, 0);
         QCOMPARE(doctorLine(store, "電子發票訊息"), QStringLiteral("通過  電子發票訊息：0 個訊息等著隨匯出檔帶出"));
 
-        // Blank numbers: not while the period runs; after it, E0402 of what is left of the demo's range.
+        // Blank numbers: the head office reports them, unless the store is its own head office; not while
+        // the period runs; after it, E0402 of what is left of the demo's range.
+        run = naloctl(store, {"--today", "2025-05-01", "einvoice", "blank", "11404"});
+        QVERIFY2(run.code == 1 && run.err.contains("由總公司"), qPrintable(run.err));
+        QSettings(store + "/nalosale.ini", QSettings::IniFormat).setValue("einvoice/own-head-office", "yes");
         run = naloctl(store, {"--today", "2025-04-30", "einvoice", "blank", "11404"});
         QVERIFY2(run.code == 1 && run.err.contains("114年03-04月 還沒有結束，到 2025/05/01 才能申報空白號碼"), qPrintable(run.err));
         QCOMPARE(naloctl(store, {"einvoice", "blank", "11403"}).code, 1);

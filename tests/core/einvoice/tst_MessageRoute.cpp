@@ -103,7 +103,7 @@ private slots:
         exported = naloctl(stall.path(""), {"--today", "2025-03-06", "export"});
         QVERIFY2(exported.code == 0, qPrintable(exported.err));
         QCOMPARE(filesIn(stall.path("usb/20250306A01nalosale2.einvoice")),
-                 (QStringList{"F0401_" + next + ".xml", "G0401_" + allowance.number + ".xml"}));
+                 (QStringList{"F0401_" + next + ".xml", "G0401_" + allowance.number + ".xml", "numbers.txt"}));
 
         // The head office loads both days' files with their folders.
         QTemporaryDir officeDir;
