@@ -77,6 +77,14 @@ void putValue(char *record, const FieldValue &value, int column, big5::FieldWrit
         putNumber(field, plainNumber(value.real).toLatin1(), column, writer);
         break;
     default:
+        // The head office refuses a file with a control character, and every later file of the stall
+        // holds the same row: nothing is written until the row is mended.
+        for (const char byte : value.utf8)
+            if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f)
+                throw NaloError(err::InvalidArgument,
+                                QStringLiteral("「%1」有控制字元 0x%2（Tab、換行、ESC 等看不見的字），總公司無法載入：請在門市更正這一筆")
+                                    .arg(columnName(column))
+                                    .arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')));
         // A number column that holds a text (a file from before the columns were typed) keeps it.
         if (kNumberColumns[column])
             putNumber(field, value.utf8, column, writer);

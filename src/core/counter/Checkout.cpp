@@ -1,11 +1,13 @@
 #include "counter/Checkout.h"
 
+#include "counter/FieldRules.h"
 #include "counter/InvoiceNumber.h"
 #include "counter/SaleLines.h"
 #include "data/Connection.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/Issue.h"
 #include "einvoice/MigStall.h"
+#include "shared/Big5.h"
 #include "einvoice/NumberRanges.h"
 #include "shared/Amounts.h"
 #include "shared/NaloError.h"
@@ -49,6 +51,14 @@ std::optional<Refusal> checkInvoiceNumberGiven(const CounterScreen &screen)
 std::optional<Refusal> checkCheckout(const CounterScreen &screen)
 {
     const bool orderMode = screen.mode != OrderMode::None;
+    // What is stored must hold no control character, however it reached the field.
+    for (const auto &[field, text] : {std::pair{OrderNumber, &screen.orderNumber}, std::pair{TaxNumber, &screen.taxNumber},
+                                      std::pair{CardNumber, &screen.cardNumber}, std::pair{Price, &screen.priceText},
+                                      std::pair{Carrier, &screen.carrier}, std::pair{Donation, &screen.donation}})
+        if (big5::hasControlCharacter(*text)) {
+            const Message box = controlCharacterRefusal();
+            return refusal(box.prompt, box.title, field);
+        }
     if (screen.kind == InvoiceKind::Electronic) {
         if (const std::optional<einvoice::BuyerProblem> buyer =
                 einvoice::buyerProblem({screen.taxNumber, screen.carrier, screen.donation})) {
@@ -217,9 +227,12 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
     };
     // The e-invoice's number is taken after every check that ends the sale without storing it, and in the
     // transaction that stores it, so a sale that is not stored leaves its number unused.
-    const auto takeNumber = [&] {
+    const auto takeNumber = [&](const QStringList &itemNames) {
         if (!electronic)
             return true;
+        // What the F0401 could never carry is refused while no number is taken: a number taken is issued.
+        if (const std::optional<QString> problem = einvoice::issueFieldProblem(store, itemNames))
+            return refuse(CheckoutOutcome::LineRefused, Message{*problem, QStringLiteral("電子發票"), BoxIcon::Stop, BoxButtons::Ok});
         const QString period = einvoice::periodOf(day);
         const std::optional<QString> number = einvoice::takeNumber(connection, period);
         if (!number)
@@ -259,7 +272,7 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
                 refuse(CheckoutOutcome::LineRefused, zeroAmountMessage());
                 return;
             }
-            if (!takeNumber())
+            if (!takeNumber({QStringLiteral("訂單")}))
                 return;
             saleRow.料號 = QStringLiteral("N");
             saleRow.商品名稱 = QStringLiteral("訂單");
@@ -292,7 +305,10 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
                     return;
                 }
             }
-            if (!takeNumber())
+            QStringList names;
+            for (const SaleLine &line : lines)
+                names << line.商品名稱;
+            if (!takeNumber(names))
                 return;
             if (screen.kind == InvoiceKind::CashRegister) {
                 // The copy holds the values as the sale stores them, so the printout shows what was sold.

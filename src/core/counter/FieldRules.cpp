@@ -37,6 +37,9 @@ bool keyAccepted(int field, QChar key)
 
 std::optional<QString> acceptedFieldText(int field, const QString &text)
 {
+    // A tab, line end or ESC pasted or scanned in would be stored and exported as it is.
+    if (big5::hasControlCharacter(text))
+        return std::nullopt;
     if (field == OrderNumber || field == TaxNumber || field == CardNumber)
         return text;
     QString accepted = text;
@@ -53,6 +56,8 @@ std::optional<Message> checkOnLeave(int field, const QString &text, const QStrin
 {
     if (text.isEmpty())
         return std::nullopt;
+    if (big5::hasControlCharacter(text))
+        return controlCharacterRefusal();
     const qsizetype length = text.length();
     switch (field) {
     case InvoiceSerial:
@@ -91,6 +96,11 @@ std::optional<Message> checkOnLeave(int field, const QString &text, const QStrin
     if ((field == OrderNumber || field == TaxNumber || field == CardNumber) && !big5::encodable(text))
         return refusal(u"  此欄有發票上無法印出的字,請更正 ", u"資料錯誤", BoxIcon::Stop);
     return std::nullopt;
+}
+
+Message controlCharacterRefusal()
+{
+    return refusal(u"  此欄有控制字元(Tab、換行、ESC 等看不見的字),請更正 ", u"資料錯誤", BoxIcon::Stop);
 }
 
 PriceColour priceColour(const QString &priceText, std::optional<double> itemCost)

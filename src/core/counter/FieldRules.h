@@ -25,6 +25,9 @@ std::optional<QString> acceptedFieldText(int field, const QString &text);
 // whether "收銀機發票" is selected. An empty field passes.
 std::optional<Message> checkOnLeave(int field, const QString &text, const QString &prefixText, bool cashRegisterInvoice);
 
+// "  此欄有控制字元(Tab、換行、ESC 等看不見的字),請更正 ": no text the counter stores may hold one.
+Message controlCharacterRefusal();
+
 // The colour of the price field after its check, against the cost of the part (ItemCost).
 enum class PriceColour { Unchanged, Red, Green, Yellow };
 PriceColour priceColour(const QString &priceText, std::optional<double> itemCost);

@@ -134,6 +134,10 @@ std::optional<Message> checkLines(const QList<SaleLine> &lines, InvoiceKind kind
 {
     for (int i = 0; i < lines.size(); ++i) {
         const SaleLine &line = lines[i];
+        if (big5::hasControlCharacter(line.料號) || big5::hasControlCharacter(line.商品名稱))
+            return cellRefusal(QStringLiteral("  第 %1 筆(料號 %2)有控制字元(Tab、換行、ESC 等看不見的字)。請按「表單修改」更正這一筆,或移除它 ")
+                                   .arg(i + 1)
+                                   .arg(QString(line.料號).remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")))));
         const std::optional<QString> quantity = quantityProblem(line.數量);
         const std::optional<QString> price = priceProblem(line.價格, kind);
         if (!quantity && !price)
@@ -174,6 +178,8 @@ GridCell gridCellValue(const QString &column, const QString &text, InvoiceKind k
     if (column == QStringLiteral("小計"))
         return GridCell{{}, cellRefusal(QStringLiteral("  小計是數量乘價格,請改數量或價格 "))};
     // 料號 and 商品名稱 print on the invoice and go into the export in Big5.
+    if (big5::hasControlCharacter(text))
+        return GridCell{{}, cellRefusal(QStringLiteral("  此欄有控制字元(Tab、換行、ESC 等看不見的字),請更正 "))};
     if (!big5::encodable(text))
         return GridCell{{}, cellRefusal(QStringLiteral("  此欄有發票上無法印出的字,請更正 "))};
     return GridCell{text, std::nullopt};

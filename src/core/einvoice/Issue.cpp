@@ -54,6 +54,39 @@ std::optional<IssuedInvoice> issueInvoice(Connection &connection, const IssueInp
     return recordIssue(connection, *number, input);
 }
 
+std::optional<QString> issueFieldProblem(const StoreInfo &seller, const QStringList &itemNames)
+{
+    const struct {
+        const QString &text;
+        const char16_t *name;
+        int most;
+        bool required;
+    } fields[] = {{seller.店別, u"公司名稱", kSellerNameMost, true},
+                  {seller.門市地址, u"公司地址", kSellerAddressMost, true},
+                  {seller.門市電話, u"電話", kSellerPhoneMost, false},
+                  {seller.門市傳真, u"傳真", kSellerPhoneMost, false}};
+    for (const auto &field : fields) {
+        const QString name = QString::fromUtf16(field.name);
+        if (field.required && field.text.trimmed().isEmpty())
+            return QStringLiteral("  門市資料的%1是空的,電子發票必須有%1。請先在「門市資料」填好,再結帳  ").arg(name);
+        if (field.text.size() > field.most)
+            return QStringLiteral("  門市資料的%1有 %2 個字,電子發票最多 %3 個字。請先在「門市資料」改短,再結帳  ")
+                .arg(name)
+                .arg(field.text.size())
+                .arg(field.most);
+    }
+    for (qsizetype i = 0; i < itemNames.size(); ++i) {
+        if (itemNames[i].trimmed().isEmpty())
+            return QStringLiteral("  第 %1 筆沒有商品名稱,電子發票的每一筆都要有品名。請按「表單修改」填上,或移除它  ").arg(i + 1);
+        if (itemNames[i].size() > kItemNameMost)
+            return QStringLiteral("  第 %1 筆的商品名稱有 %2 個字,電子發票最多 %3 個字。請按「表單修改」改短  ")
+                .arg(i + 1)
+                .arg(itemNames[i].size())
+                .arg(kItemNameMost);
+    }
+    return std::nullopt;
+}
+
 IssuedInvoice recordIssue(Connection &connection, const QString &number, const IssueInput &input)
 {
     IssuedInvoice invoice;

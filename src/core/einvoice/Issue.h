@@ -2,9 +2,11 @@
 
 #include "data/Connection.h"
 #include "einvoice/IssuedInvoice.h"
+#include "shared/StoreInfo.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <optional>
@@ -54,6 +56,19 @@ struct IssueInput {
 // number is used exactly when the sale is stored. nullopt (nothing written) when the period has no
 // number left. Throws NaloError on a database failure.
 std::optional<IssuedInvoice> issueInvoice(Connection &connection, const IssueInput &input);
+
+// The longest seller's texts the message guide takes: name, address, telephone and fax.
+inline constexpr int kSellerNameMost = 60;
+inline constexpr int kSellerAddressMost = 100;
+inline constexpr int kSellerPhoneMost = 26;
+inline constexpr int kItemNameMost = 500;
+
+// Why an F0401 of this seller (the store's profile) and these item names could never be written: a
+// field the message guide requires that is empty, or one longer than it allows (the store's name 60
+// characters, its address 100, telephone and fax 26, an item's name 500). In words for the cashier,
+// saying what to mend; nullopt when the message can be written. Asked before a number is taken, and by
+// the profile for the store's own fields.
+std::optional<QString> issueFieldProblem(const StoreInfo &seller, const QStringList &itemNames = {});
 
 // Write the row of 電子發票 for a number already taken (takeNumber) in the same transaction, with the
 // deposits it deducts and, when it has a proof, that its original is still to be printed.

@@ -6,7 +6,8 @@
 
 // The XML of each message, UTF-8, in the guide's namespace and element order. Optional elements
 // without a value are left out. The bytes are not checked here: MigRules judges them before a file
-// is written.
+// is written. A text with a control character throws NaloError(err::InvalidArgument) naming its
+// element: the message must say exactly what is stored.
 namespace nalo::einvoice {
 
 QByteArray migXml(const MigInvoice &invoice);

@@ -2,6 +2,7 @@
 
 #include "counter/SaleLines.h"
 #include "einvoice/EinvoiceRules.h"
+#include "einvoice/Issue.h"
 #include "einvoice/NumberRanges.h"
 #include "shared/Amounts.h"
 #include "shared/Big5.h"
@@ -35,11 +36,6 @@ const QString kFirstRow = QStringLiteral("rowid = (SELECT rowid FROM 門市資�
 ProfileProblem problem(int field, const QString &prompt, const QString &reason)
 {
     return ProfileProblem{field, Message{prompt, QStringLiteral("錯誤"), BoxIcon::Stop, BoxButtons::Ok}, reason};
-}
-
-bool isControlCharacter(QChar ch)
-{
-    return ch.unicode() < 0x20 || ch.unicode() == 0x7f;
 }
 
 bool wholeNumberText(const QString &text)
@@ -89,12 +85,20 @@ std::optional<ProfileProblem> checkProfile(const ProfileTexts &texts, AmountText
         const QString &text = texts[field];
         // A form feed or ESC in a heading line reaches the invoice printer as a command: an extra form
         // comes out, and every later number is out of step with the pre-printed forms.
-        if (std::any_of(text.begin(), text.end(), isControlCharacter))
+        if (big5::hasControlCharacter(text))
             return problem(field, QStringLiteral("  %1不可有控制字元(跳頁、ESC 等看不見的字),請重新輸入  ").arg(fieldLabel(field)),
                            QStringLiteral("含有控制字元（跳頁、ESC 等看不見的字），會送到發票印表機"));
         if (field != PettyCash && !big5::encodable(text))
             return problem(field, QStringLiteral("  %1有發票印不出的字(Big5 沒有的字),請改用其他字  ").arg(fieldLabel(field)),
                            QStringLiteral("含有 Big5 沒有的字，無法列印或匯出"));
+        // The e-invoice's message carries these four: a longer text would take a number and never be filed.
+        const int most = field == ShopName ? einvoice::kSellerNameMost
+                         : field == Address ? einvoice::kSellerAddressMost
+                         : field == Phone || field == Fax ? einvoice::kSellerPhoneMost
+                                                          : 0;
+        if (most > 0 && text.size() > most)
+            return problem(field, QStringLiteral("  %1最多 %2 個字(電子發票的上限),請改短  ").arg(fieldLabel(field)).arg(most),
+                           QStringLiteral("最多 %1 個字（電子發票的上限）").arg(most));
         switch (field) {
         case StoreCode:
             if (std::any_of(text.begin(), text.end(),

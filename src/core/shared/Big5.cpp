@@ -109,6 +109,14 @@ QByteArray encode(const QString &text)
     return encoder.encode(text);
 }
 
+bool hasControlCharacter(QStringView text)
+{
+    for (const QChar ch : text)
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
 bool encodable(const QString &text)
 {
     // Encode character by character: the converter writes "?" for what it cannot map, so a "?" in

@@ -23,6 +23,10 @@ QByteArray encode(const QString &text);
 // Whether every character of text has a Big5 form (for texts typed to be printed or exported).
 bool encodable(const QString &text);
 
+// Whether text holds a C0 control character (U+0000 to U+001F: tab, line end, form feed, ESC) or DEL.
+// No text the program stores may: a printer takes it as a command, the export's readers refuse it.
+bool hasControlCharacter(QStringView text);
+
 // Big5 to Unicode. Throws NaloError(err::InvalidArgument) on an invalid or dangling byte; where names
 // the record in the message ("pnmaster.txt 第 12 行").
 QString decode(QByteArrayView bytes, const QString &where = QString());

@@ -95,6 +95,11 @@ private slots:
         QTest::newRow("price of 9 digits") << "價格" << QVariant(123456789) << "「價格」的 123456789 超過 8 個字元";
         QTest::newRow("price with a fraction") << "價格" << QVariant(1234567.5) << "「價格」的 1234567.5 超過 8 個字元";
         QTest::newRow("order total stored as text") << "訂單總價" << QVariant("123456789") << "「訂單總價」的 123456789";
+        // A control character stored before the counter refused them: the head office would refuse this
+        // file and every later one of the stall.
+        QTest::newRow("name with a tab") << "商品名稱" << QVariant("滑鼠\t墊") << "「商品名稱」有控制字元 0x09";
+        QTest::newRow("part with ESC") << "料號" << QVariant("12345\x1b") << "「料號」有控制字元 0x1b";
+        QTest::newRow("order with DEL") << "訂單號碼" << QVariant("1234\x7f") << "「訂單號碼」有控制字元 0x7f";
     }
 
     void aNumberWiderThanItsFieldIsRefusedNamingTheInvoice()

@@ -70,6 +70,12 @@ private slots:
         QTest::newRow("prefix letters") << int(InvoicePrefix) << "ab" << "ab";
         QTest::newRow("prefix full-width digit") << int(InvoicePrefix) << "A１" << refused;
         QTest::newRow("order number takes anything") << int(OrderNumber) << "３元,x" << "３元,x";
+        // Pasted or scanned in: a control character is stored by no field.
+        QTest::newRow("order number with a tab") << int(OrderNumber) << "1234\t5678" << refused;
+        QTest::newRow("tax number with a line end") << int(TaxNumber) << "12345675\r\n" << refused;
+        QTest::newRow("card with ESC") << int(CardNumber) << "\x1b" "1234567890" << refused;
+        QTest::newRow("prefix with DEL") << int(InvoicePrefix) << "A\x7f" << refused;
+        QTest::newRow("carrier with a tab") << int(Carrier) << "/ABC+123\t" << refused;
     }
     void fieldTexts()
     {
@@ -149,6 +155,11 @@ private slots:
         add("tax number outside Big5", 2, "1234567\u00e9", "", true, big5Msg, "資料錯誤", stop);
         add("card outside Big5", 3, "1234567890\U0001F600", "", true, cardMsg, "信用卡號錯誤", stop);
         add("card 11 outside Big5", 3, "123456789\U0001F600", "", true, big5Msg, "資料錯誤", stop);
+
+        const QString controlMsg = "  此欄有控制字元(Tab、換行、ESC 等看不見的字),請更正 ";
+        add("order with a tab", 1, "1234\t567", "", true, controlMsg, "資料錯誤", stop);
+        add("card with ESC", 3, "1234567890\x1b", "", true, controlMsg, "資料錯誤", stop);
+        add("prefix with a line end", 7, "A\n", "", true, controlMsg, "資料錯誤", stop);
 
         for (int field = 0; field <= 7; ++field)
             add(("empty " + QByteArray::number(field)).constData(), field, "", "AB", true);

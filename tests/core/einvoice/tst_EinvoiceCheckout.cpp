@@ -243,6 +243,43 @@ private slots:
         QCOMPARE(store.texts("臨時銷售檔").size(), 2);
         QCOMPARE(store.texts("電子發票").size(), 1);
     }
+
+    // What the invoice's message could never carry is refused before a number is taken: the lines
+    // stay for a correction, the number stays for the next sale.
+    void whatItsMessageCannotCarryTakesNoNumber_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("reason");
+        const QString shop = test::TestStore::sampleProfile().店別;
+        const QString address = "新北市板橋區文化路一段1號";
+        QTest::newRow("name of 501") << QString(501, u'鼠') << shop << address << "商品名稱有 501 個字,電子發票最多 500 個字";
+        QTest::newRow("empty name") << "" << shop << address << "第 1 筆沒有商品名稱";
+        QTest::newRow("name with a tab") << "滑鼠\t墊" << shop << address << "第 1 筆(料號 12345)有控制字元";
+        QTest::newRow("shop name of 61") << "滑鼠" << QString(61, u'店') << address << "公司名稱有 61 個字,電子發票最多 60 個字";
+        QTest::newRow("no address") << "滑鼠" << shop << "" << "公司地址是空的";
+    }
+    void whatItsMessageCannotCarryTakesNoNumber()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shop);
+        QFETCH(QString, address);
+        QFETCH(QString, reason);
+        test::TestStore store;
+        einvoice::addRange(store.db(), "11512", "AB", "12345600", "12345649");
+        store.insert("臨時銷售檔", {"12345", name, 1, 150, 150});
+        StoreInfo profile = store.profile();
+        profile.店別 = shop;
+        profile.門市地址 = address;
+        SaleRow row;
+        const CheckoutResult result = storeSale(store.db(), einvoiceSale(), profile, row);
+        QCOMPARE(result.outcome, CheckoutOutcome::LineRefused);
+        QVERIFY2(result.refusal && result.refusal->prompt.contains(reason), qPrintable(result.refusal->prompt));
+        QCOMPARE(einvoice::peekNumber(store.db(), "11512"), QString("AB12345600"));
+        QCOMPARE(store.texts("電子發票").size(), 0);
+        QCOMPARE(store.texts("臨時銷售檔").size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_EinvoiceCheckout)

@@ -7,6 +7,7 @@
 #include "einvoice/MigRules.h"
 #include "einvoice/MigSchemaCheck.h"
 #include "einvoice/MigXml.h"
+#include "shared/NaloError.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -213,6 +214,21 @@ private slots:
         const MigVerdict verdict = checkMessage(broken.toUtf8());
         QVERIFY(!verdict.valid());
         QVERIFY2(verdict.problems.join(u'\n').contains(reason), qPrintable(verdict.problems.join(u'\n')));
+    }
+
+    // A text the XML would not carry as it is (ESC dropped, a line end normalised) makes no message.
+    void controlCharactersMakeNoMessage()
+    {
+        for (const QString &reason : {QString("銷貨\x1b退回"), QString("銷貨\r\n退回"), QString("\t")}) {
+            const MigCancel cancel{"AB12345678", QDate(2025, 3, 5), kConsumerBuyer, "12345675", QDate(2025, 3, 5), QTime(15, 20), reason};
+            try {
+                migXml(cancel);
+                QFAIL("written");
+            } catch (const nalo::NaloError &error) {
+                QCOMPARE(error.number(), nalo::err::InvalidArgument);
+                QVERIFY2(error.detail().startsWith("CancelReason 的內容有控制字元"), qPrintable(error.detail()));
+            }
+        }
     }
 
     void decimalTexts()

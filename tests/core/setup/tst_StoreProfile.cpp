@@ -83,6 +83,11 @@ private slots:
         QTest::newRow("manager with DEL") << int(Manager) << "王\x7f" << typed << int(Manager) << control;
         QTest::newRow("fax with a tab") << int(Fax) << "02\t1234" << typed << int(Fax) << control;
         QTest::newRow("store code with ESC") << int(StoreCode) << "A\x1b" << typed << int(StoreCode) << control;
+        // What an e-invoice's message can carry: longer would take a number and never be filed.
+        QTest::newRow("name of 60") << int(ShopName) << QString(60, u'店') << typed << -1 << "";
+        QTest::newRow("name of 61") << int(ShopName) << QString(61, u'店') << typed << int(ShopName) << "最多 60 個字";
+        QTest::newRow("address of 101") << int(Address) << QString(101, u'路') << typed << int(Address) << "最多 100 個字";
+        QTest::newRow("phone of 27") << int(Phone) << QString(27, u'2') << typed << int(Phone) << "最多 26 個字";
         QTest::newRow("store code with a line feed") << int(StoreCode) << "A\n1" << typed << int(StoreCode) << control;
     }
 
