@@ -79,6 +79,7 @@ struct StatusOptions {
 };
 int runEinvoiceStatus(const QStringList &rest, const StatusOptions &options);
 int runEinvoiceResend(const QStringList &rest);
+int runEinvoiceReconcile(const QStringList &rest, const StatusOptions &options);
 
 QTextStream &out();
 QTextStream &err();

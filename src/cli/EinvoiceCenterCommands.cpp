@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "consolidation/EinvoiceReconcile.h"
 #include "data/StoreCheck.h"
 #include "einvoice/Allocation.h"
 #include "einvoice/Booklets.h"
@@ -247,6 +248,52 @@ int runCenterBlank(const QString &period, const BlankOptions &options)
     } catch (const NaloError &e) {
         return fail(QStringLiteral("空白號碼沒有申報：%1").arg(e.detail()));
     }
+    out().flush();
+    err().flush();
+    return kDone;
+}
+
+int runEinvoiceReconcile(const QStringList &rest, const StatusOptions &options)
+{
+    const consolidation::ReconcileFilter filter{QDate::fromString(options.from, QStringLiteral("yyyy-MM-dd")),
+                                                QDate::fromString(options.to, QStringLiteral("yyyy-MM-dd")), options.store,
+                                                options.stall};
+    if (!rest.isEmpty() || !filter.from.isValid() || !filter.to.isValid())
+        return fail(QStringLiteral("用法：naloctl einvoice reconcile --from yyyy-mm-dd --to yyyy-mm-dd [--store 門市] [--stall 攤位] [--csv]"),
+                    kUsage);
+    if (const std::optional<int> refused = refuseAtAStall(QStringLiteral("reconcile")))
+        return *refused;
+    consolidation::Reconciliation result;
+    try {
+        const DeviceMap map = DeviceMap::load();
+        Connection merge(kMergeFile);
+        einvoice::readTurnkeyAnswers(merge, map.turnkeyFolder(), map.turnkeyDownloadFolder());
+        result = consolidation::reconcile(merge, QDir::currentPath(), filter);
+    } catch (const NaloError &e) {
+        return fail(e.detail());
+    }
+    const QString header = options.csv ? QStringLiteral("日期,門市,攤位,門市檔張數,門市檔金額,已交付,平台接受,退回,待回覆,作廢,折讓,F0401總計\n")
+                                       : QStringLiteral("日期        門市 攤位 門市檔 金額      交付 接受 退回 待回覆 作廢 折讓 F0401總計\n");
+    out() << header;
+    for (const consolidation::ReconcileRow &r : result.rows) {
+        const QStringList fields{r.day.toString(QStringLiteral("yyyy/MM/dd")), r.store, r.stall, QString::number(r.inFiles),
+                                 QString::number(r.fileAmount), QString::number(r.handedOver), QString::number(r.accepted),
+                                 QString::number(r.refused), QString::number(r.pending), QString::number(r.voids),
+                                 QString::number(r.allowances), QString::number(r.messageAmount)};
+        if (options.csv) {
+            QStringList quoted;
+            for (const QString &f : fields)
+                quoted << csvField(f);
+            out() << quoted.join(u',') << u'\n';
+        } else
+            out() << QStringLiteral("%1  %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+                         .arg(fields[0], fields[1].leftJustified(4), fields[2].leftJustified(4), fields[3].rightJustified(6),
+                              fields[4].rightJustified(9), fields[5].rightJustified(4), fields[6].rightJustified(4),
+                              fields[7].rightJustified(4), fields[8].rightJustified(6))
+                         .arg(fields[9].rightJustified(4), fields[10].rightJustified(4), fields[11].rightJustified(9));
+    }
+    for (const QString &m : result.missing)
+        (options.csv ? err() : out()) << QStringLiteral("缺：") << m << u'\n';
     out().flush();
     err().flush();
     return kDone;

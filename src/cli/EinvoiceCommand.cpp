@@ -128,7 +128,7 @@ int runEinvoice(const QStringList &arguments)
     const QCommandLineOption replaceOption(QStringLiteral("replace"),
                                            QStringLiteral("blank（總公司）：已申報的字軌再申報一次，取代平台上的"));
     const CommandLine line{
-        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip|handover|allocation|booklets|status|resend ..."),
+        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip|handover|allocation|booklets|status|resend|reconcile ..."),
         QStringLiteral("電子發票的設定：\n"
                        "  numbers                              列出本期與登錄的號碼、已用、剩餘的號碼\n"
                        "  numbers take 檔案                    收下總公司的發票本檔（通常隨 pnmaster.txt 自動收下）\n"
@@ -144,6 +144,8 @@ int runEinvoice(const QStringList &arguments)
                        "  status [--from 日 --to 日] [--store 門市] [--stall 攤位] [--refused] [--csv]\n"
                        "                                       總公司：每個交付的訊息在上傳程式與平台的結果\n"
                        "  resend 號碼 [修正後的訊息檔]         總公司：被退回的訊息修正後再交付一次\n"
+                       "  reconcile --from 日 --to 日 [--store 門市] [--stall 攤位] [--csv]\n"
+                       "                                       總公司：每天每攤位的電子發票與交付、平台結果、金額對帳\n"
                        "  key 檔案                             安裝財政部平台的 QR Code 金鑰（32 個十六進位數字）到 einvoice.key\n"
                        "  proof 發票號碼 --png 檔案 | --print  寫出或印出一張發票的證明聯（補印）\n"
                        "  outbox                               列出還沒隨匯出檔帶出的財政部訊息，補寫缺少的訊息檔\n"
@@ -173,6 +175,9 @@ int runEinvoice(const QStringList &arguments)
     if (what == QLatin1String("status"))
         return runEinvoiceStatus(rest, {parser.value(fromOption), parser.value(toOption), parser.value(storeOption),
                                         parser.value(stallOption), parser.isSet(refusedOption), parser.isSet(csvOption)});
+    if (what == QLatin1String("reconcile"))
+        return runEinvoiceReconcile(rest, {parser.value(fromOption), parser.value(toOption), parser.value(storeOption),
+                                           parser.value(stallOption), false, parser.isSet(csvOption)});
     if (what == QLatin1String("resend"))
         return runEinvoiceResend(rest);
     if (what == QLatin1String("allocation"))

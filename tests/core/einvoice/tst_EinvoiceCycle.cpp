@@ -1,8 +1,8 @@
 // The company's whole e-invoice cycle on real files: the platform's CSV imported at the head office,
 // booklets given to three stalls, each stall takes its file, sells through the real checkout and
 // exports; the head office loads, hands over, reads the answers the test writes in the platform's and
-// the upload client's forms, resends a refused invoice once, and after the period reports exactly the
-// blank numbers in one E0402 per track.
+// the upload client's forms, resends a refused invoice once, reconciles each number, and after the
+// period reports exactly the blank numbers in one E0402 per track.
 
 #include "NaloctlRun.h"
 #include "TestStore.h"
@@ -158,6 +158,14 @@ private slots:
         QVERIFY(QFile::exists(f0401 + "SRC/F0401_AB00000000.xml"));
         QCOMPARE(naloctl(office, {"einvoice", "resend", "AB00000000"}, "2027-01-06").code, 1);
 
+        // Each number's fate, per day and stall: the files' e-invoices and amounts against the messages.
+        run = naloctl(office, {"einvoice", "reconcile", "--from", "2027-01-05", "--to", "2027-01-05", "--csv"}, "2027-01-06");
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, QString("日期,門市,攤位,門市檔張數,門市檔金額,已交付,平台接受,退回,待回覆,作廢,折讓,F0401總計\n"
+                                  "2027/01/05,A01,2,3,1050,3,2,0,1,0,0,1050\n"
+                                  "2027/01/05,A01,3,1,350,1,1,0,0,0,0,350\n"));
+        QCOMPARE(run.err, QString("缺：2027/01/05 A01-2 AB00000000：平台還沒接受（已重送）\n"));
+
         // After the period: stalls 2 and 3 send a file dated in the next one; stall 4 not yet.
         const QByteArray closing = "2027-03-01";
         for (int i : {0, 1}) {
@@ -168,6 +176,9 @@ private slots:
         run = naloctl(office, {"einvoice", "blank", "11602"}, closing);
         QVERIFY2(run.code == 1 && run.err.contains("A01-4"), qPrintable(run.err));
         QCOMPARE(QDir(office + "/turnkey/UpCast/B2PMESSAGE/E0402/SRC").entryList(QDir::Files), QStringList());
+        // Doctor names the blanks' deadline on the days before it.
+        run = naloctl(office, {"doctor", "--today", "2027-03-06"});
+        QVERIFY2(run.out.contains("期別 116年01-02月 的空白未使用號碼還沒有申報，期限是 2027/03/10"), qPrintable(run.out));
         QCOMPARE(naloctl(stalls[2].store->path(""), {"export"}, closing).code, 0);
         copyFolder(stalls[2].store->path("usb"), office);
         QCOMPARE(naloctl(office, {"merge"}, closing).code, 0);
