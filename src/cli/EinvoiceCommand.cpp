@@ -81,14 +81,19 @@ int proof(Connection &connection, const QString &number, const QString &png, boo
     const std::optional<einvoice::IssuedInvoice> invoice = einvoice::readIssuedInvoice(connection, number);
     if (!invoice)
         return fail(QStringLiteral("沒有號碼 %1 的電子發票").arg(number));
+    // The customer of a carrier or a donation has no proof, and none may be printed for one: a picture
+    // for the office's own records may be drawn.
+    if (print && !invoice->printed)
+        return fail(QStringLiteral("電子發票 %1 %2，沒有證明聯：不能印出證明聯（只能以 --png 留存）")
+                        .arg(einvoice::hyphenated(number),
+                             invoice->donated() ? QStringLiteral("已捐贈") : QStringLiteral("存入載具")));
     if (!invoice->printed)
-        out() << QStringLiteral("注意：這張發票%1，顧客沒有拿證明聯；以下是補印的證明聯\n")
+        out() << QStringLiteral("注意：這張發票%1，顧客沒有拿證明聯；以下是留存用的證明聯圖檔\n")
                      .arg(invoice->donated() ? QStringLiteral("已捐贈") : QStringLiteral("存入載具"));
-    const QByteArray key = einvoice::loadKey();
-    einvoice::IssuedInvoice copy = *invoice;
-    copy.printed = true; // asked for: the proof is drawn even when none went to the customer
     if (!png.isEmpty()) {
-        const QImage picture = print::proofImage(einvoice::proofContent(copy, key, true));
+        einvoice::IssuedInvoice copy = *invoice;
+        copy.printed = true; // asked for: the proof is drawn even when none went to the customer
+        const QImage picture = print::proofImage(einvoice::proofContent(copy, einvoice::loadKey(), true));
         QImageWriter writer(png, "png");
         if (!writer.write(picture))
             return fail(QStringLiteral("無法寫入 %1：%2").arg(QFileInfo(png).absoluteFilePath(), writer.errorString()));
@@ -96,9 +101,12 @@ int proof(Connection &connection, const QString &number, const QString &png, boo
     }
     if (print) {
         const QString target = DeviceMap::load().receipt();
-        print::sendToPrinter(print::receiptBytes(copy, key, true, false), target);
-        einvoice::countCopy(connection, number);
-        out() << QStringLiteral("已把 %1 的證明聯（補印）送到收據印表機 %2\n").arg(einvoice::hyphenated(number), target);
+        // The original when it never printed (the drawer opens), else a copy marked 補印.
+        const bool original =
+            print::printEinvoice(connection, number, false, false, target) == einvoice::ProofPrint::Original;
+        out() << QStringLiteral("已把 %1 的證明聯（%2）送到收據印表機 %3\n")
+                     .arg(einvoice::hyphenated(number), original ? QStringLiteral("正本") : QStringLiteral("補印"),
+                          target);
     }
     out().flush();
     return kDone;

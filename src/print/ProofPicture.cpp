@@ -155,31 +155,38 @@ QByteArray receiptBytes(const einvoice::IssuedInvoice &invoice, const QByteArray
 {
     namespace escpos = einvoice::escpos;
     QByteArray bytes = escpos::initialize();
-    if (invoice.printed) {
-        const einvoice::ProofContent proof = einvoice::proofContent(invoice, key, copy);
+    const einvoice::ProofContent proof = einvoice::proofContent(invoice, key, copy);
+    if (invoice.printed)
         bytes += escpos::raster(bitRows(proofImage(proof)), kPaperDots) + escpos::cut();
-        if (invoice.businessBuyer() || withDetails)
-            bytes += escpos::raster(bitRows(detailsImage(proof)), kPaperDots) + escpos::cut();
-    }
+    if ((invoice.printed && invoice.businessBuyer()) || withDetails)
+        bytes += escpos::raster(bitRows(detailsImage(proof)), kPaperDots) + escpos::cut();
     if (!copy)
         bytes += escpos::drawerKick();
     return bytes;
 }
 
-void printEinvoice(Connection &connection, const QString &number, bool copy, bool withDetails, const QString &target,
-                   const QString &keyFile)
+einvoice::ProofPrint printEinvoice(Connection &connection, const QString &number, bool atCheckout, bool withDetails,
+                                   const QString &target, const QString &keyFile)
 {
     const std::optional<einvoice::IssuedInvoice> invoice = einvoice::readIssuedInvoice(connection, number);
     if (!invoice)
         throw NaloError(err::NoCurrentRow, QStringLiteral("沒有號碼 %1 的電子發票").arg(number));
-    sendToPrinter(receiptBytes(*invoice, einvoice::loadKey(keyFile), copy, withDetails), target);
-    if (copy)
+    const einvoice::ProofPrint what = einvoice::proofToPrint(connection, *invoice);
+    // Only the checkout of a sale without a proof opens the drawer; later it has only its item list.
+    const bool original = what == einvoice::ProofPrint::Original || (what == einvoice::ProofPrint::NoProof && atCheckout);
+    if (what == einvoice::ProofPrint::NoProof && !original && !withDetails)
+        return what;
+    sendToPrinter(receiptBytes(*invoice, einvoice::loadKey(keyFile), !original, withDetails), target);
+    if (what == einvoice::ProofPrint::Original)
+        einvoice::originalPrinted(connection, number);
+    else if (what == einvoice::ProofPrint::Copy)
         einvoice::countCopy(connection, number);
+    return what;
 }
 
 void sendToPrinter(const QByteArray &bytes, const QString &target)
 {
-    LptChannel channel(target);
+    LptChannel channel(target, LptChannel::kReceiptPrinter);
     channel.write(bytes);
     channel.close();
 }

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "einvoice/CheckField.h"
+#include "einvoice/Issue.h"
 #include "einvoice/IssuedInvoice.h"
 #include "einvoice/ProofContent.h"
 
@@ -27,14 +28,18 @@ QByteArray bitRows(const QImage &image);
 
 // What the receipt printer gets for an invoice: the proof (marked 補印 on a copy), then the item list
 // when the buyer is a business or withDetails, each cut off, and the drawer kick after an original.
-// An invoice on a carrier or donated prints no proof: only the drawer kick, for an original.
+// An invoice on a carrier or donated prints no proof: its item list when withDetails, and the drawer
+// kick for an original.
 QByteArray receiptBytes(const einvoice::IssuedInvoice &invoice, const QByteArray &key, bool copy, bool withDetails);
 
-// Print a stored invoice on the receipt printer: the original (copy false, at checkout) or a copy marked
-// 補印, which is counted. Reads the key file. Throws NaloError(err::NoCurrentRow) when no e-invoice has
-// the number, and as sendToPrinter and loadKey do.
-void printEinvoice(Connection &connection, const QString &number, bool copy, bool withDetails, const QString &target,
-                   const QString &keyFile = einvoice::kKeyFile);
+// Print a stored invoice on the receipt printer, as einvoice::proofToPrint says: the original while
+// none has printed (it opens the drawer; then it is recorded as printed), else a copy marked 補印, which
+// is counted. An invoice on a carrier or donated has no proof: at its checkout the drawer opens (with
+// its item list when withDetails); later only its item list prints, when withDetails, and nothing is
+// counted. Returns what it was. Reads the key file. Throws NaloError(err::NoCurrentRow) when no
+// e-invoice has the number, and as sendToPrinter and loadKey do; nothing is recorded then.
+einvoice::ProofPrint printEinvoice(Connection &connection, const QString &number, bool atCheckout, bool withDetails,
+                                   const QString &target, const QString &keyFile = einvoice::kKeyFile);
 
 // Send bytes to the receipt printer target (a device, a file or "cups:QUEUE"), as the invoice printer
 // is reached. Throws NaloError(err::PathFileAccess) when it cannot.

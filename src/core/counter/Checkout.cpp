@@ -143,6 +143,34 @@ Message einvoiceCopyQuestion(const QString &number)
                    QStringLiteral("補印"), BoxIcon::Question, BoxButtons::YesNo};
 }
 
+std::optional<Message> einvoiceReprintQuestion(einvoice::ProofPrint what, const QString &number)
+{
+    switch (what) {
+    case einvoice::ProofPrint::Original:
+        return Message{QStringLiteral("  電子發票 %1 的證明聯還沒有印出過:現在印出正本? ").arg(einvoice::hyphenated(number)),
+                       QStringLiteral("列印證明聯"), BoxIcon::Question, BoxButtons::YesNo};
+    case einvoice::ProofPrint::Copy: return einvoiceCopyQuestion(number);
+    case einvoice::ProofPrint::NoProof: break;
+    }
+    return std::nullopt;
+}
+
+Message noProofToCopyMessage(const QString &number, bool donated, bool withDetails)
+{
+    return Message{QStringLiteral("  電子發票 %1 %2,沒有證明聯可以補印%3 ")
+                       .arg(einvoice::hyphenated(number), donated ? QStringLiteral("已捐贈") : QStringLiteral("存入載具"),
+                            withDetails ? QStringLiteral(",現在只印交易明細") : QString()),
+                   QStringLiteral("補印"), BoxIcon::Information, BoxButtons::Ok};
+}
+
+Message proofNotPrintedMessage(const QString &cause)
+{
+    return Message{QStringLiteral("  這筆銷售已經存檔,但電子發票證明聯沒有在收據印表機印出。\n原因:%1\n處理好之後,請按"
+                                  "「重印上一筆」印出證明聯 ")
+                       .arg(cause),
+                   QStringLiteral("證明聯未印出"), BoxIcon::Exclamation, BoxButtons::Ok};
+}
+
 Message noEinvoiceToCopyMessage()
 {
     return Message{QStringLiteral("  還沒有開立過電子發票,沒有證明聯可以補印 "), QStringLiteral("補印"), BoxIcon::Stop,

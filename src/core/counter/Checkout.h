@@ -3,6 +3,7 @@
 #include "counter/CounterTypes.h"
 #include "counter/SaleLines.h"
 #include "data/Connection.h"
+#include "einvoice/Issue.h"
 #include "shared/Dialogs.h"
 #include "shared/SaleRow.h"
 #include "shared/StoreInfo.h"
@@ -90,6 +91,14 @@ Message einvoiceNotReadyMessage(const QString &why);
 std::optional<Message> fewNumbersLeftMessage(Connection &store, const QDate &today);
 Message einvoiceCopyQuestion(const QString &number);
 Message noEinvoiceToCopyMessage();
+// The reprint's question for what einvoice::proofToPrint says of the last invoice: the original that
+// never printed, or a copy marked 補印; nullopt for an invoice without a proof, which gets
+// noProofToCopyMessage (and its item list when one is asked for) instead.
+std::optional<Message> einvoiceReprintQuestion(einvoice::ProofPrint what, const QString &number);
+Message noProofToCopyMessage(const QString &number, bool donated, bool withDetails);
+// The one box of a proof that did not print on the receipt printer: its cause (which names the printer
+// and what to do) and that the reprint prints it; the sale is kept.
+Message proofNotPrintedMessage(const QString &cause);
 
 // "        沒有這筆訂單,或訂單已沖銷        "
 Message noSuchOrderMessage();

@@ -418,7 +418,8 @@ Message messageProblemBox(MigKind kind, const QString &number, const QStringList
 
 Message slipProblemBox(const QString &allowanceNumber, const QString &why)
 {
-    return {QStringLiteral("退貨已存檔，但折讓證明單 %1 沒有印出：%2\n以 naloctl einvoice slip %1 再印。")
+    return {QStringLiteral("退貨已存檔，但折讓證明單 %1 沒有在收據印表機印出。\n原因：%2\n處理好之後以 naloctl einvoice slip %1 "
+                           "再印。")
                 .arg(allowanceNumber, why),
             QStringLiteral("折讓證明單"), BoxIcon::Exclamation};
 }

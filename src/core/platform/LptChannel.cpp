@@ -16,7 +16,7 @@ bool isDevicePath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(QLatin1String("/dev/"));
 }
 
-LptChannel::LptChannel(const QString &target)
+LptChannel::LptChannel(const QString &target, const QString &printer) : m_printer(printer)
 {
     if (isPrintQueue(target)) {
         m_queue = std::make_unique<PrintQueue>(printQueueName(target));
@@ -35,14 +35,14 @@ LptChannel::LptChannel(const QString &target)
         // that tells the invoice was not printed.
         if (isDevicePath(path) && !QFileInfo::exists(path))
             throw NaloError(err::PathFileAccess,
-                            QStringLiteral("找不到發票印表機 %1：印表機沒有接上、沒有開機或線鬆了，請接好印表機並打開電源")
-                                .arg(path));
+                            QStringLiteral("找不到%1 %2：印表機沒有接上、沒有開機或線鬆了，請接好印表機並打開電源")
+                                .arg(m_printer, path));
         if (m_file.error() == QFileDevice::PermissionsError)
             throw NaloError(err::PathFileAccess,
-                            QStringLiteral("這個帳號不能使用發票印表機 %1（沒有權限），請找技術人員把帳號加入 lp 群組")
-                                .arg(path));
+                            QStringLiteral("這個帳號不能使用%1 %2（沒有權限），請找技術人員把帳號加入 lp 群組")
+                                .arg(m_printer, path));
         throw NaloError(err::PathFileAccess,
-                        QStringLiteral("無法開啟發票印表機 %1: %2").arg(path, m_file.errorString()));
+                        QStringLiteral("無法開啟%1 %2: %3").arg(m_printer, path, m_file.errorString()));
     }
 }
 
@@ -58,14 +58,14 @@ void LptChannel::write(const QByteArray &bytes)
         return;
     }
     if (!m_file.isOpen())
-        throw NaloError(err::ClosedObject, QStringLiteral("發票印表機已關閉"));
+        throw NaloError(err::ClosedObject, QStringLiteral("%1已關閉").arg(m_printer));
     errno = 0;
     if (m_file.write(bytes) != bytes.size()) {
         if (errno == ENOSPC)
             throw NaloError(err::PathFileAccess,
-                            QStringLiteral("磁碟已滿，發票寫不進 %1，請找技術人員清出磁碟空間").arg(m_file.fileName()));
+                            QStringLiteral("磁碟已滿，寫不進%1 %2，請找技術人員清出磁碟空間").arg(m_printer, m_file.fileName()));
         throw NaloError(err::PathFileAccess,
-                        QStringLiteral("發票印表機拒絕輸出 %1: %2").arg(m_file.fileName(), m_file.errorString()));
+                        QStringLiteral("%1拒絕輸出 %2: %3").arg(m_printer, m_file.fileName(), m_file.errorString()));
     }
 }
 

@@ -22,7 +22,10 @@ class LptChannel {
 public:
     // Opens the path as a new output (an old printout in a file is truncated), or checks that the print
     // queue takes jobs; throws NaloError(err::PathFileAccess) when it cannot.
-    explicit LptChannel(const QString &target);
+    // printer names it in the messages: the invoice printer unless told (the receipt printer).
+    explicit LptChannel(const QString &target, const QString &printer = kInvoicePrinter);
+    static inline const QString kInvoicePrinter = QStringLiteral("發票印表機");
+    static inline const QString kReceiptPrinter = QStringLiteral("收據印表機");
     ~LptChannel();
     LptChannel(const LptChannel &) = delete;
     LptChannel &operator=(const LptChannel &) = delete;
@@ -37,6 +40,7 @@ public:
     void close();
 
 private:
+    QString m_printer;
     QFile m_file;
     std::unique_ptr<PrintQueue> m_queue;
     QByteArray m_job;

@@ -693,7 +693,7 @@ void SalesScreen::checkout()
     // prints it.
     const CheckoutRun run =
         runCheckout(*m_connection, sale, shared().storeInfo, shared().saleRow, OrderDeposit,
-                    SaleOutputs::configured([this](const QString &number) { printProof(number, false); }));
+                    SaleOutputs::configured([this](const QString &number) { printProof(number, true); }));
     const CheckoutResult &result = run.sale;
     switch (result.outcome) {
     case CheckoutOutcome::NoLines: return;
@@ -711,7 +711,7 @@ void SalesScreen::checkout()
     FormsPrinted = run.formsPrinted;
     refreshGrid();
     if (run.printFailure) {
-        printoutFailed(*run.printFailure);
+        electronic ? proofNotPrinted(*run.printFailure) : printoutFailed(*run.printFailure);
         return;
     }
     afterSaleReset();
@@ -736,9 +736,17 @@ void SalesScreen::showCheckoutResult(const QString &text)
     m_ui->CheckoutResult->setAccessibleName(text);
 }
 
-void SalesScreen::printProof(const QString &number, bool copy)
+void SalesScreen::printProof(const QString &number, bool atCheckout)
 {
-    print::printEinvoice(*m_connection, number, copy, DetailsBox->isChecked(), DeviceMap::load().receipt());
+    print::printEinvoice(*m_connection, number, atCheckout, DetailsBox->isChecked(), DeviceMap::load().receipt());
+}
+
+bool SalesScreen::proofNotPrinted(const NaloError &error)
+{
+    // One box: the cause names the receipt printer and what to do; the reprint prints the proof.
+    totals()->startTimer();
+    ask(proofNotPrintedMessage(error.detail()));
+    return false;
 }
 
 bool SalesScreen::printInvoice()
@@ -848,20 +856,28 @@ void SalesScreen::reprint()
     afterSaleReset();
 }
 
-// A copy of the last e-invoice's proof, marked 補印: no number changes, only one original is printed.
+// The last e-invoice's proof again: the original while none has printed, then copies marked 補印; an
+// invoice on a carrier or donated has none (its item list prints when asked for). No number changes.
 void SalesScreen::reprintEinvoice()
 {
     const std::optional<QString> last = einvoice::lastIssuedNumber(*m_connection);
-    if (!last) {
+    const std::optional<einvoice::IssuedInvoice> invoice =
+        last ? einvoice::readIssuedInvoice(*m_connection, *last) : std::nullopt;
+    if (!invoice) {
         ask(noEinvoiceToCopyMessage());
         return;
     }
-    if (ask(einvoiceCopyQuestion(*last)) != Answer::Yes)
-        return;
+    const einvoice::ProofPrint what = einvoice::proofToPrint(*m_connection, *invoice);
+    if (const std::optional<Message> question = einvoiceReprintQuestion(what, invoice->number)) {
+        if (ask(*question) != Answer::Yes)
+            return;
+    } else {
+        ask(noProofToCopyMessage(invoice->number, invoice->donated(), DetailsBox->isChecked()));
+    }
     try {
-        printProof(*last, true);
+        printProof(invoice->number, false);
     } catch (const NaloError &error) {
-        printoutFailed(error);
+        proofNotPrinted(error);
         return;
     }
     DetailsBox->setChecked(false);

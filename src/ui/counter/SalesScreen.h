@@ -95,8 +95,11 @@ private:
     bool showNextEinvoiceNumber();
     void setBuyerFieldsEnabled(bool enabled);
     QList<QWidget *> buyerWidgets() const; // the buyer's fields and their labels
-    // Print the proof of an e-invoice (copy: marked 補印); throws NaloError when the printout fails.
-    void printProof(const QString &number, bool copy);
+    // Print the proof of an e-invoice as print::printEinvoice decides (at the checkout, or again from the
+    // reprint); throws NaloError when the printout fails.
+    void printProof(const QString &number, bool atCheckout);
+    // Tells that a proof did not print (one box); always false.
+    bool proofNotPrinted(const nalo::NaloError &error);
     void reprintEinvoice();
 
     // The one handler of the six Command1 buttons: 3021 ends the action silently, any other failure

@@ -294,6 +294,26 @@ private slots:
         QVERIFY2(wrong.err.contains("naloctl einvoice numbers add 11512 AB"), qPrintable(wrong.err));
     }
 
+    // No proof is printed for an invoice on a carrier or donated; one that has a proof prints its
+    // original first (it never printed: the demo's sales go through no printer), then copies.
+    void proofPrintsOnlyWhereTheCustomerHasOne()
+    {
+        QTemporaryDir base;
+        const QString folder = base.filePath("demo");
+        QCOMPARE(naloctl(base.path(), {"demo", folder}).code, 0);
+        for (const auto &[number, why] : {std::pair{"AB12345601", "存入載具"}, std::pair{"AB12345602", "已捐贈"}}) {
+            const Run refused = naloctl(folder, {"einvoice", "proof", number, "--print"});
+            QVERIFY2(refused.code != 0 && refused.err.contains(why) && refused.err.contains("沒有證明聯"),
+                     qPrintable(refused.err));
+        }
+        QCOMPARE(naloctl(folder, {"einvoice", "proof", "AB12345601", "--png", "kept.png"}).code, 0);
+        QVERIFY(QFileInfo(folder + "/kept.png").size() > 0);
+        const Run original = naloctl(folder, {"einvoice", "proof", "AB12345600", "--print"});
+        QVERIFY2(original.code == 0 && original.out.contains("（正本）"), qPrintable(original.out + original.err));
+        QVERIFY2(naloctl(folder, {"einvoice", "proof", "AB12345600", "--print"}).out.contains("（補印）"),
+                 "the second print is a copy");
+    }
+
     void demoMakesReadyStore()
     {
         QTemporaryDir base;

@@ -224,6 +224,73 @@ private slots:
         QVERIFY(test::inside(w).CarrierField->text().isEmpty());
     }
 
+    // With the receipt printer off the sale is stored and one box says why, naming the receipt printer;
+    // the next print is the original, which opens the drawer; only then come copies marked 補印.
+    void aProofThatDidNotPrintIsPrintedAsTheOriginal()
+    {
+        test::TestStore store;
+        setUp(store);
+        DeviceMap::write(store.path(DeviceMap::kFile), store.path("lpt1.prn"), "/dev/null", "/dev/null",
+                         store.path("export"), store.path("vbsamp"), "/dev/nalo-no-receipt-printer");
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        test::inside(w).EinvoiceKind->click();
+        keyLine(store, w);
+        test::inside(w).Timer4.stop();
+        dialogs.clear();
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
+        QCOMPARE(dialogs.messages.size(), 2); // the question, then one box
+        QCOMPARE(dialogs.messages[1].title, QString("證明聯未印出"));
+        QVERIFY2(dialogs.messages[1].prompt.contains("收據印表機 /dev/nalo-no-receipt-printer")
+                     && dialogs.messages[1].prompt.contains("請接好印表機")
+                     && dialogs.messages[1].prompt.contains("「重印上一筆」"),
+                 qPrintable(dialogs.messages[1].prompt));
+        QCOMPARE(store.texts("電子發票").size(), 1);
+
+        // The printer back.
+        DeviceMap::write(store.path(DeviceMap::kFile), store.path("lpt1.prn"), "/dev/null", "/dev/null",
+                         store.path("export"), store.path("vbsamp"), store.path("receipt.bin"));
+        dialogs.clear();
+        QTest::mouseClick(test::inside(w).Command1[4], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"  電子發票 AB-12345600 的證明聯還沒有印出過:現在印出正本? "});
+        QVERIFY(receipt(store).endsWith(einvoice::escpos::drawerKick()));
+        QCOMPARE(decodedReceipt(receipt(store)).size(), 3);
+        QCOMPARE(einvoice::readIssuedInvoice(store.db(), "AB12345600")->copies, 0);
+        dialogs.clear();
+        QTest::mouseClick(test::inside(w).Command1[4], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"  補印電子發票 AB-12345600 的證明聯(印有「補印」)? "});
+        QCOMPARE(einvoice::readIssuedInvoice(store.db(), "AB12345600")->copies, 1);
+    }
+
+    // An invoice on a carrier has no proof: the reprint says so, prints its item list when asked, and
+    // counts nothing.
+    void aCarrierInvoiceHasNoProofToPrintAgain()
+    {
+        test::TestStore store;
+        setUp(store);
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        test::inside(w).EinvoiceKind->click();
+        keyLine(store, w);
+        test::inside(w).Timer4.stop();
+        test::inside(w).CarrierField->setText("/3ABC+7A");
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
+        QFile::remove(store.path("receipt.bin"));
+        dialogs.clear();
+        QTest::mouseClick(test::inside(w).Command1[4], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"  電子發票 AB-12345600 存入載具,沒有證明聯可以補印 "});
+        QVERIFY(!QFile::exists(store.path("receipt.bin")));
+        test::inside(w).DetailsBox->setChecked(true);
+        dialogs.clear();
+        QTest::mouseClick(test::inside(w).Command1[4], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"  電子發票 AB-12345600 存入載具,沒有證明聯可以補印,現在只印交易明細 "});
+        QCOMPARE(receipt(store).count(einvoice::escpos::cut()), 1);
+        QVERIFY(!receipt(store).contains(einvoice::escpos::drawerKick()));
+        QCOMPARE(einvoice::readIssuedInvoice(store.db(), "AB12345600")->copies, 0);
+    }
+
     void withoutItsKeyNothingIsStored()
     {
         test::TestStore store;

@@ -206,32 +206,57 @@ private slots:
         QCOMPARE(print::receiptBytes(invoice, kKey, false, false), escpos::initialize() + escpos::drawerKick());
     }
 
-    void aStoredInvoicePrintsToTheReceiptPrinterAndCountsItsCopies()
+    // The original prints until one has printed (a failed printout does not count), opening the drawer;
+    // then copies marked 補印, counted. An invoice on a carrier has no proof to print again.
+    void aStoredInvoicePrintsItsOriginalOnceThenCopies()
     {
         test::TestStore store;
         Connection &c = store.db();
         addRange(c, "11512", "AB", "12345600", "12345649");
-        std::optional<IssuedInvoice> issued;
+        std::optional<IssuedInvoice> issued, carried;
         c.inTransaction([&] {
             issued = issueInvoice(c, {Buyer{}, "12345675", "板橋文化店", QDate(2026, 11, 5), QTime(13, 3), 700});
+            carried = issueInvoice(c, {Buyer{"", "/3ABC+7A", ""}, "12345675", "板橋文化店", QDate(2026, 11, 5),
+                                       QTime(13, 4), 700});
         });
-        store.insertSale({{"料號", "P1"}, {"商品名稱", "無線滑鼠"}, {"價格", 350}, {"數量", 2}, {"發票號碼", issued->number},
-                          {"發票種類", "D"}});
+        for (const IssuedInvoice &i : {*issued, *carried})
+            store.insertSale({{"料號", "P1"}, {"商品名稱", "無線滑鼠"}, {"價格", 350}, {"數量", 2}, {"發票號碼", i.number},
+                              {"發票種類", "D"}});
         QFile key(store.path("einvoice.key"));
         QVERIFY(key.open(QIODevice::WriteOnly));
         key.write(kKey.toHex() + "\n");
         key.close();
         key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         const QString receipt = store.path("receipt.bin");
-        print::printEinvoice(c, issued->number, true, false, receipt);
-        QFile printed(receipt);
-        QVERIFY(printed.open(QIODevice::ReadOnly));
-        const QStringList read = decoded(printedPicture(printed.readAll()));
+        const auto printed = [&] {
+            QFile file(receipt);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        try {
+            print::printEinvoice(c, issued->number, true, false, "/dev/nalo-no-receipt-printer");
+            QFAIL("printed");
+        } catch (const NaloError &e) {
+            QVERIFY2(e.detail().contains("收據印表機 /dev/nalo-no-receipt-printer"), qPrintable(e.detail()));
+        }
+        QCOMPARE(print::printEinvoice(c, issued->number, false, false, receipt), ProofPrint::Original);
+        const QStringList read = decoded(printedPicture(printed()));
         QCOMPARE(read.size(), 3);
         QCOMPARE(read[0], "CODE-39:11512" + issued->number + issued->randomCode);
         QVERIFY(read[2].startsWith("QR-Code:" + issued->number + "1151105" + issued->randomCode));
         QVERIFY(read[2].endsWith(":**********:1:1:1:無線滑鼠:2:350"));
+        QVERIFY(printed().endsWith(escpos::drawerKick()));
+        QCOMPARE(readIssuedInvoice(c, issued->number)->copies, 0);
+        QCOMPARE(print::printEinvoice(c, issued->number, false, false, receipt), ProofPrint::Copy);
+        QVERIFY(!printed().contains(escpos::drawerKick()));
         QCOMPARE(readIssuedInvoice(c, issued->number)->copies, 1);
+
+        QFile::remove(receipt);
+        QCOMPARE(print::printEinvoice(c, carried->number, false, false, receipt), ProofPrint::NoProof);
+        QVERIFY(!QFile::exists(receipt));
+        QCOMPARE(print::printEinvoice(c, carried->number, false, true, receipt), ProofPrint::NoProof);
+        QCOMPARE(printed().count(escpos::cut()), 1); // the item list only
+        QVERIFY(!printed().contains(escpos::drawerKick()));
+        QCOMPARE(readIssuedInvoice(c, carried->number)->copies, 0);
         QVERIFY_THROWS_EXCEPTION(NaloError, print::printEinvoice(c, "AB12345649", true, false, receipt));
     }
 };

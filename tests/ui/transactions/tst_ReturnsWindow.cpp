@@ -132,7 +132,7 @@ private slots:
         w.Command1[0]->click();
         QCOMPARE(dialogs.messages.size(), 3);
         QCOMPARE(dialogs.messages[1].title, QString("折讓證明單"));
-        QVERIFY2(dialogs.messages[1].prompt.startsWith("退貨已存檔，但折讓證明單 A012240315002 沒有印出：")
+        QVERIFY2(dialogs.messages[1].prompt.startsWith("退貨已存檔，但折讓證明單 A012240315002 沒有在收據印表機印出。\n原因：")
                      && dialogs.messages[1].prompt.endsWith("以 naloctl einvoice slip A012240315002 再印。"),
                  qPrintable(dialogs.messages[1].prompt));
         QVERIFY2(dialogs.messages[2].prompt.endsWith("折讓證明單沒有印出，以 naloctl einvoice slip A012240315002 再印。"),
