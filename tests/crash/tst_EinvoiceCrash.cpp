@@ -47,6 +47,24 @@ QString checkNumbers(TestStore &store)
     return QString();
 }
 
+// After any kill: the booklets taken are 0, 50, 100, ... each once, each with its source, and a booklet
+// file waiting is the next one or one already taken (taken again, it changes nothing).
+QString checkBooklets(TestStore &store)
+{
+    if (const QString ok = integrity(store.path(kStoreFile)); ok != QLatin1String("ok"))
+        return QStringLiteral("integrity_check: ") + ok;
+    Connection &c = store.db();
+    const QList<einvoice::NumberRange> all = einvoice::ranges(c);
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i].from != i * 50 || all[i].to != i * 50 + 49)
+            return QStringLiteral("range %1 is %2-%3").arg(i).arg(all[i].from).arg(all[i].to);
+    const bool sources = c.value("SELECT 1 FROM sqlite_schema WHERE name = '電子發票號碼來源'").isValid();
+    const int recorded = sources ? c.value("SELECT count(*) FROM 電子發票號碼來源").toInt() : 0;
+    if (recorded != all.size())
+        return QStringLiteral("%1 sources for %2 ranges").arg(recorded).arg(all.size());
+    return QString();
+}
+
 } // namespace
 
 class tst_EinvoiceCrash : public QObject {
@@ -62,6 +80,17 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const int issued = store.db().value("SELECT count(*) FROM 電子發票").toInt();
         QVERIFY2(issued >= 10, qPrintable(QStringLiteral("only %1 e-invoices in %2 runs (seed %3)").arg(issued).arg(kKills).arg(seed)));
+    }
+
+    void bookletsAreTakenOnceWhereverKilled()
+    {
+        TestStore store;
+        const quint32 seed = crashSeed();
+        const QString problem =
+            killRepeatedly("booklet-take", store.path(QString()), seed, kKills, [&] { return checkBooklets(store); });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const qsizetype taken = einvoice::ranges(store.db()).size();
+        QVERIFY2(taken >= 5, qPrintable(QStringLiteral("only %1 booklets in %2 runs (seed %3)").arg(taken).arg(kKills).arg(seed)));
     }
 };
 

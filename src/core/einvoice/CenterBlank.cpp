@@ -122,7 +122,9 @@ CenterBlankResult reportBlanks(Connection &merge, const QString &companyBan, con
     const QString folder = blankSourceFolder(turnkeyRoot);
     durable::ensureFolder(folder);
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
-    for (const auto &[verdict, xml] : checked) {
+    for (const auto &message : checked) {
+        const MigVerdict &verdict = message.first; // named, not bound: a lambda below uses it
+        const QByteArray &xml = message.second;
         const QString name = messageFileName(MigKind::E0402, verdict.number);
         // Recorded first: a crash before the file is in SRC leaves the track marked reported, and the
         // next run with --replace writes it again; never two different files for one track unasked.

@@ -3,6 +3,7 @@
 #include "einvoice/Allocation.h"
 #include "einvoice/BookletFile.h"
 #include "einvoice/Booklets.h"
+#include "einvoice/CenterBlank.h"
 #include "einvoice/NumberRanges.h"
 #include "einvoice/StallBooklets.h"
 #include "shared/NaloError.h"
@@ -131,6 +132,35 @@ private slots:
         file.blanks << BookletLine{"11602", "AB", 12345601, 12345649};
         QCOMPARE(takeBookletBytes(stall.db(), stall.profile(), bookletFileBytes(file), "f").blanked, 1);
         QCOMPARE(numbersLeft(stall.db(), "11602"), 0);
+    }
+
+    // A stall without its closing file still holds its booklets open: named, and left out with
+    // --without-missing, while the others' blanks are reported.
+    void openStallsAreNamedAndLeftOut()
+    {
+        test::TestStore office(true);
+        Connection merge(office.path(kMergeFile));
+        today::set(QDate(2026, 11, 5));
+        importAllocationBytes(merge, allocationCsv("115/11 ~ 115/12", "AB", "00000000", "00000199"), "a.csv", kBan);
+        giveBooklets(merge, kBan, "A01", "2", 1, "11512", QString());
+        giveBooklets(merge, kBan, "A01", "3", 1, "11512", QString());
+        merge.execute("UPDATE 發票本 SET 狀態 = ?, 下一號 = 10 WHERE 起號 = 0", {booklet::InUse});
+        merge.execute("INSERT INTO 攤位回報 VALUES ('A01', '2', '20270101')");
+        QDir().mkpath(office.path("tk/UpCast"));
+        today::set(QDate(2027, 1, 2));
+        try {
+            reportBlanks(merge, kBan, "11512", {}, office.path("tk"), QString());
+            QFAIL("reported");
+        } catch (const NaloError &e) {
+            QVERIFY2(e.detail().contains("A01-3") && !e.detail().contains("A01-2"), qPrintable(e.detail()));
+        }
+        const CenterBlankResult result = reportBlanks(merge, kBan, "11512", {true, false}, office.path("tk"), QString());
+        QCOMPARE(result.missingStalls, QStringList{"A01-3"});
+        QCOMPARE(result.messages.size(), 1);
+        QCOMPARE(result.messages[0].ranges.size(), 2);
+        QCOMPARE(result.messages[0].ranges[0].begin + "-" + result.messages[0].ranges[0].end, QString("00000010-00000049"));
+        QCOMPARE(result.messages[0].ranges[1].begin + "-" + result.messages[0].ranges[1].end, QString("00000100-00000199"));
+        QCOMPARE(merge.value("SELECT 狀態 FROM 發票本 WHERE 起號 = 50").toString(), booklet::Given);
     }
 
     // What each stall used last period plus the margin, at least one, less what it has.
