@@ -2,6 +2,7 @@
 // real booklet ledger, the stalls whose daily files are late, and the messages a real stall sold and a
 // real head office handed over that the platform has not accepted in time, in doctor and the load.
 
+#include "EinvoiceSale.h"
 #include "NaloctlRun.h"
 #include "TestStore.h"
 #include "consolidation/EinvoiceDeadlines.h"
@@ -38,19 +39,6 @@ QStringList shown(const QList<Deadline> &deadlines)
     for (const Deadline &d : deadlines)
         lines << today::shortText(d.due) + (d.urgent ? " !" : " ") + d.text;
     return lines;
-}
-
-QString sell(Connection &store, const StoreInfo &profile)
-{
-    counter::addLine(store, counter::makeLine("P1", "鍵盤", "1", "350"));
-    counter::CounterScreen screen;
-    screen.kind = counter::InvoiceKind::Electronic;
-    screen.orderNumber = screen.cardNumber = screen.taxNumber = "";
-    SaleRow row;
-    const counter::CheckoutRun run = counter::runCheckout(store, screen, profile, row, 0, counter::SaleOutputs::configured({}));
-    if (run.sale.outcome != counter::CheckoutOutcome::Stored || !run.messageProblems.isEmpty())
-        qFatal("checkout refused");
-    return run.sale.einvoiceNumber;
 }
 
 } // namespace
@@ -146,7 +134,7 @@ private slots:
         today::set(QDate(2025, 3, 5));
         QStringList sold;
         for (int i = 0; i < 3; ++i)
-            sold << sell(stall.db(), stall.profile());
+            sold << test::sellOneEinvoice(stall.db(), stall.profile());
         QCOMPARE(naloctl(stall.path(""), {"--today", "2025-03-05", "export"}).code, 0);
         today::set({});
 

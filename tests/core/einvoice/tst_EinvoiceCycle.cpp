@@ -4,6 +4,7 @@
 // the upload client's forms, resends a refused invoice once, reconciles each number, and after the
 // period reports exactly the blank numbers in one E0402 per track.
 
+#include "EinvoiceSale.h"
 #include "NaloctlRun.h"
 #include "TestStore.h"
 #include "XmlLint.h"
@@ -23,28 +24,6 @@ using nalo::test::naloctl;
 using nalo::test::Run;
 
 namespace {
-
-QString sell(Connection &store, const StoreInfo &profile)
-{
-    counter::addLine(store, counter::makeLine("P1", "鍵盤", "1", "350"));
-    counter::CounterScreen screen;
-    screen.kind = counter::InvoiceKind::Electronic;
-    screen.orderNumber = screen.cardNumber = screen.taxNumber = "";
-    SaleRow row;
-    const counter::CheckoutRun run = counter::runCheckout(store, screen, profile, row, 0, counter::SaleOutputs::configured({}));
-    if (run.sale.outcome != counter::CheckoutOutcome::Stored || !run.messageProblems.isEmpty())
-        qFatal("checkout refused");
-    return run.sale.einvoiceNumber;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write");
-    f.write(bytes);
-}
 
 // Everything below from (files and folders) into to, as the day's stick brings it.
 void copyFolder(const QString &from, const QString &to)
@@ -88,7 +67,7 @@ private slots:
         ini.setValue("folders/booklets", "outgoing");
         ini.sync();
         QVERIFY(QDir().mkpath(office + "/turnkey/UpCast"));
-        writeFile(office + "/invnoapply.csv",
+        test::writeTestFile(office + "/invnoapply.csv",
                   QByteArray("\xEF\xBB\xBF") + QString("營業人統編,發票類別代號,發票類別,發票期別,發票字軌名稱,發票起號,發票迄號\r\n"
                                                         "12345675,7,一般稅額計算,116/01 ~ 116/02,AB,00000000,00000499\r\n")
                                                     .toUtf8());
@@ -118,11 +97,11 @@ private slots:
         QStringList sold;
         for (int i = 0; i < 3; ++i) {
             test::InFolder in(stalls[0].store->path(""));
-            sold << sell(stalls[0].store->db(), stalls[0].profile);
+            sold << test::sellOneEinvoice(stalls[0].store->db(), stalls[0].profile);
         }
         {
             test::InFolder in(stalls[1].store->path(""));
-            sold << sell(stalls[1].store->db(), stalls[1].profile);
+            sold << test::sellOneEinvoice(stalls[1].store->db(), stalls[1].profile);
         }
         QCOMPARE(sold, (QStringList{"AB00000000", "AB00000001", "AB00000002", "AB00000100"}));
         for (Stall &s : stalls) {
@@ -134,7 +113,7 @@ private slots:
 
         // The upload client refused the first (ERR keeps our name); the platform's daily summary took the others.
         const QString f0401 = office + "/turnkey/UpCast/B2SSTORAGE/F0401/";
-        writeFile(f0401 + "ERR/20270105/10-11/F0401_AB00000000.xml", [&] {
+        test::writeTestFile(f0401 + "ERR/20270105/10-11/F0401_AB00000000.xml", [&] {
             QFile f(f0401 + "SRC/F0401_AB00000000.xml");
             f.open(QIODevice::ReadOnly);
             return f.readAll();
@@ -144,7 +123,7 @@ private slots:
         QString good;
         for (const QString &number : sold.mid(1))
             good += "<Invoice><ReferenceNumber>" + number + "</ReferenceNumber><InvoiceDate>20270105</InvoiceDate></Invoice>";
-        writeFile(office + "/download/BAK/SummaryResult/20270106/01/x.SummaryResult",
+        test::writeTestFile(office + "/download/BAK/SummaryResult/20270106/01/x.SummaryResult",
                   ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><SummaryResult xmlns=\"urn:GEINV:SummaryResult:4.1\"><DetailList>"
                    "<Message><Info><Id>4.1-F0401-20270105-1</Id><MessageType>F0401</MessageType></Info><ResultType>"
                    "<Total>3</Total><Good><Count>3</Count><Invoices>" + good +

@@ -2,6 +2,7 @@
 // in their documented forms (Turnkey cannot run here), follow the messages a real stall sold and a real
 // head office handed over.
 
+#include "EinvoiceSale.h"
 #include "NaloctlRun.h"
 #include "TestStore.h"
 #include "counter/CheckoutRun.h"
@@ -21,28 +22,6 @@ using nalo::test::naloctl;
 using nalo::test::Run;
 
 namespace {
-
-QString sell(Connection &store, const StoreInfo &profile)
-{
-    counter::addLine(store, counter::makeLine("P1", "鍵盤", "1", "350"));
-    counter::CounterScreen screen;
-    screen.kind = counter::InvoiceKind::Electronic;
-    screen.orderNumber = screen.cardNumber = screen.taxNumber = "";
-    SaleRow row;
-    const counter::CheckoutRun run = counter::runCheckout(store, screen, profile, row, 0, counter::SaleOutputs::configured({}));
-    if (run.sale.outcome != counter::CheckoutOutcome::Stored || !run.messageProblems.isEmpty())
-        qFatal("checkout refused");
-    return run.sale.einvoiceNumber;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write");
-    f.write(bytes);
-}
 
 QByteArray summary(const QString &good, const QString &failed, int total)
 {
@@ -111,7 +90,7 @@ private slots:
         today::set(QDate(2025, 3, 5));
         QStringList sold;
         for (int i = 0; i < 4; ++i)
-            sold << sell(stall.db(), stall.profile());
+            sold << test::sellOneEinvoice(stall.db(), stall.profile());
         QCOMPARE(naloctl(stall.path(""), {"--today", "2025-03-05", "export"}).code, 0);
 
         QTemporaryDir officeDir;
@@ -136,8 +115,8 @@ private slots:
         const QString err = office + "/turnkey/UpCast/B2SSTORAGE/F0401/ERR/20250305/10-11/";
         QDir().mkpath(err);
         QVERIFY(QFile::rename(src + "F0401_" + sold[0] + ".xml", err + "F0401_" + sold[0] + ".xml"));
-        writeFile(office + "/download/BAK/SummaryResult/20250306/01/a.SummaryResult", summary(sold[1], sold[2], 2));
-        writeFile(office + "/download/BAK/ProcessResult/20250305/11/b.ProcessResult", processResult("", ""));
+        test::writeTestFile(office + "/download/BAK/SummaryResult/20250306/01/a.SummaryResult", summary(sold[1], sold[2], 2));
+        test::writeTestFile(office + "/download/BAK/ProcessResult/20250305/11/b.ProcessResult", processResult("", ""));
 
         const Run status = naloctl(office, {"einvoice", "status"});
         QCOMPARE(status.code, 0);
@@ -154,7 +133,7 @@ private slots:
         QVERIFY2(line(sold[0]).contains("A01   2"), qPrintable(line(sold[0])));
 
         // A ProcessResult with an error code names its message.
-        writeFile(office + "/download/c.ProcessResult", processResult("E1234", sold[3]));
+        test::writeTestFile(office + "/download/c.ProcessResult", processResult("E1234", sold[3]));
         const Run refused = naloctl(office, {"einvoice", "status", "--refused", "--csv"});
         QCOMPARE(refused.out.count('\n'), 4); // header and three refused
         QVERIFY2(refused.out.contains(sold[3] + ",20250305,A01,2,") && refused.out.contains("E1234,賣方統一編號與字軌不符"),
