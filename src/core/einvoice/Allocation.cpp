@@ -264,6 +264,8 @@ AllocationFolderImport importAllocationFolder(Connection &merge, const QString &
     AllocationFolderImport result;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return result;
+    // Where Turnkey 3.2 files the E0501 it downloads is not certain (3.0.2 used Unpack/BAK/E0501/...):
+    // every file below the folder whose name holds E0501 is taken.
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {

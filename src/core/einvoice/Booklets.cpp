@@ -81,6 +81,8 @@ GivenBooklets giveBooklets(Connection &merge, const QString &companyBan, const Q
         refuse(QStringLiteral("本數要至少 1 本"));
     schema::ensureTables(merge, schema::bookletTables(), schema::bookletIndexes());
     GivenBooklets given{store, stall, {}, {}};
+    // Whether part of a booklet may go to a device is not certain; practice gives whole booklets, so
+    // only whole booklets are given.
     merge.inTransaction([&] {
         QList<qint64> rowids;
         merge.forEach(QStringLiteral("SELECT rowid, 字軌, 起號, 迄號 FROM 發票本 WHERE 期別 = ? AND 狀態 = ? "
