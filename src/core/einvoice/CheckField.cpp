@@ -3,6 +3,7 @@
 #include "einvoice/Aes.h"
 #include "platform/Modules.h"
 #include "shared/NaloError.h"
+#include "shared/InputFiles.h"
 #include "shared/OutputFile.h"
 
 #include <QFile>
@@ -11,6 +12,9 @@
 namespace nalo::einvoice {
 
 namespace {
+
+// A key file is a line of 32 digits; a larger file is not one.
+constexpr qint64 kKeyFileMost = 4096;
 
 // The IV the tax ministry publishes for every business (Base64 Dt8lyToo17X/XkXaQvihuA==).
 const QByteArray kIv = QByteArray::fromHex("0EDF25C93A28D7B5FF5E45DA42F8A1B8");
@@ -39,13 +43,17 @@ std::optional<QString> keyProblem(const QString &path)
     const QString shown = info.absoluteFilePath();
     if (!info.exists())
         return QStringLiteral("沒有電子發票金鑰檔 %1。%2").arg(shown, installHint());
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("無法讀取電子發票金鑰檔 %1：%2").arg(shown, file.errorString());
-    if (!parseKey(file.read(4096)))
+    // Opened so that a FIFO or a device in its place is refused at once instead of waiting for ever.
+    QByteArray text;
+    try {
+        text = input::readRegularFile(path, kKeyFileMost);
+    } catch (const NaloError &error) {
+        return QStringLiteral("無法讀取電子發票金鑰檔：%1").arg(error.detail());
+    }
+    if (!parseKey(text))
         return QStringLiteral("電子發票金鑰檔 %1 的內容不是 32 個十六進位數字。%2").arg(shown, installHint());
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-    if (file.permissions() & others)
+    if (info.permissions() & others)
         return QStringLiteral("電子發票金鑰檔 %1 其他使用者也能讀寫：請執行 chmod 600 %1").arg(shown);
     return std::nullopt;
 }
@@ -56,19 +64,14 @@ QByteArray loadKey(const QString &path)
         const int number = !QFileInfo::exists(path) ? err::FileNotFound : err::PathFileAccess;
         throw NaloError(number, *problem);
     }
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return *parseKey(file.read(4096));
+    return *parseKey(input::readRegularFile(path, kKeyFileMost));
 }
 
 void installKey(const QString &source, const QString &target)
 {
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        throw NaloError(QFileInfo::exists(source) ? err::PathFileAccess : err::FileNotFound,
-                        QStringLiteral("無法讀取 %1：%2").arg(QFileInfo(source).absoluteFilePath(), file.errorString()));
-    const std::optional<QByteArray> key = parseKey(file.read(4096));
-    if (!key || !file.atEnd())
+    const QByteArray text = input::readRegularFile(source, kKeyFileMost);
+    const std::optional<QByteArray> key = parseKey(text);
+    if (!key)
         throw NaloError(err::InvalidArgument,
                         QStringLiteral("%1 不是電子發票金鑰：金鑰是 32 個十六進位數字。").arg(QFileInfo(source).absoluteFilePath()));
     durable::OutputFile out(target);

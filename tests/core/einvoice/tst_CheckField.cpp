@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace nalo;
 using namespace nalo::einvoice;
 
@@ -68,6 +70,18 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(NaloError, installKey(source, target));
         writeFile(source, kKey + "\n" + kKey + "\n", kOwner);
         QVERIFY_THROWS_EXCEPTION(NaloError, installKey(source, target));
+        QCOMPARE(loadKey(target), QByteArray::fromHex(kKey));
+
+        // A FIFO in the key's place (as source or as the key) is refused at once, never waited on.
+        const QString fifo = dir.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        try {
+            installKey(fifo, target);
+            QFAIL("installed from a FIFO");
+        } catch (const NaloError &error) {
+            QVERIFY2(error.detail().contains("不是一般的檔案"), qPrintable(error.detail()));
+        }
+        QVERIFY(keyProblem(fifo)->contains("不是一般的檔案"));
         QCOMPARE(loadKey(target), QByteArray::fromHex(kKey));
     }
 };
