@@ -8,7 +8,8 @@ namespace nalo {
 
 // A lock on a store folder (the file nalosale.lock in it) that tells a restore whether any program has
 // the store open: the sales screen and the naloctl jobs hold it shared for as long as they run, a
-// restore holds it alone. Released when the object goes (or the process ends, however it ends).
+// restore holds it alone. The folder itself is locked the same way, so a lock file deleted under a
+// running job stops no one's lock. Released when the object goes (or the process ends, however it ends).
 class StoreFolderLock {
 public:
     static inline const QString kFile = QStringLiteral("nalosale.lock");
@@ -27,8 +28,9 @@ public:
     StoreFolderLock &operator=(const StoreFolderLock &) = delete;
 
 private:
-    explicit StoreFolderLock(int fd) : m_fd(fd) {}
+    StoreFolderLock(int fd, int folderFd) : m_fd(fd), m_folderFd(folderFd) {}
     int m_fd;
+    int m_folderFd;
 };
 
 } // namespace nalo

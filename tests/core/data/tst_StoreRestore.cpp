@@ -8,6 +8,8 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include "data/StoreFolderLock.h"
+
 #include <QtTest>
 
 using namespace nalo;
@@ -98,6 +100,21 @@ private slots:
         // Once it has ended, the restore goes ahead.
         QCOMPARE(naloctl(store, {"restore", backup}).code, 0);
         QCOMPARE(count(store + "/nalo.mdb"), 0);
+    }
+
+    // A job's lock stands even after someone deletes nalosale.lock: no restore under a running job.
+    void aDeletedLockFileStillStopsARestore()
+    {
+        const QString store = m_dir.filePath("deleted-lock");
+        QCOMPARE(naloctl(m_dir.path(), {"demo", store}).code, 0);
+        const QString backup = backupOf(store);
+        const std::unique_ptr<StoreFolderLock> job = StoreFolderLock::take(store, StoreFolderLock::Shared);
+        QVERIFY(job);
+        QVERIFY(QFile::remove(store + "/" + StoreFolderLock::kFile));
+        QVERIFY(StoreFolderLock::inUse(store));
+        const Run run = naloctl(store, {"restore", backup});
+        QVERIFY2(run.code == 1 && run.err.contains("正在使用中"), qPrintable(run.err));
+        QVERIFY(QDir(store).entryList({"nalo-before-restore-*"}).isEmpty());
     }
 
     void aBrokenOrForeignBackupChangesNothing_data()
