@@ -2,12 +2,14 @@
 
 #include "einvoice/Allocation.h"
 #include "einvoice/EinvoiceRules.h"
+#include "einvoice/NumberRanges.h"
 #include "einvoice/TurnkeyAnswers.h"
 #include "einvoice/TurnkeyHandOver.h"
 #include "shared/Today.h"
 
 #include <QDir>
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace nalo::consolidation {
@@ -125,6 +127,53 @@ QList<Deadline> unacceptedMessages(Connection &merge, const QDate &today)
     return deadlines;
 }
 
+QList<Deadline> stallsRunningLow(Connection &merge, const QDate &today)
+{
+    QList<Deadline> low;
+    if (!hasLedger(merge))
+        return low;
+    struct Held {
+        qint64 left = 0;
+        qint64 recent = 0; // its F0401 of the kRateDays before today
+        QSet<QDate> days;
+    };
+    QMap<std::pair<QString, QString>, Held> stalls;
+    // What is left of each booklet as the stall's last export told it (下一號), or all of one it has not begun.
+    merge.forEach(QStringLiteral("SELECT 門市, 攤位, sum(迄號 - max(起號, coalesce(下一號, 起號)) + 1) FROM 發票本 "
+                                 "WHERE 期別 = ? AND 門市 IS NOT NULL AND 狀態 IN (?, ?) GROUP BY 門市, 攤位"),
+                  {einvoice::periodOf(today), einvoice::booklet::Given, einvoice::booklet::InUse},
+                  [&](const QSqlQuery &q) {
+                      stalls[{q.value(0).toString().trimmed(), q.value(1).toString()}].left = q.value(2).toLongLong();
+                  });
+    if (stalls.isEmpty())
+        return low;
+    if (hasTable(merge, einvoice::kHandOverTable))
+        for (const einvoice::MessageStatus &s : einvoice::messageStatuses(merge)) {
+            const QDate day = QDate::fromString(s.day, QStringLiteral("yyyyMMdd"));
+            const auto it = stalls.find({s.store.trimmed(), s.stall});
+            if (s.kind != QLatin1String("F0401") || it == stalls.end() || !day.isValid() || day >= today
+                || day < today.addDays(-einvoice::kRateDays))
+                continue;
+            ++it->recent;
+            it->days << day;
+        }
+    for (auto it = stalls.cbegin(); it != stalls.cend(); ++it) {
+        // Its rate as the stall reckons it (fewLeftMark), from the messages it sent.
+        const qint64 perDay = it->days.isEmpty() ? 0 : (it->recent + it->days.size() - 1) / it->days.size();
+        if (it->left >= (perDay > 0 ? 2 * perDay : qint64(einvoice::kFewLeft)))
+            continue;
+        const QDate runsOut = perDay > 0 ? today.addDays(it->left / perDay) : today;
+        low << Deadline{runsOut, it->left < std::max<qint64>(perDay, 1),
+                        QStringLiteral("門市 %1 攤位 %2 本期的號碼只剩 %3 號%4")
+                            .arg(it.key().first, it.key().second)
+                            .arg(it->left)
+                            .arg(perDay > 0 ? QStringLiteral("，不到兩天的用量（每天約 %1 號）").arg(perDay) : QString()),
+                        QStringLiteral("naloctl einvoice booklets give --store %1 --stall %2 --count 本數，發票本檔隨 pnmaster.txt 送去")
+                            .arg(it.key().first, it.key().second)};
+    }
+    return low;
+}
+
 QList<Deadline> calendarDeadlines(Connection &merge, const QDate &today)
 {
     QList<Deadline> deadlines;
@@ -179,7 +228,8 @@ QList<Deadline> headOfficeDeadlines(Connection &merge, const QString &folder, co
                            && merge.value(QStringLiteral("SELECT 1 FROM 電子發票交付 LIMIT 1")).isValid());
     if (!inUse)
         return {};
-    return unacceptedMessages(merge, today) + lateStallFiles(folder, today) + calendarDeadlines(merge, today);
+    return unacceptedMessages(merge, today) + lateStallFiles(folder, today) + stallsRunningLow(merge, today)
+           + calendarDeadlines(merge, today);
 }
 
 Message deadlineReport(const QList<Deadline> &deadlines)

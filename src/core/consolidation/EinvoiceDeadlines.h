@@ -37,6 +37,11 @@ QList<Deadline> lateStallFiles(const QString &folder, const QDate &today);
 // Their state comes from the upload client's and the platform's answers read so far.
 QList<Deadline> unacceptedMessages(Connection &merge, const QDate &today);
 
+// Each stall with fewer numbers of today's period left than two days at its own rate (its F0401 per
+// day it sold on, over the kRateDays before today; kFewLeft without any), as the booklet ledger
+// follows its exports; due the day they run out at that rate, urgent when not a day's worth is left.
+QList<Deadline> stallsRunningLow(Connection &merge, const QDate &today);
+
 // The dates of the calendar: the blank numbers of the last period (told from the 1st of the odd month
 // while the booklet ledger holds any of that period not used up or reported blank; urgent from the 7th,
 // when the platform mails its reminder; due the 10th); the business-tax filing on the 15th of the odd
@@ -45,7 +50,7 @@ QList<Deadline> unacceptedMessages(Connection &merge, const QDate &today);
 // the 11th).
 QList<Deadline> calendarDeadlines(Connection &merge, const QDate &today);
 
-// All of the above: the messages, the stalls' files, then the calendar; nothing at a head office that
+// All of the above: the messages, the stalls' files, the stalls running low, then the calendar; nothing at a head office that
 // has neither booklets nor messages handed over.
 QList<Deadline> headOfficeDeadlines(Connection &merge, const QString &folder, const QDate &today);
 

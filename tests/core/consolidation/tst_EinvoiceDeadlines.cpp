@@ -9,6 +9,8 @@
 #include "counter/CheckoutRun.h"
 #include "counter/SaleLines.h"
 #include "einvoice/Allocation.h"
+#include "einvoice/TurnkeyHandOver.h"
+#include "einvoice/Booklets.h"
 #include "einvoice/NumberRanges.h"
 #include "platform/DeviceMap.h"
 #include "shared/Today.h"
@@ -87,6 +89,48 @@ private slots:
         // Reported blank, the last period's numbers are told no more.
         merge.execute("UPDATE 發票本 SET 狀態 = ? WHERE 期別 = '11312'", {einvoice::booklet::Blank});
         QVERIFY(shown(calendarDeadlines(merge, today)).filter("空白未使用號碼").isEmpty());
+    }
+
+    // A stall's numbers left, as the ledger follows its exports, against two days at the rate its
+    // messages show: 10 invoices on the two days it sold, 5 a day.
+    void aStallRunningLowIsNamed_data()
+    {
+        QTest::addColumn<qint64>("next");
+        QTest::addColumn<QStringList>("expected");
+        const QString low = "門市 A01 攤位 2 本期的號碼只剩 %1 號，不到兩天的用量（每天約 5 號）";
+        QTest::newRow("two days left") << qint64(12345690) << QStringList{};
+        QTest::newRow("less") << qint64(12345691) << QStringList{"2025/03/06 " + low.arg(9)};
+        QTest::newRow("not a day's") << qint64(12345696) << QStringList{"2025/03/05 !" + low.arg(4)};
+    }
+
+    void aStallRunningLowIsNamed()
+    {
+        QFETCH(qint64, next);
+        QFETCH(QStringList, expected);
+        test::TestStore office(true);
+        Connection merge(kMergeFile);
+        einvoice::importAllocationBytes(merge,
+                                        "營業人統編,發票類別代號,發票類別,發票期別,發票字軌名稱,發票起號,發票迄號\r\n"
+                                        "12345675,7,一般稅額計算,114/03 ~ 114/04,AB,12345600,12345699\r\n",
+                                        "invnoapply.csv", "12345675");
+        today::set(QDate(2025, 3, 5)); // booklets are given for a period not ended
+        einvoice::giveBooklets(merge, "12345675", "A01", "2", 2, "11404", QString());
+        today::set({});
+        merge.execute("UPDATE 發票本 SET 狀態 = ?, 下一號 = 迄號 + 1 WHERE 起號 = 12345600", {einvoice::booklet::UsedUp});
+        merge.execute("UPDATE 發票本 SET 狀態 = ?, 下一號 = ? WHERE 起號 = 12345650", {einvoice::booklet::InUse, next});
+        einvoice::ensureHandOverTable(merge);
+        int n = 0;
+        const auto handedOver = [&](const QString &stall, const QString &day, int count) {
+            for (int i = 0; i < count; ++i, ++n)
+                merge.execute("INSERT INTO 電子發票交付 VALUES (?, 'F0401', ?, '', ?, ?)",
+                              {QString("F0401_AB%1.xml").arg(12345600 + n), day + stall + ".einvoice",
+                               QString("AB%1").arg(12345600 + n), day});
+        };
+        handedOver("A01nalosale2", "20250303", 4);
+        handedOver("A01nalosale2", "20250304", 6);
+        handedOver("B02nalosale1", "20250304", 30); // another stall's
+        handedOver("A01nalosale2", "20250305", 30); // today's, not a full day yet
+        QCOMPARE(shown(stallsRunningLow(merge, QDate(2025, 3, 5))), expected);
     }
 
     // A head office without booklets or messages does not use e-invoices: no date is told.
