@@ -59,19 +59,10 @@ BookletTake takeBookletBytes(Connection &store, const StoreInfo &profile, const 
     const QString current = periodOf(today::date());
     QList<const BookletLine *> fresh;
     for (const BookletLine &b : file.booklets) {
-        bool same = false;
-        QString clash;
-        // Any period: the platform gives the same track letters again, and a number once had stays had.
-        store.forEach(QStringLiteral("SELECT 期別, 起號, 迄號 FROM 電子發票字軌 WHERE 字軌 = ? AND 起號 <= ? AND 迄號 >= ?"),
-                      {b.track, b.to, b.from}, [&](const QSqlQuery &q) {
-                          if (q.value(0).toString() == b.period && q.value(1).toLongLong() == b.from
-                              && q.value(2).toLongLong() == b.to)
-                              same = true;
-                          else
-                              clash = QStringLiteral("%1 期的 %2").arg(q.value(0).toString(),
-                                                                   rangeText(b.track, q.value(1).toLongLong(),
-                                                                             q.value(2).toLongLong()));
-                      });
+        const bool same = store
+                              .value(QStringLiteral("SELECT 1 FROM 電子發票字軌 WHERE 期別 = ? AND 字軌 = ? AND 起號 = ? AND 迄號 = ?"),
+                                     {b.period, b.track, b.from, b.to})
+                              .isValid();
         if (same) {
             ++take.alreadyHad;
             continue;
@@ -79,11 +70,15 @@ BookletTake takeBookletBytes(Connection &store, const StoreInfo &profile, const 
         if (b.period < current)
             refuse(QStringLiteral("發票本 %1 是已經結束的期別 %2（%3）").arg(rangeText(b.track, b.from, b.to), b.period,
                                                                  periodName(b.period)));
-        if (!clash.isEmpty())
-            refuse(QStringLiteral("發票本 %1 的號碼本機曾經有過（%2），不能再用").arg(rangeText(b.track, b.from, b.to), clash));
+        if (const std::optional<QString> clash = overlapProblem(store, b.track, b.from, b.to))
+            refuse(QStringLiteral("發票本 %1 的號碼本機曾經有過，不能再用：%2").arg(rangeText(b.track, b.from, b.to), *clash));
         for (const BookletLine &blank : file.blanks)
             if (blank.track == b.track && blank.from <= b.to && b.from <= blank.to)
                 refuse(QStringLiteral("發票本 %1 的號碼已申報為空白號碼").arg(rangeText(b.track, b.from, b.to)));
+        for (const BookletLine *other : fresh)
+            if (other->track == b.track && other->from <= b.to && b.from <= other->to)
+                refuse(QStringLiteral("發票本 %1 與檔案裡的 %2 重疊").arg(rangeText(b.track, b.from, b.to),
+                                                                    rangeText(other->track, other->from, other->to)));
         if (const std::optional<QString> problem =
                 rangeProblem(store, b.period, b.track, invoiceNumber(QString(), b.from), invoiceNumber(QString(), b.to)))
             refuse(QStringLiteral("發票本 %1：%2").arg(rangeText(b.track, b.from, b.to), *problem));

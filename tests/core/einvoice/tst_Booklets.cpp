@@ -105,6 +105,8 @@ private slots:
         QTest::newRow("a past period") << bookletFileBytes(fileFor({{"11512", "EF", 0, 49}})) << "已經結束";
         QTest::newRow("a number it had in an earlier period")
             << bookletFileBytes(fileFor({{"11602", "CD", 50, 99}})) << "曾經有過";
+        QTest::newRow("two booklets of the file overlapping")
+            << bookletFileBytes(fileFor({{"11602", "AB", 12345600, 12345649}, {"11602", "AB", 12345600, 12345699}})) << "重疊";
         QTest::newRow("not whole booklets") << bookletFileBytes(fileFor({{"11602", "AB", 12345610, 12345649}})) << "整本";
     }
     void theStallRefusesWhatIsNotItsOwn()
