@@ -83,6 +83,8 @@ int runEinvoiceBlank(const QStringList &rest, const BlankOptions &options)
             out() << QStringLiteral("空白號碼 %1%2 到 %1%3\n").arg(blank.track, range.begin, range.end);
     for (const QString &path : result.written)
         out() << QStringLiteral("已寫出 %1，下次匯出時帶出\n").arg(QDir::toNativeSeparators(path));
+    for (const QString &number : result.carried)
+        out() << QStringLiteral("E0402 %1 已隨匯出檔帶出，不再寫出\n").arg(number);
     out().flush();
     for (const QString &problem : result.problems)
         err() << QStringLiteral("naloctl：沒有寫出 ") << problem << u'\n';

@@ -453,6 +453,11 @@ BlankResult writeBlankMessages(Connection &store, const StoreInfo &profile, cons
         record.day = today::shortText();
         record.time = QTime::currentTime().toString(kTime);
         store.inTransaction([&] { recordMessage(store, record); });
+        // A rerun must not make a carried report unsent again: it went with its export.
+        if (messageRecord(store, record.kind, record.number).state == state::Carried) {
+            result.carried << record.number;
+            continue;
+        }
         const QStringList problems = writeOne(store, profile, record, where);
         if (problems.isEmpty())
             result.written << QDir(where.folder).filePath(messageFileName(record.kind, record.number));

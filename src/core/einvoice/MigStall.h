@@ -96,6 +96,7 @@ QStringList carryLines(const CarryResult &carried);
 struct BlankResult {
     QList<MigBlank> messages; // one per track of the period with numbers left
     QStringList written;      // files
+    QStringList carried;      // numbers of messages carried before: never written again
     QStringList problems;
 };
 

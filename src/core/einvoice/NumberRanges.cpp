@@ -3,6 +3,7 @@
 #include "data/Schema.h"
 #include "data/StoreCheck.h"
 #include "einvoice/EinvoiceRules.h"
+#include "einvoice/MigOutbox.h"
 #include "shared/NaloError.h"
 #include "shared/Today.h"
 
@@ -111,13 +112,24 @@ bool anyRange(Connection &connection)
 
 static const QString kNextOfPeriod = QStringLiteral(
     "SELECT rowid, 字軌, 下一號 FROM 電子發票字軌 WHERE 期別 = ? AND 下一號 <= 迄號 ORDER BY rowid LIMIT 1");
+// The same, passing over the tracks of the period whose unused numbers were reported blank (E0402,
+// numbered by period and track): a number reported blank is never issued.
+static const QString kNextNotReported = QStringLiteral(
+    "SELECT rowid, 字軌, 下一號 FROM 電子發票字軌 r WHERE 期別 = ? AND 下一號 <= 迄號 AND NOT EXISTS "
+    "(SELECT 1 FROM 電子發票訊息 m WHERE m.訊息別 = 'E0402' AND substr(m.訊息號碼, 1, 7) = r.期別 || r.字軌) "
+    "ORDER BY rowid LIMIT 1");
+
+static const QString &nextOfPeriod(Connection &connection)
+{
+    return hasMessageTables(connection) ? kNextNotReported : kNextOfPeriod;
+}
 
 std::optional<QString> peekNumber(Connection &connection, const QString &period)
 {
     std::optional<QString> number;
     if (!schema::hasEinvoiceTables(connection))
         return number;
-    connection.forEach(kNextOfPeriod, {period}, [&](const QSqlQuery &q) {
+    connection.forEach(nextOfPeriod(connection), {period}, [&](const QSqlQuery &q) {
         number = invoiceNumber(q.value(1).toString(), q.value(2).toLongLong());
     });
     return number;
@@ -152,7 +164,7 @@ std::optional<QString> takeNumber(Connection &connection, const QString &period)
 {
     qint64 rowid = -1;
     std::optional<QString> number;
-    connection.forEach(kNextOfPeriod, {period}, [&](const QSqlQuery &q) {
+    connection.forEach(nextOfPeriod(connection), {period}, [&](const QSqlQuery &q) {
         rowid = q.value(0).toLongLong();
         number = invoiceNumber(q.value(1).toString(), q.value(2).toLongLong());
     });

@@ -264,6 +264,15 @@ private slots:
         QCOMPARE(result.written, QStringList{store.path("einvoice/E0402_11402AB_A012.xml")});
         QCOMPARE(QString::fromUtf8(bytesOf(result.written[0])), QString::fromUtf8(expected("E0402.xml")));
 
+        // Once carried, a rerun leaves the report as it went, and no number of the track is issued.
+        store.exec("UPDATE 電子發票訊息 SET 狀態 = 'C' WHERE 訊息別 = 'E0402'");
+        const BlankResult again = writeBlankMessages(store.db(), seller(), "11402", where(store));
+        QCOMPARE(again.carried, QStringList{"11402AB_A012"});
+        QCOMPARE(again.written, QStringList());
+        QCOMPARE(messageRecord(store.db(), MigKind::E0402, "11402AB_A012").state, state::Carried);
+        QCOMPARE(takeNumber(store.db(), "11402"), std::nullopt);
+        QCOMPARE(takeNumber(store.db(), "11404"), std::optional<QString>("AB00000000"));
+
         // A blank number recorded under another mark (before the store's mark changed) is still made again.
         MigRecord old = messageRecord(store.db(), MigKind::E0402, "11402AB_A012");
         old.number = "11402AB_2";
