@@ -8,12 +8,16 @@
 // commit with synchronous=FULL on the same disk, so each pays one flush per sale.
 //
 // Also the same sale on the e-invoice kind (its number and random code taken, its records written in the
-// same transaction), reported against the cash-register storeSale of the same rounds.
+// same transaction), reported against the cash-register storeSale of the same rounds; and that sale after
+// the sales screen's look for what another program changed (StoreWatch, the profile reloaded when it did),
+// reported against the e-invoice sale alone.
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "counter/Checkout.h"
 #include "counter/InvoicePrint.h"
 #include "data/Connection.h"
+#include "data/StoreCheck.h"
+#include "data/StoreWatch.h"
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/NumberRanges.h"
 #include "shared/Today.h"
@@ -125,7 +129,12 @@ int main(int argc, char *argv[])
     einvoice::addRange(window, einvoice::periodOf(today::date()), QStringLiteral("ZE"), QStringLiteral("00000000"),
                        QStringLiteral("00009999"));
 
-    QList<double> programTimes, storeTimes, printTimes, shellTimes, einvoiceTimes;
+    // Another program's connection, and the screen's look at what it committed.
+    Connection naloctl;
+    StoreWatch watch(window);
+    StoreInfo profile = loadStoreInfo(window);
+
+    QList<double> programTimes, storeTimes, printTimes, shellTimes, einvoiceTimes, watchedTimes;
     for (int round = -1; round < rounds; ++round) { // round -1 warms up
         double total = 0, storing = 0, printing = 0;
         for (int i = 0; i < sales; ++i) {
@@ -154,16 +163,23 @@ int main(int argc, char *argv[])
         }
 
         // The same sale on the e-invoice kind: the number, the random code and the two records besides.
-        double issuing = 0;
-        for (int i = 0; i < sales; ++i) {
+        // Every other one first looks, as the sales screen does, whether another program changed the
+        // store (naloctl profile, here every fourth of them), and reloads the profile when it did.
+        double issuing = 0, watching = 0;
+        for (int i = 0; i < 2 * sales; ++i) {
             keyLines(window, lines);
+            const bool watched = i % 2 == 1;
+            if (watched && i % 8 == 1)
+                naloctl.exec(QStringLiteral("UPDATE 門市資料表 SET 門市電話 = ?"), {QStringLiteral("02-2968-%1").arg(i)});
             counter::CounterScreen screen;
             screen.kind = counter::InvoiceKind::Electronic;
             SaleRow saleRow;
             QElapsedTimer clock;
             clock.start();
-            const counter::CheckoutResult result = counter::storeSale(window, screen, store, saleRow);
-            issuing += double(clock.nsecsElapsed()) / 1e6;
+            if (watched && watch.changed())
+                profile = loadStoreInfo(window);
+            const counter::CheckoutResult result = counter::storeSale(window, screen, watched ? profile : store, saleRow);
+            (watched ? watching : issuing) += double(clock.nsecsElapsed()) / 1e6;
             if (result.outcome != counter::CheckoutOutcome::Stored) {
                 report(QStringLiteral("checkout: FAILED: e-invoice sale not stored"));
                 return 1;
@@ -191,6 +207,7 @@ int main(int argc, char *argv[])
         programTimes << total / sales;
         storeTimes << storing / sales;
         einvoiceTimes << issuing / sales;
+        watchedTimes << watching / sales;
         printTimes << printing / sales;
         shellTimes << (withCheckout.ms - keyingOnly.ms) / sales;
     }
@@ -221,6 +238,9 @@ int main(int argc, char *argv[])
     report(QStringLiteral("checkout: e-invoice storeSale %1 ms per 12-line sale, %2 to the cash-register storeSale "
                           "(reported)")
                .arg(fixed(median(einvoiceTimes), 3), ratioText(pairedRatios(einvoiceTimes, storeTimes))));
+    report(QStringLiteral("checkout: e-invoice storeSale after the look for changes made meanwhile (the profile "
+                          "reloaded after a quarter of them) %1 ms, %2 to the e-invoice storeSale alone (reported)")
+               .arg(fixed(median(watchedTimes), 3), ratioText(pairedRatios(watchedTimes, einvoiceTimes))));
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
     return 0;

@@ -9,6 +9,7 @@
 #include "einvoice/MigStall.h"
 #include "shared/Big5.h"
 #include "einvoice/NumberRanges.h"
+#include "platform/DeviceMap.h"
 #include "shared/Amounts.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
@@ -175,6 +176,14 @@ Message noEinvoiceToCopyMessage()
 {
     return Message{QStringLiteral("  還沒有開立過電子發票,沒有證明聯可以補印 "), QStringLiteral("補印"), BoxIcon::Stop,
                    BoxButtons::Ok};
+}
+
+std::optional<Message> paperPrinterMissing(InvoiceKind kind, bool hasPaperPrinter)
+{
+    if (kind != InvoiceKind::CashRegister || hasPaperPrinter)
+        return std::nullopt;
+    return Message{QStringLiteral("  %1:收銀機發票印不出來,請改開電子發票或手開發票 ").arg(DeviceMap::noPaperPrinterText()),
+                   QStringLiteral("沒有發票印表機"), BoxIcon::Exclamation, BoxButtons::Ok};
 }
 
 Message noSuchOrderMessage()

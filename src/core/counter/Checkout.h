@@ -100,6 +100,11 @@ Message noProofToCopyMessage(const QString &number, bool donated, bool withDetai
 // and what to do) and that the reprint prints it; the sale is kept.
 Message proofNotPrintedMessage(const QString &cause);
 
+// The invoice kinds printed on the paper invoice printer (the cash-register invoice) cannot be used on a
+// stall without one (LPT1= empty): the box that says so when such a kind is chosen or checked out;
+// nullopt when the kind prints elsewhere or the printer is there.
+std::optional<Message> paperPrinterMissing(InvoiceKind kind, bool hasPaperPrinter);
+
 // "        沒有這筆訂單,或訂單已沖銷        "
 Message noSuchOrderMessage();
 

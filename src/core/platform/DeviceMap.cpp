@@ -41,9 +41,12 @@ DeviceMap DeviceMap::load(const QString &file)
         return QDir::cleanPath(base.absoluteFilePath(value));
     };
     DeviceMap map;
-    map.m_lpt1 = path(QStringLiteral("devices/LPT1"), QStringLiteral("/dev/usb/lp0"), true);
+    const QString lpt1 = QStringLiteral("devices/LPT1");
+    map.m_lpt1 = ini.contains(lpt1) && text(lpt1).trimmed().isEmpty()
+                     ? QString()
+                     : path(lpt1, QStringLiteral("/dev/usb/lp0"), true);
     map.m_receipt = path(QStringLiteral("devices/RECEIPT"), QStringLiteral("/dev/usb/lp1"), true);
-    // A serial port mapped to nothing is not there; an empty LPT1 or folder takes the default, as before.
+    // A serial port mapped to nothing is not there; an empty folder takes the default, as before.
     const auto port = [&](const QString &key, const QString &fallback) {
         return ini.contains(key) && text(key).trimmed().isEmpty() ? QString() : path(key, fallback);
     };
@@ -73,6 +76,18 @@ DeviceMap DeviceMap::load(const QString &file)
 QString DeviceMap::com(int port, std::nothrow_t) const
 {
     return port == 1 ? m_com1 : port == 2 ? m_com2 : QString();
+}
+
+QString DeviceMap::lpt1() const
+{
+    if (m_lpt1.isEmpty())
+        throw NaloError(err::PathFileAccess, noPaperPrinterText());
+    return m_lpt1;
+}
+
+QString DeviceMap::noPaperPrinterText()
+{
+    return QStringLiteral("這台電腦沒有發票印表機（%1 的 LPT1= 是空的）").arg(kFile);
 }
 
 QString DeviceMap::com(int port) const

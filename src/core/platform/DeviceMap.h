@@ -16,8 +16,14 @@ public:
     // default; relative paths are taken from the file's folder. Throws NaloError(err::PathFileAccess)
     // when the file is there but cannot be read or parsed, rather than print to a default device.
     static DeviceMap load(const QString &file = kFile);
+    // "這台電腦沒有發票印表機（nalosale.ini 的 LPT1= 是空的）"
+    static QString noPaperPrinterText();
 
-    QString lpt1() const { return m_lpt1; }                   // devices/LPT1: a path, or "cups:QUEUE"
+    // devices/LPT1: a path, or "cups:QUEUE". A key set to nothing ("LPT1=") means the stall has no paper
+    // invoice printer (a receipt printer only): hasLpt1() is false and lpt1() throws
+    // NaloError(err::PathFileAccess) saying so.
+    bool hasLpt1() const { return !m_lpt1.isEmpty(); }
+    QString lpt1() const;
     // 1 or 2: devices/COM1, devices/COM2. A key set to nothing ("COM2=") means the machine has no such
     // port: hasCom() is false and com() throws NaloError(err::PathFileAccess) saying so.
     bool hasCom(int port) const { return !com(port, std::nothrow).isEmpty(); }

@@ -398,7 +398,12 @@ QList<Finding> examineStore(const DoctorOptions &options)
         findings << failed(iniSubject, e.detail(), QStringLiteral("請修正或移走這個檔案（格式見 README）"));
     }
     if (map) {
-        findings << lptFinding(map->lpt1());
+        findings << (map->hasLpt1() ? lptFinding(map->lpt1())
+                                    : Finding{Finding::Skipped, QStringLiteral("發票印表機 LPT1"),
+                                              QStringLiteral("%1 的 LPT1= 是空的：這台電腦沒有紙本發票印表機，"
+                                                             "收銀機發票不能開立")
+                                                  .arg(DeviceMap::kFile),
+                                              {}});
         if (!storeReadProblem())
             findings << einvoiceSetupFindings(*map, options.now.date());
         for (const int port : {1, 2})

@@ -107,6 +107,7 @@ SalesScreen::SalesScreen(Dialogs &dialogs, std::unique_ptr<Connection> connectio
     lines()->attach(*m_connection, *m_saleLines, m_dialogs, [this] { return screen().kind; });
     refreshTotal();
     shared().storeInfo = loadStoreInfo(*m_connection);
+    m_storeWatch = std::make_unique<StoreWatch>(*m_connection);
     totals()->attach(*m_connection, m_dialogs);
 
     // The booklets the head office sent, and the check of clock, BAN, track and last number.
@@ -561,6 +562,10 @@ void SalesScreen::onOption(OptionButton option)
         Command1[PrintButton]->setAccessibleName(kPrintCaption);
         m_shownKind = InvoiceKind::CashRegister;
         setBuyerFieldsEnabled(false);
+        // Chosen by the cashier (not the start value): a stall without the paper printer is told now.
+        if (isVisible())
+            if (const std::optional<Message> missing = paperPrinterMissing(InvoiceKind::CashRegister, hasPaperPrinter()))
+                ask(*missing);
         break;
     case TwoPartOption:
     case ThreePartOption:
@@ -674,8 +679,15 @@ bool SalesScreen::refuse(const std::optional<Refusal> &refusal)
     return true;
 }
 
+void SalesScreen::pickUpStoreChanges()
+{
+    if (m_storeWatch->changed())
+        shared().storeInfo = loadStoreInfo(*m_connection);
+}
+
 void SalesScreen::checkout()
 {
+    pickUpStoreChanges();
     const CounterScreen sale = screen();
     const bool electronic = sale.kind == InvoiceKind::Electronic;
     // Without its key no proof could be printed: nothing is stored then.
@@ -684,6 +696,10 @@ void SalesScreen::checkout()
             ask(einvoiceNotReadyMessage(*problem));
             return;
         }
+    }
+    if (const std::optional<Message> missing = paperPrinterMissing(sale.kind, hasPaperPrinter())) {
+        ask(*missing);
+        return;
     }
     if (refuse(checkCheckout(sale)))
         return;
@@ -747,6 +763,15 @@ bool SalesScreen::proofNotPrinted(const NaloError &error)
     totals()->startTimer();
     ask(proofNotPrintedMessage(error.detail()));
     return false;
+}
+
+bool SalesScreen::hasPaperPrinter() const
+{
+    try {
+        return DeviceMap::load().hasLpt1();
+    } catch (const NaloError &) {
+        return true; // a broken nalosale.ini is reported by the printout itself
+    }
 }
 
 bool SalesScreen::printInvoice()
@@ -821,6 +846,7 @@ void SalesScreen::afterSaleReset()
 
 void SalesScreen::reprint()
 {
+    pickUpStoreChanges();
     if (EinvoiceKind->isChecked()) {
         reprintEinvoice();
         return;

@@ -5,6 +5,7 @@
 #include "counter/SaleGrid.h"
 #include "counter/TotalsPanel.h"
 #include "data/Connection.h"
+#include "data/StoreWatch.h"
 #include "data/RowidTableModel.h"
 #include "shared/Dialogs.h"
 #include "shared/NaloError.h"
@@ -98,6 +99,11 @@ private:
     // Print the proof of an e-invoice as print::printEinvoice decides (at the checkout, or again from the
     // reprint); throws NaloError when the printout fails.
     void printProof(const QString &number, bool atCheckout);
+    // Reload the store profile when another program (naloctl profile) changed the store since the last
+    // look, so the next sale carries it without a restart.
+    void pickUpStoreChanges();
+    // Whether nalosale.ini gives a paper invoice printer (LPT1).
+    bool hasPaperPrinter() const;
     // Tells that a proof did not print (one box); always false.
     bool proofNotPrinted(const nalo::NaloError &error);
     void reprintEinvoice();
@@ -190,6 +196,7 @@ private:
 
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;
+    std::unique_ptr<nalo::StoreWatch> m_storeWatch; // what naloctl changed reaches the next sale
     // The sale's lines that the grid shows: after the connection, so they go before it.
     std::unique_ptr<nalo::RowidTableModel> m_saleLines;
     QString m_lastReprintEntry;

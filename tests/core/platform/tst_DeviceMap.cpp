@@ -81,7 +81,11 @@ private slots:
         const DeviceMap map = DeviceMap::load();
         QVERIFY(map.hasCom(1) && !map.hasCom(2));
         QCOMPARE(map.com(1), "/dev/ttyS0");
-        QCOMPARE(map.lpt1(), "/dev/usb/lp0"); // the invoice printer cannot be done without
+        // A stall with a receipt printer only: no paper invoice printer either.
+        QVERIFY(!map.hasLpt1());
+        QVERIFY_THROWS_EXCEPTION(NaloError, map.lpt1());
+        writeFile(DeviceMap::kFile, "[devices]\nCOM2=\n");
+        QCOMPARE(DeviceMap::load().lpt1(), "/dev/usb/lp0");
         try {
             map.com(2);
             QFAIL("a port that is not there");

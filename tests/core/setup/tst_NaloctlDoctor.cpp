@@ -150,6 +150,12 @@ private slots:
         QVERIFY2(third.code == 0, qPrintable(third.out));
         QCOMPARE(findings(third).filter("序列埠 COM2"),
                  QStringList{"略過  標籤印表機序列埠 COM2：nalosale.ini 的 COM2= 是空的：這台電腦不用這個序列埠"});
+        // A stall with a receipt printer only: no paper invoice printer to fail on.
+        setDevice(store, "devices/LPT1", "");
+        const Run fourth = naloctl(store, {"doctor"});
+        QVERIFY2(fourth.code == 0, qPrintable(fourth.out));
+        QVERIFY2(findings(fourth).filter("發票印表機 LPT1").value(0).startsWith("略過  發票印表機 LPT1：nalosale.ini 的 LPT1= 是空的"),
+                 qPrintable(fourth.out));
     }
 
     // A head office's sales history, on a server of the test's own: one line, failing with what to do

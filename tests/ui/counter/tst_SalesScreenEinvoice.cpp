@@ -291,6 +291,57 @@ private slots:
         QCOMPARE(einvoice::readIssuedInvoice(store.db(), "AB12345600")->copies, 0);
     }
 
+    // A stall with a receipt printer only (LPT1= empty): the cash-register invoice says so when chosen,
+    // and its checkout stores nothing.
+    void withoutAPaperPrinterTheCashRegisterInvoiceSaysSo()
+    {
+        test::TestStore store;
+        setUp(store);
+        DeviceMap::write(store.path(DeviceMap::kFile), "", "/dev/null", "/dev/null", store.path("export"),
+                         store.path("vbsamp"), store.path("receipt.bin"));
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        QVERIFY(dialogs.messages.isEmpty());
+        test::inside(w).EinvoiceKind->click();
+        test::inside(w).Option1[SalesScreen::CashRegisterOption]->click();
+        QCOMPARE(dialogs.prompts(),
+                 QStringList{"  這台電腦沒有發票印表機（nalosale.ini 的 LPT1= 是空的）:收銀機發票印不出來,請改開電子發票或手開發票 "});
+        test::inside(w).Text1[counter::InvoicePrefix]->setText("CD");
+        test::inside(w).Text1[counter::InvoiceSerial]->setText("00001234");
+        keyLine(store, w);
+        dialogs.clear();
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts().size(), 1);
+        QCOMPARE(store.texts("銷售主檔").size(), 0);
+    }
+
+    // What naloctl changes while the screen runs (the profile, the key) reaches the next sale.
+    void changesMadeMeanwhileReachTheNextSale()
+    {
+        test::TestStore store;
+        setUp(store);
+        QFile::remove(store.path("einvoice.key"));
+        test::ScriptedDialogs dialogs;
+        SalesScreen w(dialogs);
+        showActive(w);
+        test::inside(w).EinvoiceKind->click();
+        keyLine(store, w);
+        test::inside(w).Timer4.stop();
+        store.exec("UPDATE 門市資料表 SET 門市地址 = '新北市板橋區縣民大道二段7號'"); // another program's commit
+        QFile key(store.path("einvoice.key")); // naloctl einvoice key
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write(kKey + "\n");
+        key.close();
+        QVERIFY(key.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        dialogs.clear();
+        QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
+        QCOMPARE(dialogs.prompts(), QStringList{"   要繼續執行,請按確定           "});
+        QFile message(store.path("einvoice/F0401_AB12345600.xml"));
+        QVERIFY(message.open(QIODevice::ReadOnly));
+        QVERIFY(message.readAll().contains("<Address>新北市板橋區縣民大道二段7號</Address>"));
+    }
+
     void withoutItsKeyNothingIsStored()
     {
         test::TestStore store;
