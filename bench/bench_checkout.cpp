@@ -164,12 +164,12 @@ int main(int argc, char *argv[])
 
         // The same sale on the e-invoice kind: the number, the random code and the two records besides.
         // Every other one first looks, as the sales screen does, whether another program changed the
-        // store (naloctl profile, here every fourth of them), and reloads the profile when it did.
+        // store (naloctl profile, here once a round), and reloads the profile when it did.
         double issuing = 0, watching = 0;
         for (int i = 0; i < 2 * sales; ++i) {
             keyLines(window, lines);
             const bool watched = i % 2 == 1;
-            if (watched && i % 8 == 1)
+            if (watched && i == 1)
                 naloctl.exec(QStringLiteral("UPDATE 門市資料表 SET 門市電話 = ?"), {QStringLiteral("02-2968-%1").arg(i)});
             counter::CounterScreen screen;
             screen.kind = counter::InvoiceKind::Electronic;
@@ -239,7 +239,7 @@ int main(int argc, char *argv[])
                           "(reported)")
                .arg(fixed(median(einvoiceTimes), 3), ratioText(pairedRatios(einvoiceTimes, storeTimes))));
     report(QStringLiteral("checkout: e-invoice storeSale after the look for changes made meanwhile (the profile "
-                          "reloaded after a quarter of them) %1 ms, %2 to the e-invoice storeSale alone (reported)")
+                          "reloaded once a round) %1 ms, %2 to the e-invoice storeSale alone (reported)")
                .arg(fixed(median(watchedTimes), 3), ratioText(pairedRatios(watchedTimes, einvoiceTimes))));
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
