@@ -286,8 +286,7 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
         return true;
     };
     // The checks, the sale's rows, the reprint copy and the emptied sale are one event: all or nothing.
-    try {
-    connection.inTransaction([&] {
+    const auto storeTheSale = [&] {
         if (!electronic && invoiceNumberUsed(connection, saleRow.發票號碼)) {
             // One number, one sale: after a printout that failed the number has not moved on.
             result.outcome = CheckoutOutcome::NumberUsed;
@@ -383,7 +382,9 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
         // Lines keyed before "訂金" was ticked go too: a deposit sells nothing.
         connection.execute(QStringLiteral("DELETE FROM 臨時銷售檔"));
         result.amount = total;
-    });
+    };
+    try {
+        connection.inTransaction(storeTheSale);
     } catch (const GiveUp &) {
     }
     return result;

@@ -45,9 +45,12 @@ CheckoutRun runCheckout(Connection &connection, const CounterScreen &screen, con
         }
     }
     try {
-        if (screen.kind == InvoiceKind::CashRegister && outputs.invoicePrinter)
-            run.formsPrinted = printInvoice(connection, printInput(screen, store, run.orderDeposit),
-                                            outputs.invoicePrinter());
+        if (screen.kind == InvoiceKind::CashRegister && outputs.invoicePrinter) {
+            // The printed date is the stored one: the clock was read once, for the sale.
+            PrintInput input = printInput(screen, store, run.orderDeposit);
+            input.dateText = saleRow.交易日期;
+            run.formsPrinted = printInvoice(connection, input, outputs.invoicePrinter());
+        }
         else if (screen.kind == InvoiceKind::Electronic && outputs.printProof)
             outputs.printProof(einvoiceNumber);
     } catch (const NaloError &error) {
