@@ -158,10 +158,10 @@ QList<Deadline> stallsRunningLow(Connection &merge, const QDate &today)
             it->days << day;
         }
     for (auto it = stalls.cbegin(); it != stalls.cend(); ++it) {
-        // Its rate as the stall reckons it (fewLeftMark), from the messages it sent.
-        const qint64 perDay = it->days.isEmpty() ? 0 : (it->recent + it->days.size() - 1) / it->days.size();
-        if (it->left >= (perDay > 0 ? 2 * perDay : qint64(einvoice::kFewLeft)))
+        // The stall's own mark, from the messages it sent.
+        if (it->left >= einvoice::fewLeftMark(it->recent, it->days.size()))
             continue;
+        const qint64 perDay = it->days.isEmpty() ? 0 : (it->recent + it->days.size() - 1) / it->days.size();
         const QDate runsOut = perDay > 0 ? today.addDays(it->left / perDay) : today;
         low << Deadline{runsOut, it->left < std::max<qint64>(perDay, 1),
                         QStringLiteral("門市 %1 攤位 %2 本期的號碼只剩 %3 號%4")

@@ -155,7 +155,12 @@ qint64 fewLeftMark(Connection &connection, const QDate &today)
             issued = q.value(0).toLongLong();
             days = q.value(1).toLongLong();
         });
-    if (issued == 0)
+    return fewLeftMark(issued, days);
+}
+
+qint64 fewLeftMark(qint64 issued, qint64 days)
+{
+    if (issued <= 0 || days <= 0)
         return kFewLeft;
     return (2 * issued + days - 1) / days;
 }

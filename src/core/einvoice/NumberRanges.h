@@ -59,6 +59,8 @@ qint64 numbersLeft(Connection &connection, const QString &period);
 // Below how many numbers left the stall is warned: two days at its own rate (the e-invoices per day it
 // sold on, over the kRateDays before today), or kFewLeft when it sold none then.
 qint64 fewLeftMark(Connection &connection, const QDate &today);
+// The same mark for a stall that issued this many e-invoices on this many days of sales.
+qint64 fewLeftMark(qint64 issued, qint64 days);
 
 // Take the next number of the period: the first range recorded that has one left moves on by one.
 // Call it inside the transaction that stores the invoice, so a rollback gives the number back.
