@@ -61,10 +61,10 @@ QStringList sellerProblems(const StoreInfo &store)
         problems << QStringLiteral("沒有統一編號");
     else if (!validBan(store.統一編號))
         problems << QStringLiteral("統一編號「%1」檢查碼不符").arg(store.統一編號);
-    within(store.店別, QStringLiteral("門市名稱"), 60, true);
-    within(store.門市地址, QStringLiteral("地址"), 100, true);
-    within(store.門市電話, QStringLiteral("電話"), 26, false);
-    within(store.門市傳真, QStringLiteral("傳真"), 26, false);
+    within(store.店別, QStringLiteral("門市名稱"), kSellerNameMost, true);
+    within(store.門市地址, QStringLiteral("地址"), kSellerAddressMost, true);
+    within(store.門市電話, QStringLiteral("電話"), kSellerPhoneMost, false);
+    within(store.門市傳真, QStringLiteral("傳真"), kSellerPhoneMost, false);
     return problems;
 }
 

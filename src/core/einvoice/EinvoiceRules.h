@@ -26,6 +26,11 @@ inline const QString kCitizenCarrier = QStringLiteral("CQ0001");
 // digit is 7 its product (28) counts as 10 or as 11, so either sum may divide.
 bool validBan(const QString &ban);
 
+// The longest seller's texts the message guide takes: name, address, telephone and fax.
+inline constexpr int kSellerNameMost = 60;
+inline constexpr int kSellerAddressMost = 100;
+inline constexpr int kSellerPhoneMost = 26;
+
 // What the store profile lacks for the seller of an F0401, one sentence each (empty when nothing): a
 // tax number that passes its check digit, a name and an address, each within the message's length, and
 // the telephone and fax within theirs.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "einvoice/EinvoiceRules.h"
 #include "einvoice/IssuedInvoice.h"
 #include "shared/StoreInfo.h"
 
@@ -57,10 +58,7 @@ struct IssueInput {
 // number left. Throws NaloError on a database failure.
 std::optional<IssuedInvoice> issueInvoice(Connection &connection, const IssueInput &input);
 
-// The longest seller's texts the message guide takes: name, address, telephone and fax.
-inline constexpr int kSellerNameMost = 60;
-inline constexpr int kSellerAddressMost = 100;
-inline constexpr int kSellerPhoneMost = 26;
+// The longest item name the message guide takes (the seller's texts: EinvoiceRules).
 inline constexpr int kItemNameMost = 500;
 
 // Why an F0401 of this seller (the store's profile) and these item names could never be written: a
