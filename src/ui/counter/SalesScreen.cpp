@@ -170,6 +170,12 @@ void SalesScreen::setUpControls()
             if (on)
                 onOption(OptionButton(i));
         });
+    // Chosen by the cashier (not the start value, nor the return after a hand-written invoice): a stall
+    // without the paper printer is told at once.
+    connect(Option1[CashRegisterOption], &QRadioButton::clicked, this, [this] {
+        if (const std::optional<Message> missing = paperPrinterMissing(InvoiceKind::CashRegister, hasPaperPrinter()))
+            ask(*missing);
+    });
     for (int i = 0; i < int(Check1.size()); ++i)
         connect(Check1[i], &QCheckBox::toggled, this, [this, i](bool on) { onCheck(CheckBox(i), on); });
     connect(Command2, &QPushButton::clicked, this, &SalesScreen::setInvoiceNumber);
@@ -562,10 +568,6 @@ void SalesScreen::onOption(OptionButton option)
         Command1[PrintButton]->setAccessibleName(kPrintCaption);
         m_shownKind = InvoiceKind::CashRegister;
         setBuyerFieldsEnabled(false);
-        // Chosen by the cashier (not the start value): a stall without the paper printer is told now.
-        if (isVisible())
-            if (const std::optional<Message> missing = paperPrinterMissing(InvoiceKind::CashRegister, hasPaperPrinter()))
-                ask(*missing);
         break;
     case TwoPartOption:
     case ThreePartOption:
