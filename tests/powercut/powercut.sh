@@ -59,6 +59,15 @@ h=$(ls turnkey/UpCast/B2SSTORAGE/*/SRC 2>/dev/null | grep "\.xml$" | head -1)
 check hand-over "$(cd $mnt && ls -d office/turnkey/UpCast/B2SSTORAGE/*/SRC/"${h:-none}" 2>/dev/null | head -1)"
 cp ../store/pnmaster.bak pnmaster.txt && run $N refresh-master # the conversion names each part from the master
 run $N convert; check convert office/conv/${day}inv.txt office/conv/${day}inv.mrg
+# The head office's booklets: the allocation imported, a stall's booklet file given out.
+mkdir $mnt/hq && cd $mnt/hq
+run $N init --head-office --name 總公司 --store-code 7 --tax-number 12345675
+mkdir -p outgoing && printf '[folders]\nbooklets=outgoing\n' > nalosale.ini
+printf '\xef\xbb\xbf營業人統編,發票類別代號,發票類別,發票期別,發票字軌名稱,發票起號,發票迄號\r\n12345675,7,一般稅額計算,116/01 ~ 116/02,AB,00000000,00000499\r\n' > invnoapply.csv
+sync
+NALO_TODAY=2027-01-05 run $N einvoice allocation import invnoapply.csv
+NALO_TODAY=2027-01-05 run $N einvoice booklets give --store A01 --stall 2 --count 1
+check booklets hq/outgoing/nalobook-A01-2.txt
 cd $mnt/store
 run $N restore backup/$b; r=$(ls | grep before-restore | head -1); check restore "store/${r:-nalo-before-restore-missing}" store/nalo.mdb
 exit $failed
