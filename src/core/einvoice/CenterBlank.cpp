@@ -121,25 +121,34 @@ CenterBlankResult reportBlanks(Connection &merge, const QString &companyBan, con
     ensureHandOverTable(merge);
     const QString folder = blankSourceFolder(turnkeyRoot);
     durable::ensureFolder(folder);
-    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+    QSet<QString> names;
+    for (const auto &message : checked)
+        names << messageFileName(MigKind::E0402, message.first.number);
+    // A run cut short before its record left files no one recorded; those not written again now (the
+    // ledger moved since) go, so the upload client never gets two reports of one track.
+    const QStringList left = QDir(folder).entryList({QStringLiteral("E0402_%1*.xml").arg(period)}, QDir::Files);
+    for (const QString &name : left)
+        if (!names.contains(name) && blanks.contains(name.mid(11, 2))
+            && !merge.value(QStringLiteral("SELECT 1 FROM 電子發票交付 WHERE 檔名 = ?"), {name}).isValid())
+            durable::removeDurably(QDir(folder).filePath(name));
+    // The files first, on disk for good, then the record and the ledger in one transaction: a crash
+    // between leaves the track unrecorded, and the next run writes the same file again and records it.
     for (const auto &message : checked) {
-        const MigVerdict &verdict = message.first; // named, not bound: a lambda below uses it
-        const QByteArray &xml = message.second;
-        const QString name = messageFileName(MigKind::E0402, verdict.number);
-        // Recorded first: a crash before the file is in SRC leaves the track marked reported, and the
-        // next run with --replace writes it again; never two different files for one track unasked.
-        merge.inTransaction([&] {
-            merge.execute(QStringLiteral("INSERT INTO 空白申報 VALUES (?, ?, ?, ?)"), {period, verdict.number.mid(5, 2), name, now});
-            merge.execute(QStringLiteral("INSERT OR REPLACE INTO 電子發票交付 (檔名, 訊息別, 來源, 交付時間, 號碼, 日期) "
-                                         "VALUES (?, 'E0402', '總公司', ?, ?, NULL)"),
-                          {name, now, verdict.number});
-        });
-        durable::OutputFile out(QDir(folder).filePath(name));
-        out.write(xml);
+        durable::OutputFile out(QDir(folder).filePath(messageFileName(MigKind::E0402, message.first.number)));
+        out.write(message.second);
         out.commit();
         result.written << out.path();
     }
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
     merge.inTransaction([&] {
+        for (const auto &message : checked) {
+            const QString &number = message.first.number;
+            const QString name = messageFileName(MigKind::E0402, number);
+            merge.execute(QStringLiteral("INSERT INTO 空白申報 VALUES (?, ?, ?, ?)"), {period, number.mid(5, 2), name, now});
+            merge.execute(QStringLiteral("INSERT OR REPLACE INTO 電子發票交付 (檔名, 訊息別, 來源, 交付時間, 號碼, 日期) "
+                                         "VALUES (?, 'E0402', '總公司', ?, ?, NULL)"),
+                          {name, now, number});
+        }
         for (const qint64 rowid : reported)
             merge.execute(QStringLiteral("UPDATE 發票本 SET 狀態 = ?, 更新日期 = ? WHERE rowid = ? AND 狀態 <> ?"),
                           {booklet::Blank, today::shortText(), rowid, booklet::UsedUp});

@@ -165,6 +165,31 @@ private slots:
         QCOMPARE(merge.value("SELECT 狀態 FROM 發票本 WHERE 起號 = 50").toString(), booklet::Given);
     }
 
+    // A run cut short after its file and before its record (the file of an earlier ledger left behind):
+    // the rerun reports without --replace, leaving one file per track; a real second report is refused.
+    void aRunCutShortIsFinishedByTheNext()
+    {
+        test::TestStore office(true);
+        Connection merge(office.path(kMergeFile));
+        today::set(QDate(2026, 11, 5));
+        importAllocationBytes(merge, allocationCsv("115/11 ~ 115/12", "AB", "00000000", "00000099"), "a.csv", kBan);
+        const QString src = blankSourceFolder(office.path("tk"));
+        QVERIFY(QDir().mkpath(src));
+        const QString stale = src + "/E0402_11512AB_00000005.xml";
+        const QString other = src + "/E0402_11512CD_00000000.xml"; // a track this run does not report
+        for (const QString &path : {stale, other}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("<x/>") == 4);
+        }
+        today::set(QDate(2027, 1, 2));
+        const CenterBlankResult result = reportBlanks(merge, kBan, "11512", {}, office.path("tk"), QString());
+        QCOMPARE(QDir(src).entryList(QDir::Files), (QStringList{"E0402_11512AB_00000000.xml", "E0402_11512CD_00000000.xml"}));
+        QCOMPARE(result.written, QStringList{src + "/E0402_11512AB_00000000.xml"});
+        QCOMPARE(merge.value("SELECT count(*) FROM 發票本 WHERE 狀態 = ?", {booklet::Blank}).toInt(), 2);
+        QCOMPARE(merge.value("SELECT count(*) FROM 空白申報").toInt(), 1);
+        QVERIFY_THROWS_EXCEPTION(NaloError, reportBlanks(merge, kBan, "11512", {}, office.path("tk"), QString()));
+    }
+
     // What each stall used last period plus the margin, at least one, less what it has.
     void thePlanFollowsLastPeriodsUse()
     {
