@@ -37,7 +37,7 @@ QString stallName(const QString &store, const QString &stall)
 
 QString blankSourceFolder(const QString &turnkeyRoot)
 {
-    return QDir(turnkeyRoot).filePath(QStringLiteral("UpCast/B2PMESSAGE/E0402/SRC"));
+    return turnkeySourceFolder(turnkeyRoot, MigKind::E0402);
 }
 
 QStringList stallsWithoutClosingFile(Connection &merge, const QString &period)

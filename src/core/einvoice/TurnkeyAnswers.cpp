@@ -197,7 +197,7 @@ AnswerScan readTurnkeyAnswers(Connection &merge, const QString &turnkeyRoot, con
     // Refused by the client itself: UpCast/<group>/<code>/ERR/<date>/<hour>/<our file name>.
     if (!turnkeyRoot.isEmpty())
         for (const QString &path : filesBelow(QDir(turnkeyRoot).filePath(QStringLiteral("UpCast")))) {
-            const QString relative = QDir(turnkeyRoot).relativeFilePath(path);
+            const QString relative = QDir(turnkeyRoot).relativeFilePath(QFileInfo(path).absoluteFilePath()); // a relative root too
             if (relative.section(u'/', 3, 3) != QLatin1String("ERR") || !path.endsWith(QLatin1String(".xml")))
                 continue;
             const QString name = QFileInfo(path).fileName();

@@ -161,14 +161,26 @@ int HandOverResult::total() const
     return sum;
 }
 
+namespace {
+
+// The client's storage messages go through B2SSTORAGE; the blank numbers (E0402) through its numbering
+// messages' group, B2PMESSAGE.
+QString turnkeyFolder(const QString &turnkeyRoot, MigKind kind, const char *which)
+{
+    const QString group = kind == MigKind::E0402 ? QStringLiteral("B2PMESSAGE") : QStringLiteral("B2SSTORAGE");
+    return QDir(turnkeyRoot).filePath(QStringLiteral("UpCast/%1/%2/%3").arg(group, kindCode(kind), QLatin1String(which)));
+}
+
+} // namespace
+
 QString turnkeySourceFolder(const QString &turnkeyRoot, MigKind kind)
 {
-    return QDir(turnkeyRoot).filePath(QStringLiteral("UpCast/B2SSTORAGE/%1/SRC").arg(kindCode(kind)));
+    return turnkeyFolder(turnkeyRoot, kind, "SRC");
 }
 
 QString turnkeyErrorFolder(const QString &turnkeyRoot, MigKind kind)
 {
-    return QDir(turnkeyRoot).filePath(QStringLiteral("UpCast/B2SSTORAGE/%1/ERR").arg(kindCode(kind)));
+    return turnkeyFolder(turnkeyRoot, kind, "ERR");
 }
 
 void ensureHandOverTable(Connection &merge)

@@ -18,7 +18,7 @@ namespace nalo::einvoice {
 
 inline const QString kHandOverTable = QStringLiteral("電子發票交付");
 
-// <turnkey>/UpCast/B2SSTORAGE/F0401/SRC
+// <turnkey>/UpCast/B2SSTORAGE/F0401/SRC (E0402: UpCast/B2PMESSAGE/E0402/SRC)
 QString turnkeySourceFolder(const QString &turnkeyRoot, MigKind kind);
 // <turnkey>/UpCast/B2SSTORAGE/F0401/ERR: where the client puts what it refused (in dated folders).
 QString turnkeyErrorFolder(const QString &turnkeyRoot, MigKind kind);
