@@ -2,10 +2,12 @@
 // 臨時銷售檔 (keyed beforehand, not timed), then storeSale and printInvoice to a file, timed together, on a
 // fresh invoice number each time.
 //
-// Baseline: the same statements run by the sqlite3 shell in one transaction: the 重印檔 copy, the 12
-// rows of 銷售主檔 and the emptying of 臨時銷售檔. One shell script keys 12 lines and checks out, sale
-// after sale; a second only keys the lines; the difference per sale is the shell's checkout. Both sides
-// commit with synchronous=FULL on the same disk, so each pays one flush per sale.
+// Baseline: the same statements in C on SQLite's own API, in this process, on a connection of its own
+// to the same file (no connection mutex, WAL, synchronous FULL), each prepared once: BEGIN IMMEDIATE,
+// the look-up of the invoice number, the read of the keyed lines, the emptying and refilling of 重印檔,
+// the 12 rows of 銷售主檔, the emptying of 臨時銷售檔, COMMIT. The two run in turn, sale after sale, and
+// the rows each stores are checked to be the same. Besides the time, the instructions of each side's
+// sales alone, counted by callgrind in a run of this program that does only those sales.
 //
 // Also the same sale on the e-invoice kind (its number and random code taken, its records written in the
 // same transaction), reported against the cash-register storeSale of the same rounds; and that sale after
@@ -25,7 +27,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstring>
 
 using namespace nalo;
 using namespace nalo::bench;
@@ -49,45 +55,6 @@ QList<Line> saleLines()
     return lines;
 }
 
-QString quoted(const QString &text)
-{
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
-
-QString keyLinesSql(const QList<Line> &lines)
-{
-    QString sql = QStringLiteral("BEGIN;\nDELETE FROM 臨時銷售檔;\n");
-    for (const Line &l : lines)
-        sql += QStringLiteral("INSERT INTO 臨時銷售檔 VALUES (%1, %2, %3, %4, %5);\n")
-                   .arg(quoted(l.part), quoted(l.name))
-                   .arg(l.quantity)
-                   .arg(l.price)
-                   .arg(l.quantity * l.price);
-    return sql + QStringLiteral("COMMIT;\n");
-}
-
-QString checkoutSql(const QList<Line> &lines, const QString &invoice, const QString &date, const QString &stall)
-{
-    QString sql = QStringLiteral("BEGIN;\nDELETE FROM 重印檔;\n"
-                                 "INSERT INTO 重印檔 (料號, 商品名稱, 數量, 價格, 小計) SELECT 料號, 商品名稱, 數量, 價格, "
-                                 "小計 FROM 臨時銷售檔 ORDER BY rowid;\n");
-    for (const Line &l : lines)
-        sql += QStringLiteral("INSERT INTO 銷售主檔 VALUES (%1, %2, %3, %4, '', %5, 'E', 'M', 'N', '', '', %6, 'N', 'N', "
-                              "0, 'N', %7);\n")
-                   .arg(quoted(l.part), quoted(l.name))
-                   .arg(l.price)
-                   .arg(l.quantity)
-                   .arg(quoted(invoice), quoted(date), quoted(stall));
-    return sql + QStringLiteral("DELETE FROM 臨時銷售檔;\nCOMMIT;\n");
-}
-
-void writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 void keyLines(Connection &connection, const QList<Line> &lines)
 {
     connection.inTransaction([&] {
@@ -98,19 +65,192 @@ void keyLines(Connection &connection, const QList<Line> &lines)
     });
 }
 
+QString invoiceOf(const QString &prefix, int serial)
+{
+    return prefix + QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0'));
+}
+
+// The checkout of a cash sale as lean as C on SQLite gets: the program's statements, prepared once.
+class CCheckout {
+public:
+    explicit CCheckout(const QString &file)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(file));
+        sqlite3_busy_timeout(m_db, 5000);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        const char *sql[] = {
+            "BEGIN IMMEDIATE",
+            "SELECT 1 FROM 銷售主檔 WHERE 發票號碼 = ? LIMIT 1",
+            "SELECT 料號, 商品名稱, 數量, 價格, 小計 FROM 臨時銷售檔 ORDER BY rowid",
+            "DELETE FROM 重印檔",
+            "INSERT INTO 重印檔 (料號, 商品名稱, 數量, 價格, 小計) VALUES (?, ?, ?, ?, ?)",
+            "INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "DELETE FROM 臨時銷售檔",
+            "COMMIT",
+        };
+        for (size_t i = 0; i < m_statements.size(); ++i)
+            if (sqlite3_prepare_v3(m_db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, &m_statements[i], nullptr) != SQLITE_OK)
+                qFatal("cannot prepare %s: %s", sql[i], sqlite3_errmsg(m_db));
+    }
+    ~CCheckout()
+    {
+        for (sqlite3_stmt *statement : m_statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(m_db);
+    }
+
+    // False when the number was used already or a statement failed.
+    bool checkout(const char *invoice, const char *date, const char *stall)
+    {
+        run(Begin);
+        sqlite3_stmt *used = m_statements[Used];
+        sqlite3_bind_text(used, 1, invoice, -1, SQLITE_STATIC);
+        const bool taken = sqlite3_step(used) == SQLITE_ROW;
+        sqlite3_reset(used);
+        if (taken) {
+            run(Commit);
+            return false;
+        }
+        int count = 0;
+        sqlite3_stmt *read = m_statements[Lines];
+        while (count < kLines && sqlite3_step(read) == SQLITE_ROW) {
+            ReadLine &line = m_lines[count++];
+            for (int text = 0; text < 2; ++text) {
+                const int size = std::min(sqlite3_column_bytes(read, text), int(sizeof line.texts[text]) - 1);
+                std::memcpy(line.texts[text], sqlite3_column_text(read, text), size_t(size));
+                line.texts[text][size] = '\0';
+            }
+            line.quantity = sqlite3_column_int(read, 2);
+            line.price = sqlite3_column_double(read, 3);
+            line.subtotal = sqlite3_column_double(read, 4);
+        }
+        sqlite3_reset(read);
+        run(EmptyCopy);
+        sqlite3_stmt *copy = m_statements[CopyLine];
+        sqlite3_stmt *sale = m_statements[SaleLine];
+        bool ok = true;
+        for (int i = 0; i < count; ++i) {
+            const ReadLine &line = m_lines[i];
+            sqlite3_bind_text(copy, 1, line.texts[0], -1, SQLITE_STATIC);
+            sqlite3_bind_text(copy, 2, line.texts[1], -1, SQLITE_STATIC);
+            sqlite3_bind_int(copy, 3, line.quantity);
+            sqlite3_bind_double(copy, 4, line.price);
+            sqlite3_bind_double(copy, 5, line.subtotal);
+            ok = step(copy) && ok;
+        }
+        for (int i = 0; i < count; ++i) {
+            const ReadLine &line = m_lines[i];
+            const char *texts[17] = {line.texts[0], line.texts[1], nullptr, nullptr, "", invoice, "E", "M", "N", "",
+                                     "", date, "N", "N", nullptr, "N", stall};
+            for (int column = 0; column < 17; ++column)
+                if (texts[column])
+                    sqlite3_bind_text(sale, column + 1, texts[column], -1, SQLITE_STATIC);
+            sqlite3_bind_double(sale, 3, line.price);
+            sqlite3_bind_int(sale, 4, line.quantity);
+            sqlite3_bind_double(sale, 15, 0);
+            ok = step(sale) && ok;
+        }
+        run(EmptyLines);
+        run(Commit);
+        return ok;
+    }
+
+private:
+    enum { Begin, Used, Lines, EmptyCopy, CopyLine, SaleLine, EmptyLines, Commit };
+    struct ReadLine {
+        char texts[2][256];
+        int quantity;
+        double price;
+        double subtotal;
+    };
+
+    static bool step(sqlite3_stmt *statement)
+    {
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        return done;
+    }
+    void run(int which)
+    {
+        if (!step(m_statements[size_t(which)]))
+            qFatal("checkout statement %d: %s", which, sqlite3_errmsg(m_db));
+    }
+
+    sqlite3 *m_db = nullptr;
+    std::array<sqlite3_stmt *, 8> m_statements{};
+    std::array<ReadLine, kLines> m_lines{};
+};
+
+// One side's sale, timed from its first statement to its commit.
+struct Sides {
+    Connection &window;
+    CCheckout &loop;
+    StoreInfo store;
+    QString date;
+
+    bool ours(const QString &invoice)
+    {
+        counter::CounterScreen screen;
+        screen.prefix = invoice.left(2);
+        screen.serial = invoice.mid(2);
+        SaleRow saleRow;
+        return counter::storeSale(window, screen, store, saleRow).outcome == counter::CheckoutOutcome::Stored;
+    }
+    bool theirs(const QString &invoice)
+    {
+        return loop.checkout(invoice.toUtf8().constData(), date.toUtf8().constData(),
+                             store.攤位代號.toUtf8().constData());
+    }
+};
+
+// The rows a sale stored, but for its invoice number: the same for both sides.
+QList<QStringList> storedRows(Connection &connection, const QString &invoice)
+{
+    QList<QStringList> rows;
+    connection.forEach(QStringLiteral("SELECT * FROM 銷售主檔 WHERE 發票號碼 = ? ORDER BY rowid"), {invoice},
+                       [&](const Connection::Row &row) {
+                           QStringList texts;
+                           for (int column = 0; column < 17; ++column)
+                               if (column != 5)
+                                   texts << row.value(column).toString();
+                           rows << texts;
+                       });
+    return rows;
+}
+
+// Under callgrind: sales of one side only, the instructions of their checkouts alone collected.
+int countOneSide(const QString &side, const QString &prefix, int sales)
+{
+    Connection window;
+    CCheckout loop(window.file());
+    Sides sides{window, loop, benchProfile(), today::shortText()};
+    const QList<Line> lines = saleLines();
+    for (int i = 0; i < sales + 2; ++i) { // two to warm up, not counted
+        keyLines(window, lines);
+        const QString invoice = invoiceOf(prefix, i + 1);
+        if (i >= 2)
+            startCounting();
+        const bool stored = side == QLatin1String("ours") ? sides.ours(invoice) : sides.theirs(invoice);
+        if (i >= 2)
+            stopCounting();
+        if (!stored)
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("--count"))
+        return countOneSide(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]), QString::fromLatin1(argv[4]).toInt());
     const int rounds = 5;
     const int sales = 20; // per round and side
 
-    const QString sqlite3 = sqlite3Program();
-    if (sqlite3.isEmpty()) {
-        report(QStringLiteral("checkout: FAILED: the sqlite3 shell is not installed (apt-get install sqlite3)"));
-        return 1;
-    }
     const QString work = workFolder(QStringLiteral("checkout"));
     copyStore(benchStore(), work);
     QDir::setCurrent(work);
@@ -119,12 +259,12 @@ int main(int argc, char *argv[])
     const QList<Line> lines = saleLines();
     const QString printout = QDir(work).filePath(QStringLiteral("lpt1.txt"));
     const QString date = today::shortText();
-    const QStringList shellArguments = {QStringLiteral("-batch"), storeFile(work)};
-    const QString pragmas = QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n");
-    int programSerial = 0, shellSerial = 0;
+    int programSerial = 0, loopSerial = 0;
 
     // The sales window's one connection, kept for its life: checkout and the printout run on it.
     Connection window;
+    CCheckout loop(window.file());
+    Sides sides{window, loop, store, date};
     // E-invoice sales take their numbers from a range of today's period.
     einvoice::addRange(window, einvoice::periodOf(today::date()), QStringLiteral("ZE"), QStringLiteral("00000000"),
                        QStringLiteral("00009999"));
@@ -134,32 +274,36 @@ int main(int argc, char *argv[])
     StoreWatch watch(window);
     StoreInfo profile = loadStoreInfo(window);
 
-    QList<double> programTimes, storeTimes, printTimes, shellTimes, einvoiceTimes, watchedTimes;
+    QList<double> programTimes, storeTimes, printTimes, loopTimes, einvoiceTimes, watchedTimes;
     for (int round = -1; round < rounds; ++round) { // round -1 warms up
-        double total = 0, storing = 0, printing = 0;
+        double total = 0, storing = 0, printing = 0, looping = 0;
         for (int i = 0; i < sales; ++i) {
             keyLines(window, lines);
-            counter::CounterScreen screen;
-            screen.prefix = QStringLiteral("ZB");
-            screen.serial = QStringLiteral("%1").arg(++programSerial, 8, 10, QLatin1Char('0'));
-            SaleRow saleRow;
             counter::PrintInput input;
             input.store = store;
             input.dateText = date;
-
             QElapsedTimer clock;
             clock.start();
-            const counter::CheckoutResult result = counter::storeSale(window, screen, store, saleRow);
-            const qint64 stored = clock.nsecsElapsed();
+            const bool stored = sides.ours(invoiceOf(QStringLiteral("ZB"), ++programSerial));
+            const qint64 storedAt = clock.nsecsElapsed();
             const int forms = counter::printInvoice(window, input, printout);
             const qint64 printed = clock.nsecsElapsed();
-            if (result.outcome != counter::CheckoutOutcome::Stored || forms != 2) {
+            if (!stored || forms != 2) {
                 report(QStringLiteral("checkout: FAILED: sale not stored or printout of %1 forms").arg(forms));
                 return 1;
             }
             total += double(printed) / 1e6;
-            storing += double(stored) / 1e6;
-            printing += double(printed - stored) / 1e6;
+            storing += double(storedAt) / 1e6;
+            printing += double(printed - storedAt) / 1e6;
+
+            keyLines(window, lines);
+            clock.start();
+            const bool cStored = sides.theirs(invoiceOf(QStringLiteral("ZC"), ++loopSerial));
+            looping += double(clock.nsecsElapsed()) / 1e6;
+            if (!cStored) {
+                report(QStringLiteral("checkout: FAILED: the C checkout did not store its sale"));
+                return 1;
+            }
         }
 
         // The same sale on the e-invoice kind: the number, the random code and the two records besides.
@@ -185,23 +329,6 @@ int main(int argc, char *argv[])
                 return 1;
             }
         }
-
-        QString both = pragmas, keyOnly = pragmas;
-        for (int i = 0; i < sales; ++i) {
-            const QString invoice = QStringLiteral("ZC%1").arg(++shellSerial, 8, 10, QLatin1Char('0'));
-            both += keyLinesSql(lines) + checkoutSql(lines, invoice, date, store.攤位代號);
-            keyOnly += keyLinesSql(lines);
-        }
-        writeFile(QDir(work).filePath(QStringLiteral("both.sql")), both);
-        writeFile(QDir(work).filePath(QStringLiteral("key.sql")), keyOnly);
-        const ProcessRun withCheckout = runTimed(sqlite3, shellArguments, work, QProcessEnvironment::systemEnvironment(),
-                                                 QDir(work).filePath(QStringLiteral("both.sql")));
-        const ProcessRun keyingOnly = runTimed(sqlite3, shellArguments, work, QProcessEnvironment::systemEnvironment(),
-                                               QDir(work).filePath(QStringLiteral("key.sql")));
-        if (!withCheckout.ok || !keyingOnly.ok) {
-            report(QStringLiteral("checkout: FAILED: %1").arg(withCheckout.ok ? keyingOnly.problem : withCheckout.problem));
-            return 1;
-        }
         if (round < 0)
             continue;
         programTimes << total / sales;
@@ -209,32 +336,42 @@ int main(int argc, char *argv[])
         einvoiceTimes << issuing / sales;
         watchedTimes << watching / sales;
         printTimes << printing / sales;
-        shellTimes << (withCheckout.ms - keyingOnly.ms) / sales;
+        loopTimes << looping / sales;
     }
 
-    // The shell's sales must have been stored like ours: 12 rows each.
-    {
-        Connection connection;
-        const qint64 rows =
-            connection.scalar(QStringLiteral("SELECT count(*) FROM 銷售主檔 WHERE 發票號碼 LIKE 'ZC%'")).toLongLong();
-        if (rows != qint64(shellSerial) * kLines) {
-            report(QStringLiteral("checkout: FAILED: the shell stored %1 rows, not %2").arg(rows).arg(shellSerial * kLines));
-            return 1;
-        }
+    // Both sides stored the same rows, sale after sale.
+    const QList<QStringList> ours = storedRows(window, invoiceOf(QStringLiteral("ZB"), programSerial));
+    if (ours.size() != kLines || ours != storedRows(window, invoiceOf(QStringLiteral("ZC"), loopSerial))) {
+        report(QStringLiteral("checkout: FAILED: the C checkout did not store the rows storeSale stores"));
+        return 1;
     }
 
-    const double program = median(programTimes);
-    const double storing = median(storeTimes);
-    const double shell = median(shellTimes);
-    report(QStringLiteral("checkout: storeSale %1 ms per 12-line sale, sqlite3 shell %2 ms, %3 (target: at most "
-                          "1.2; medians of %4 rounds of %5 sales)")
-               .arg(fixed(storing, 3), fixed(shell, 3), ratioText(pairedRatios(storeTimes, shellTimes)))
+    const int counted = 20;
+    const double ourInstructions =
+        countedInstructions({QStringLiteral("--count"), QStringLiteral("ours"), QStringLiteral("ZD"),
+                             QString::number(counted)}, work);
+    const double loopInstructions =
+        countedInstructions({QStringLiteral("--count"), QStringLiteral("c"), QStringLiteral("ZF"),
+                             QString::number(counted)}, work);
+
+    report(QStringLiteral("checkout: storeSale %1 ms per 12-line sale, the same statements in C %2 ms, %3 (target: "
+                          "at most 1.1; medians of %4 rounds of %5 sales)")
+               .arg(fixed(median(storeTimes), 3), fixed(median(loopTimes), 3),
+                    ratioText(pairedRatios(storeTimes, loopTimes)))
                .arg(rounds)
                .arg(sales));
-    report(QStringLiteral("checkout: storeSale with printInvoice to a file %1 ms (printInvoice %2 ms), %3 to the shell "
-                          "(target: at most 2)")
-               .arg(fixed(program, 3), fixed(median(printTimes), 3),
-                    ratioText(pairedRatios(programTimes, shellTimes))));
+    if (ourInstructions < 0 || loopInstructions < 0)
+        report(QStringLiteral("checkout: instructions not counted: valgrind is not installed or failed "
+                              "(apt-get install valgrind)"));
+    else
+        report(QStringLiteral("checkout: instructions (callgrind) per sale: storeSale %1 k, the C checkout %2 k, "
+                              "ratio %3 (target: at most 1.5)")
+                   .arg(fixed(ourInstructions / counted / 1e3, 0), fixed(loopInstructions / counted / 1e3, 0),
+                        fixed(ourInstructions / loopInstructions, 2)));
+    report(QStringLiteral("checkout: storeSale with printInvoice to a file %1 ms (printInvoice %2 ms), %3 to the C "
+                          "checkout (target: at most 2)")
+               .arg(fixed(median(programTimes), 3), fixed(median(printTimes), 3),
+                    ratioText(pairedRatios(programTimes, loopTimes))));
     report(QStringLiteral("checkout: e-invoice storeSale %1 ms per 12-line sale, %2 to the cash-register storeSale "
                           "(reported)")
                .arg(fixed(median(einvoiceTimes), 3), ratioText(pairedRatios(einvoiceTimes, storeTimes))));

@@ -15,6 +15,13 @@
 #include <cstdio>
 #include <utility>
 
+// The client requests of callgrind, when valgrind is installed; without it nothing is counted anyway.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 
 namespace nalo::bench {
 
@@ -143,7 +150,7 @@ double peakMegabytes(const QString &program, const QStringList &arguments, const
 }
 
 double instructionCount(const QString &program, const QStringList &arguments, const QString &folder,
-                        const QProcessEnvironment &environment)
+                        const QProcessEnvironment &environment, const QStringList &valgrindOptions)
 {
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     if (valgrind.isEmpty())
@@ -152,7 +159,7 @@ double instructionCount(const QString &program, const QStringList &arguments, co
     run.setWorkingDirectory(folder);
     run.setProcessEnvironment(environment);
     run.setStandardOutputFile(QProcess::nullDevice());
-    const QStringList options = {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=/dev/null")};
+    const QStringList options = QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=/dev/null")} + valgrindOptions;
     run.start(valgrind, options + QStringList{program} + arguments);
     if (!run.waitForFinished(600'000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
         return -1;
@@ -164,6 +171,22 @@ double instructionCount(const QString &program, const QStringList &arguments, co
             return line.mid(at + 11).trimmed().toDouble();
     }
     return -1;
+}
+
+double countedInstructions(const QStringList &arguments, const QString &folder)
+{
+    return instructionCount(QCoreApplication::applicationFilePath(), arguments, folder,
+                            QProcessEnvironment::systemEnvironment(), {QStringLiteral("--collect-atstart=no")});
+}
+
+void startCounting()
+{
+    CALLGRIND_TOGGLE_COLLECT;
+}
+
+void stopCounting()
+{
+    CALLGRIND_TOGGLE_COLLECT;
 }
 
 PairedRatios pairedRatios(const QList<double> &program, const QList<double> &baseline)

@@ -57,7 +57,15 @@ double peakMegabytes(const QString &program, const QStringList &arguments, const
 // Instructions the program executes from start to exit, counted by callgrind (valgrind), or -1 when
 // valgrind is not installed or the program failed under it.
 double instructionCount(const QString &program, const QStringList &arguments, const QString &folder,
-                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                        const QStringList &valgrindOptions = {});
+
+// The instructions of only the work between startCounting() and stopCounting(), in this same benchmark
+// program run again under callgrind with arguments (a mode of its own that runs just that work), or -1
+// as above. Outside callgrind the two calls do nothing.
+double countedInstructions(const QStringList &arguments, const QString &folder);
+void startCounting();
+void stopCounting();
 
 // The ratios of runs made in pairs, in turn (program, baseline, program, baseline, ...): program[i] /
 // baseline[i]. The median is the figure; the range shows how steady the machine was.

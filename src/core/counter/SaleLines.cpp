@@ -93,7 +93,7 @@ QList<SaleLine> storedLines(Connection &connection, const QString &table)
     Q_ASSERT(table == QStringLiteral("臨時銷售檔") || table == QStringLiteral("重印檔"));
     QList<SaleLine> lines;
     connection.forEach(QStringLiteral("SELECT 料號, 商品名稱, 數量, 價格, 小計 FROM %1 ORDER BY rowid").arg(table), {},
-                       [&](const QSqlQuery &row) {
+                       [&](const Connection::Row &row) {
                            lines << SaleLine{row.value(0).toString(), row.value(1).toString(),
                                              roundHalfEven(storedNumber(row.value(2))), storedNumber(row.value(3)),
                                              storedNumber(row.value(4))};

@@ -4,9 +4,13 @@
 #include "shared/NaloError.h"
 
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 namespace nalo {
 
@@ -28,6 +32,61 @@ struct Finish {
     QSqlQuery &query;
     ~Finish() { query.finish(); }
 };
+
+// Resets a prepared statement however the caller leaves, so it holds no snapshot.
+struct Reset {
+    sqlite3_stmt *statement;
+    ~Reset() { sqlite3_reset(statement); }
+};
+
+// A null of the kinds Qt's driver binds as NULL: no value, or a null text, bytes, date or time.
+bool isNullValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: return true;
+    case QMetaType::QString: return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray *>(value.constData())->isNull();
+    case QMetaType::QDate: return static_cast<const QDate *>(value.constData())->isNull();
+    case QMetaType::QTime: return static_cast<const QTime *>(value.constData())->isNull();
+    case QMetaType::QDateTime: return static_cast<const QDateTime *>(value.constData())->isNull();
+    default: return value.isNull();
+    }
+}
+
+int bindText(sqlite3_stmt *statement, int parameter, const QString &text, void (*lifetime)(void *))
+{
+    return sqlite3_bind_text16(statement, parameter, text.utf16(), int(text.size() * sizeof(char16_t)), lifetime);
+}
+
+// One value bound the way Qt's SQLite driver binds it, so a statement stores what it stored before.
+// Texts and bytes held by the caller's list are bound where they lie: the list outlives the run.
+int bindValue(sqlite3_stmt *statement, int parameter, const QVariant &value)
+{
+    if (isNullValue(value))
+        return sqlite3_bind_null(statement, parameter);
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return bindText(statement, parameter, *static_cast<const QString *>(value.constData()), SQLITE_STATIC);
+    case QMetaType::QByteArray: {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+        return sqlite3_bind_blob(statement, parameter, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, parameter, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, parameter, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, parameter, value.toLongLong());
+    case QMetaType::QDateTime:
+        return bindText(statement, parameter, value.toDateTime().toString(Qt::ISODateWithMs), SQLITE_TRANSIENT);
+    case QMetaType::QTime:
+        return bindText(statement, parameter, value.toTime().toString(u"hh:mm:ss.zzz"), SQLITE_TRANSIENT);
+    default:
+        return bindText(statement, parameter, value.toString(), SQLITE_TRANSIENT);
+    }
+}
 } // namespace
 
 void Connection::setBusyTimeout(int milliseconds)
@@ -64,11 +123,17 @@ Connection::Connection(const QString &file, OpenMode mode)
     QSqlQuery pragma(m_db);
     pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    const QVariant handle = m_db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 Connection::~Connection()
 {
     // The statements go before the database they were prepared on.
+    for (sqlite3_stmt *statement : std::as_const(m_prepared))
+        sqlite3_finalize(statement);
+    m_prepared.clear();
     m_statements.clear();
     m_db.close();
     m_db = QSqlDatabase();
@@ -109,34 +174,101 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &binds)
     return query;
 }
 
+void Connection::failStatement(const QString &sql, int code)
+{
+    // Told as Qt's driver tells it, so a lock, a read-only file or a full disk reads the same.
+    fail(m_file, sql,
+         QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(m_handle)),
+                   QSqlError::StatementError, QString::number(code)));
+}
+
+sqlite3_stmt *Connection::prepared(const QString &sql, const QVariantList &binds)
+{
+    if (!m_handle)
+        throw NaloError(err::Database, QStringLiteral("資料庫連線不是 SQLite"));
+    sqlite3_stmt *statement = m_prepared.value(sql);
+    if (!statement) {
+        const void *tail = nullptr;
+        const int code = sqlite3_prepare16_v3(m_handle, sql.utf16(), int(sql.size() * sizeof(char16_t)),
+                                              SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+        if (code != SQLITE_OK) {
+            fail(m_file, sql,
+                 QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(m_handle)),
+                           QSqlError::StatementError, QString::number(code)));
+        }
+        const auto *end = static_cast<const QChar *>(tail);
+        if (!statement || (end && !QStringView(end, sql.constData() + sql.size()).trimmed().isEmpty())) {
+            sqlite3_finalize(statement);
+            throw NaloError(err::Database, sql + QStringLiteral(": 一次只能執行一個敘述"));
+        }
+        m_prepared.insert(sql, statement);
+    }
+    const int parameters = sqlite3_bind_parameter_count(statement);
+    if (parameters != binds.size())
+        throw NaloError(err::Database,
+                        sql + QStringLiteral(": 需要 %1 個值，給了 %2 個").arg(parameters).arg(binds.size()));
+    for (int i = 0; i < parameters; ++i) {
+        const int code = bindValue(statement, i + 1, binds[i]);
+        if (code != SQLITE_OK)
+            failStatement(sql, code);
+    }
+    return statement;
+}
+
+bool Connection::firstStep(sqlite3_stmt *statement, const QString &sql)
+{
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code == SQLITE_DONE)
+        return false;
+    Reset reset{statement};
+    failStatement(sql, code);
+}
+
 int Connection::execute(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery &query = run(sql, binds);
-    Finish finish{query};
-    return query.numRowsAffected();
+    sqlite3_stmt *statement = prepared(sql, binds);
+    Reset reset{statement};
+    firstStep(statement, sql);
+    return sqlite3_changes(m_handle);
 }
 
 qint64 Connection::insert(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery &query = run(sql, binds);
-    Finish finish{query};
-    return query.lastInsertId().toLongLong();
+    sqlite3_stmt *statement = prepared(sql, binds);
+    Reset reset{statement};
+    firstStep(statement, sql);
+    return sqlite3_last_insert_rowid(m_handle);
 }
 
 QVariant Connection::value(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery &query = run(sql, binds);
-    Finish finish{query};
-    return query.next() ? query.value(0) : QVariant();
+    sqlite3_stmt *statement = prepared(sql, binds);
+    Reset reset{statement};
+    return firstStep(statement, sql) ? Row(statement).value(0) : QVariant();
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery &query = run(sql, binds);
-    Finish finish{query};
-    if (!query.next())
+    sqlite3_stmt *statement = prepared(sql, binds);
+    Reset reset{statement};
+    if (!firstStep(statement, sql))
         throw NaloError(err::NoCurrentRow, QStringLiteral("沒有符合的資料列"));
-    return query.value(0);
+    return Row(statement).value(0);
+}
+
+void Connection::forEach(const QString &sql, const QVariantList &binds, const std::function<void(const Row &)> &row)
+{
+    sqlite3_stmt *statement = prepared(sql, binds);
+    Reset reset{statement};
+    for (bool more = firstStep(statement, sql); more;) {
+        row(Row(statement));
+        const int code = sqlite3_step(statement);
+        if (code != SQLITE_ROW && code != SQLITE_DONE)
+            failStatement(sql, code);
+        more = code == SQLITE_ROW;
+    }
 }
 
 void Connection::forEach(const QString &sql, const QVariantList &binds,
@@ -146,6 +278,27 @@ void Connection::forEach(const QString &sql, const QVariantList &binds,
     Finish finish{query};
     while (query.next())
         row(query);
+}
+
+QVariant Connection::Row::value(int column) const
+{
+    // As Qt's driver reads them.
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_statement, column)));
+    }
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)));
+    }
+    }
 }
 
 void Connection::inTransaction(const std::function<void()> &work)

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace nalo {
 
 // The two database files, found in the current working folder.
@@ -21,8 +24,11 @@ inline const QString kMergeFile = QStringLiteral("nalomerge.mdb");
 // missing file unless asked to (naloctl init and test fixtures). Used only on the thread that made it.
 //
 // Statements that run per key, line or sale go through execute/insert/value/scalar/forEach: each is
-// prepared once on this connection and reused, and finished before the call returns, so no read
-// keeps a snapshot open that would make the next write fail without waiting.
+// prepared once on this connection's SQLite handle and reused, its values bound straight on it (binding
+// through QSqlQuery costs a checkout more than its inserts), and reset before the call returns, so no
+// read keeps a snapshot open that would make the next write fail without waiting. Values are bound and
+// read back as Qt's SQLite driver does (a null QString binds NULL, an integer reads as qint64, a NULL
+// reads as a null QString).
 class Connection {
 public:
     enum OpenMode { Existing, Create };
@@ -47,7 +53,19 @@ public:
     QVariant value(const QString &sql, const QVariantList &binds = {});
     // First column of the first row; throws NaloError(err::NoCurrentRow) when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &binds = {});
+    // A row of a cached query as forEach hands it over; columns count from 0.
+    class Row {
+    public:
+        QVariant value(int column) const;
+
+    private:
+        friend class Connection;
+        explicit Row(sqlite3_stmt *statement) : m_statement(statement) {}
+        sqlite3_stmt *m_statement;
+    };
     // Hand every row of a cached query to row, in order. row must not run the same statement again.
+    void forEach(const QString &sql, const QVariantList &binds, const std::function<void(const Row &)> &row);
+    // The same through QSqlQuery, for a caller that wants one.
     void forEach(const QString &sql, const QVariantList &binds, const std::function<void(const QSqlQuery &)> &row);
 
     // Run work inside one write transaction, begun IMMEDIATE so another program's lock is waited out
@@ -59,12 +77,19 @@ public:
     static int busyTimeout();
 
 private:
-    // The cached statement for sql, run with binds; throws NaloError(err::Database).
+    // The cached statement for sql with binds bound; throws NaloError(err::Database).
+    sqlite3_stmt *prepared(const QString &sql, const QVariantList &binds);
+    // Its first step: true on a row, false when done; on a failure resets it and throws.
+    bool firstStep(sqlite3_stmt *statement, const QString &sql);
+    [[noreturn]] void failStatement(const QString &sql, int code);
+    // The cached QSqlQuery for sql, run with binds (forEach on a QSqlQuery).
     QSqlQuery &run(const QString &sql, const QVariantList &binds);
 
     QString m_file;
     QString m_name;
     QSqlDatabase m_db;
+    sqlite3 *m_handle = nullptr;
+    QHash<QString, sqlite3_stmt *> m_prepared;
     QHash<QString, QSqlQuery> m_statements;
 };
 

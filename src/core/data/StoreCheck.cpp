@@ -263,7 +263,7 @@ StoreInfo loadStoreInfo(Connection &connection)
     std::optional<StoreInfo> info;
     connection.forEach(QStringLiteral("SELECT 店別, 門市電話, 門市傳真, 門市地址, 地區等級, 零用金餘額, "
                                       "攤位代號, 統一編號 FROM 門市資料表 ORDER BY rowid LIMIT 1"),
-                       {}, [&](const QSqlQuery &row) {
+                       {}, [&](const Connection::Row &row) {
                            info = StoreInfo{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
                                             row.value(3).toString(), row.value(4).toString(), row.value(5).toDouble(),
                                             row.value(6).toString(), row.value(7).toString()};

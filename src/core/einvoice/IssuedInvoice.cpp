@@ -14,7 +14,7 @@ std::optional<IssuedInvoice> readIssuedInvoice(Connection &connection, const QSt
     connection.forEach(
         QStringLiteral("SELECT 發票號碼, 期別, 隨機碼, 開立日期, 開立時間, 賣方統一編號, 賣方名稱, 買方統一編號, 載具類別, "
                        "載具號碼, 愛心碼, 列印註記, 銷售額, 稅額, 總計, 補印次數 FROM 電子發票 WHERE 發票號碼 = ?"),
-        {number}, [&](const QSqlQuery &q) {
+        {number}, [&](const Connection::Row &q) {
             IssuedInvoice invoice;
             invoice.number = q.value(0).toString();
             invoice.period = q.value(1).toString();
@@ -47,7 +47,7 @@ std::optional<IssuedInvoice> readIssuedInvoice(Connection &connection, const QSt
     int live = 0;
     connection.forEach(QStringLiteral("SELECT 料號, 商品名稱, 價格, 數量, 沖銷欄 FROM 銷售主檔 WHERE 發票號碼 = ? AND "
                                       "發票種類 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"),
-                       {number, kKindCode}, [&](const QSqlQuery &q) {
+                       {number, kKindCode}, [&](const Connection::Row &q) {
                            found->items << InvoiceItem{q.value(0).toString(), q.value(1).toString(),
                                                        storedNumber(q.value(2)), q.value(3).toInt()};
                            if (q.value(4).toString() != QLatin1String("Y"))
@@ -74,7 +74,7 @@ QStringList issuedNumbers(Connection &connection, const QString &fromDay, const 
     QStringList numbers;
     connection.forEach(
         QStringLiteral("SELECT 發票號碼 FROM 電子發票 WHERE 開立日期 BETWEEN ? AND ? ORDER BY 發票號碼"),
-        {fromDay, toDay}, [&](const QSqlQuery &q) { numbers << q.value(0).toString(); });
+        {fromDay, toDay}, [&](const Connection::Row &q) { numbers << q.value(0).toString(); });
     return numbers;
 }
 

@@ -25,7 +25,7 @@ CarryResult carryMessages(Connection &store, const QString &exportPath, const QS
     QList<MigRecord> going;
     store.forEach(QStringLiteral("SELECT 訊息別, 訊息號碼, 狀態, 說明 FROM 電子發票訊息 "
                                  "WHERE 狀態 <> 'C' OR 匯出檔 = ? ORDER BY 日期, 時間, rowid"),
-                  {exportName}, [&](const QSqlQuery &q) {
+                  {exportName}, [&](const Connection::Row &q) {
                       MigRecord r;
                       r.kind = kindFromCode(q.value(0).toString()).value_or(MigKind::F0401);
                       r.number = q.value(1).toString();

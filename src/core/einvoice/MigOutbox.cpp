@@ -17,7 +17,7 @@ namespace {
 
 const QString kColumns = QStringLiteral("訊息別, 訊息號碼, 發票號碼, 日期, 時間, 原因, 狀態, 說明, 匯出檔");
 
-MigRecord recordFrom(const QSqlQuery &q)
+MigRecord recordFrom(const Connection::Row &q)
 {
     MigRecord r;
     r.kind = kindFromCode(q.value(0).toString()).value_or(MigKind::F0401);
@@ -58,7 +58,7 @@ MigRecord messageRecord(Connection &store, MigKind kind, const QString &number)
     ensureMessageTables(store);
     std::optional<MigRecord> found;
     store.forEach(QStringLiteral("SELECT %1 FROM 電子發票訊息 WHERE 訊息別 = ? AND 訊息號碼 = ?").arg(kColumns),
-                  {kindCode(kind), number}, [&](const QSqlQuery &q) { found = recordFrom(q); });
+                  {kindCode(kind), number}, [&](const Connection::Row &q) { found = recordFrom(q); });
     if (!found)
         throw NaloError(err::NoCurrentRow, QStringLiteral("沒有 %1 %2 的訊息紀錄").arg(kindCode(kind), number));
     return *found;
@@ -69,7 +69,7 @@ QList<MigRecord> uncarriedMessages(Connection &store)
     ensureMessageTables(store);
     QList<MigRecord> records;
     store.forEach(QStringLiteral("SELECT %1 FROM 電子發票訊息 WHERE 狀態 <> 'C' ORDER BY 日期, 時間, rowid").arg(kColumns), {},
-                  [&](const QSqlQuery &q) { records << recordFrom(q); });
+                  [&](const Connection::Row &q) { records << recordFrom(q); });
     return records;
 }
 
@@ -89,7 +89,7 @@ QList<MigRecord> lateMessages(Connection &store, const QDate &today)
     const QString yesterday = today.addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));
     store.forEach(QStringLiteral("SELECT %1 FROM 電子發票訊息 WHERE 狀態 <> 'C' AND 日期 < ? ORDER BY 日期, 時間, rowid")
                       .arg(kColumns),
-                  {yesterday}, [&](const QSqlQuery &q) { late << recordFrom(q); });
+                  {yesterday}, [&](const Connection::Row &q) { late << recordFrom(q); });
     return late;
 }
 

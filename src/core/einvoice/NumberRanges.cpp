@@ -97,7 +97,7 @@ QList<NumberRange> ranges(Connection &connection)
     if (!schema::hasEinvoiceTables(connection))
         return found;
     connection.forEach(QStringLiteral("SELECT 期別, 字軌, 起號, 迄號, 下一號 FROM 電子發票字軌 ORDER BY 期別, rowid"), {},
-                       [&](const QSqlQuery &q) {
+                       [&](const Connection::Row &q) {
                            found << NumberRange{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
                                                 q.value(3).toLongLong(), q.value(4).toLongLong()};
                        });
@@ -129,7 +129,7 @@ std::optional<QString> peekNumber(Connection &connection, const QString &period)
     std::optional<QString> number;
     if (!schema::hasEinvoiceTables(connection))
         return number;
-    connection.forEach(nextOfPeriod(connection), {period}, [&](const QSqlQuery &q) {
+    connection.forEach(nextOfPeriod(connection), {period}, [&](const Connection::Row &q) {
         number = invoiceNumber(q.value(1).toString(), q.value(2).toLongLong());
     });
     return number;
@@ -169,7 +169,7 @@ std::optional<QString> takeNumber(Connection &connection, const QString &period)
 {
     qint64 rowid = -1;
     std::optional<QString> number;
-    connection.forEach(nextOfPeriod(connection), {period}, [&](const QSqlQuery &q) {
+    connection.forEach(nextOfPeriod(connection), {period}, [&](const Connection::Row &q) {
         rowid = q.value(0).toLongLong();
         number = invoiceNumber(q.value(1).toString(), q.value(2).toLongLong());
     });

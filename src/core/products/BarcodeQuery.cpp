@@ -14,7 +14,7 @@ OldBarcode oldBarcode(Connection &connection, const QString &barcode)
     OldBarcode result;
     // 產品條碼 compares without trailing blanks (COLLATE RTRIM).
     connection.forEach(QStringLiteral("SELECT 舊條碼 FROM 新產品編號 WHERE 產品條碼 = ? LIMIT 1"), {barcode},
-                       [&](const QSqlQuery &row) {
+                       [&](const Connection::Row &row) {
                            result.found = true;
                            const QVariant old = row.value(0);
                            if (!old.isNull() && !old.toString().trimmed().isEmpty())

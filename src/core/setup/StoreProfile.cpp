@@ -146,7 +146,7 @@ ProfileTexts loadProfile(Connection &connection)
     std::optional<ProfileTexts> texts;
     connection.forEach(QStringLiteral("SELECT 店別, 門市電話, 門市傳真, 門市地址, 店長, 地區等級, 零用金餘額, 攤位代號, "
                                       "統一編號 FROM 門市資料表 ORDER BY rowid LIMIT 1"),
-                       {}, [&](const QSqlQuery &row) {
+                       {}, [&](const Connection::Row &row) {
                            texts.emplace();
                            for (int field = 0; field < kProfileFieldCount; ++field)
                                (*texts)[field] = field == PettyCash

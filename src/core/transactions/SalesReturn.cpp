@@ -44,7 +44,7 @@ QList<InvoiceRow> liveAndCounterRows(Connection &connection, const QString &invo
     connection.forEach(QStringLiteral("SELECT rowid, 料號, 商品名稱, 價格, 數量, 訂單號碼, 發票種類, 交易類別, 信用卡號, "
                                       "統一編號, 沖銷欄 FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 IN ('N', 'C') "
                                       "ORDER BY rowid"),
-                       {invoice}, [&](const QSqlQuery &q) {
+                       {invoice}, [&](const Connection::Row &q) {
                            rows << InvoiceRow{q.value(0).toLongLong(),          q.value(1).toString(),
                                               q.value(2).toString(),             storedNumber(q.value(3)),
                                               storedNumber(q.value(4)), q.value(5).toString(),
