@@ -1,12 +1,11 @@
 // The store's daily export of the 1,000,000-row store through the same core function as the menu entry
 // and naloctl export: every row not voided, 114-byte Big5 records, into a file written whole.
 //
-// Baselines on the same store: export_records, a C loop on SQLite's own API writing the same bytes (the
-// same rows as 114-byte Big5 records, iconv for the Chinese texts, the file synced and renamed into
-// place; checked byte for byte against ours), and the sqlite3 shell writing the same rows, the 17
-// columns, to a file (.once and a select). The ratio is taken against the faster of the two, from the
-// rounds run in turn (ours, C, shell). The peak memory is that of a naloctl export process on a copy of
-// the store.
+// Baseline on the same store: export_records, a C loop on SQLite's own API writing the same bytes (the
+// same rows as 114-byte Big5 records through a table of Big5 forms, whole numbers written digit by
+// digit, no connection mutex, the file synced and renamed into place; checked byte for byte against
+// ours), the two run in turn. The peak memory is that of a naloctl export process on a copy of the
+// store.
 #include "BenchData.h"
 #include "BenchTools.h"
 #include "consolidation/StoreExport.h"
@@ -19,8 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-
-#include <tuple>
 
 using namespace nalo;
 using namespace nalo::bench;
@@ -45,19 +42,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 3;
-    const QString sqlite3 = sqlite3Program();
-    if (sqlite3.isEmpty()) {
-        report(QStringLiteral("export: FAILED: the sqlite3 shell is not installed (apt-get install sqlite3)"));
-        return 1;
-    }
     const QString store = benchStore();
     const QString work = workFolder(QStringLiteral("export"));
-    const QString script = QDir(work).filePath(QStringLiteral("export.sql"));
-    const QString shellFile = QDir(work).filePath(QStringLiteral("shell.txt"));
     const QString loopFile = QDir(work).filePath(QStringLiteral("loop.txt"));
     const QString rowsQuery = QStringLiteral("select 料號,商品名稱,價格,數量,訂單號碼,發票號碼,發票種類,交易類別,訂金,信用卡號,統一編號,"
                                              "交易日期,回傳資料,沖銷欄,訂單總價,沖應收,攤位代號 from 銷售主檔 where 沖銷欄 <> 'Y'");
-    writeBenchFile(script, QStringLiteral(".once '%1'\n%2;\n").arg(shellFile, rowsQuery).toUtf8());
     QStringList fields;
     for (size_t column = 0; column < consolidation::kFieldWidths.size(); ++column)
         fields << QStringLiteral("%1%2")
@@ -65,7 +54,7 @@ int main(int argc, char *argv[])
                       .arg(consolidation::kFieldWidths[column]);
     const QStringList loopArguments = {storeFile(store), rowsQuery, fields.join(u','), loopFile};
 
-    QList<double> programMs, loopMs, shellMs;
+    QList<double> programMs, loopMs;
     qint64 records = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
@@ -76,17 +65,13 @@ int main(int argc, char *argv[])
             records = consolidation::exportDay(connection, benchProfile(), today::date(), work, progress).records;
         }
         programMs << double(clock.nsecsElapsed()) / 1e6;
-        for (const auto &[program, arguments, times] :
-             {std::tuple{benchProgram(QStringLiteral("export_records")), loopArguments, &loopMs},
-              std::tuple{sqlite3, QStringList{QStringLiteral("-batch"), storeFile(store)}, &shellMs}}) {
-            const ProcessRun run = runTimed(program, arguments, work, QProcessEnvironment::systemEnvironment(),
-                                            times == &shellMs ? script : QString(), 600'000);
-            if (!run.ok) {
-                report(QStringLiteral("export: FAILED: %1").arg(run.problem));
-                return 1;
-            }
-            *times << run.ms;
+        const ProcessRun run = runTimed(benchProgram(QStringLiteral("export_records")), loopArguments, work,
+                                        QProcessEnvironment::systemEnvironment(), QString(), 600'000);
+        if (!run.ok) {
+            report(QStringLiteral("export: FAILED: %1").arg(run.problem));
+            return 1;
         }
+        loopMs << run.ms;
     }
     const QString exported = QDir(work).filePath(consolidation::exportFileName(benchProfile(), today::date()));
     if (QFileInfo(exported).size() != records * consolidation::kRecordBytes || records < 900'000) {
@@ -106,15 +91,11 @@ int main(int argc, char *argv[])
     QDir::setCurrent(QDir::tempPath());
     QDir(work).removeRecursively();
 
-    const bool loopFaster = median(loopMs) <= median(shellMs);
     report(QStringLiteral("export: %1 ms for %2 records; C loop on SQLite (export_records, the same bytes) %3 ms, "
-                          "sqlite3 shell .once select %4 ms; against the %5: %6 (target: at most 1.1; medians of %7 "
-                          "rounds); naloctl export peak memory %8 MB")
+                          "%4 (target: at most 1.1; medians of %5 rounds); naloctl export peak memory %6 MB")
                .arg(fixed(median(programMs), 0))
                .arg(records)
-               .arg(fixed(median(loopMs), 0), fixed(median(shellMs), 0),
-                    loopFaster ? QStringLiteral("C loop") : QStringLiteral("shell"),
-                    ratioText(pairedRatios(programMs, loopFaster ? loopMs : shellMs)))
+               .arg(fixed(median(loopMs), 0), ratioText(pairedRatios(programMs, loopMs)))
                .arg(rounds)
                .arg(fixed(peak, 1)));
     return 0;

@@ -4,10 +4,12 @@
  * FIELDS gives each column of the query's rows, apart by commas, as a letter and a width in bytes:
  * T a text, trimmed of blanks; N a number column (a whole number, a number with a fraction, or a text
  * kept as it is). Each value is cut or padded with blanks to its width (a double-byte character is
- * never split), the record ends with CR LF. Texts go from UTF-8 to code page 950 with iconv, a
- * character without a Big5 form as "?". The bytes go to a file beside OUTPUT, synced, then renamed
- * to OUTPUT, and the folder synced: written whole, as the program writes its files. Prints the
- * records. */
+ * never split), the record ends with CR LF. Texts go from UTF-8 to code page 950 through a table of
+ * every character of the Basic Multilingual Plane, made once with iconv at the start; a character
+ * without a Big5 form is "?". Whole numbers are written digit by digit. SQLite is opened without the
+ * connection mutex (one thread), as the program's connections are. The bytes go to a file beside
+ * OUTPUT, synced, then renamed to OUTPUT, and the folder synced: written whole, as the program writes
+ * its files. Prints the records. */
 #include <sqlite3.h>
 
 #include <errno.h>
@@ -23,7 +25,8 @@
 enum { kMaxColumns = 64, kFlushBytes = 1 << 16 };
 
 static sqlite3 *db;
-static iconv_t toBig5;
+/* Big5 of each UTF-16 code unit: the bytes in the low 16 bits (first byte lowest), their number above. */
+static unsigned int big5Of[0x10000];
 static char chunk[kFlushBytes + 4096];
 static size_t used;
 static int out = -1;
@@ -81,20 +84,68 @@ static void putText(const unsigned char *text, int size, int width, int trim)
         return;
     }
     char big5[4096];
-    char *in = (char *)text, *to = big5;
-    size_t left = (size_t)size, room = sizeof big5;
-    iconv(toBig5, NULL, NULL, NULL, NULL);
-    while (left > 0 && iconv(toBig5, &in, &left, &to, &room) == (size_t)-1) {
-        if (errno != EILSEQ || room == 0)
-            die("iconv");
-        /* A character without a Big5 form: "?" for it, then the next one. */
-        *to++ = '?';
-        --room;
-        do
-            ++in, --left;
-        while (left > 0 && ((unsigned char)*in & 0xC0) == 0x80);
+    char *to = big5;
+    for (int i = 0; i < size && to < big5 + sizeof big5 - 2;) {
+        const unsigned char lead = text[i];
+        unsigned int code = '?';
+        int step = 1;
+        if (lead < 0x80)
+            code = lead;
+        else if (lead >= 0xC2 && lead < 0xE0 && i + 1 < size)
+            code = (lead & 0x1Fu) << 6 | (text[i + 1] & 0x3Fu), step = 2;
+        else if (lead >= 0xE0 && lead < 0xF0 && i + 2 < size)
+            code = (lead & 0x0Fu) << 12 | (text[i + 1] & 0x3Fu) << 6 | (text[i + 2] & 0x3Fu), step = 3;
+        else
+            while (i + step < size && (text[i + step] & 0xC0) == 0x80) /* past the BMP: "?" */
+                ++step;
+        i += step;
+        const unsigned int entry = code < 0x80 ? code | 1u << 16 : big5Of[code];
+        to[0] = (char)(entry & 0xFF);
+        to[1] = (char)(entry >> 8 & 0xFF);
+        to += entry >> 16;
     }
     putField(big5, (size_t)(to - big5), width);
+}
+
+/* A whole number's digits at text; their number. */
+static int putDigits(char *text, long long value)
+{
+    char reversed[24];
+    int n = 0;
+    unsigned long long magnitude = value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
+    do
+        reversed[n++] = (char)('0' + magnitude % 10);
+    while ((magnitude /= 10) > 0);
+    int size = 0;
+    if (value < 0)
+        text[size++] = '-';
+    while (n > 0)
+        text[size++] = reversed[--n];
+    return size;
+}
+
+/* The table of Big5 forms, from iconv one character at a time; a character it cannot convert is "?",
+ * one it leaves out (a formatting character without a form) nothing. */
+static void makeTable(void)
+{
+    iconv_t toBig5 = iconv_open("CP950", "UTF-16LE");
+    if (toBig5 == (iconv_t)-1)
+        die("iconv_open CP950");
+    for (unsigned int code = 0; code < 0x10000; ++code) {
+        big5Of[code] = '?' | 1u << 16;
+        if (code >= 0xD800 && code < 0xE000)
+            continue;
+        unsigned char unit[2] = {(unsigned char)(code & 0xFF), (unsigned char)(code >> 8)};
+        unsigned char bytes[8];
+        char *in = (char *)unit, *to = (char *)bytes;
+        size_t left = 2, room = sizeof bytes;
+        iconv(toBig5, NULL, NULL, NULL, NULL);
+        if (iconv(toBig5, &in, &left, &to, &room) == (size_t)-1 || to - (char *)bytes > 2)
+            continue;
+        const unsigned int size = (unsigned int)(to - (char *)bytes);
+        big5Of[code] = (size > 0 ? bytes[0] : 0u) | (size > 1 ? (unsigned int)bytes[1] << 8 : 0u) | size << 16;
+    }
+    iconv_close(toBig5);
 }
 
 /* The shortest text that reads back as the same number, without exponent, as the program writes it. */
@@ -104,7 +155,7 @@ static void putReal(double value, int width)
     if (value == 0) {
         strcpy(text, "0");
     } else if (isfinite(value) && value == trunc(value) && fabs(value) < 1e18) {
-        snprintf(text, sizeof text, "%lld", (long long)value);
+        text[putDigits(text, (long long)value)] = '\0';
     } else {
         snprintf(text, sizeof text, "%.15f", value);
         for (int precision = 1; precision <= 15; ++precision) {
@@ -139,10 +190,8 @@ int main(int argc, char *argv[])
         if (*field == ',')
             ++field;
     }
-    toBig5 = iconv_open("CP950", "UTF-8");
-    if (toBig5 == (iconv_t)-1)
-        die("iconv_open CP950");
-    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, NULL) != SQLITE_OK)
+    makeTable();
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, NULL) != SQLITE_OK)
         die(argv[1]);
     sqlite3_stmt *rows = NULL;
     if (sqlite3_prepare_v2(db, argv[2], -1, &rows, NULL) != SQLITE_OK)
@@ -160,7 +209,7 @@ int main(int argc, char *argv[])
             switch (sqlite3_column_type(rows, column)) {
             case SQLITE_INTEGER: {
                 char digits[24];
-                const int n = snprintf(digits, sizeof digits, "%lld", (long long)sqlite3_column_int64(rows, column));
+                const int n = putDigits(digits, (long long)sqlite3_column_int64(rows, column));
                 putField(digits, (size_t)n, widths[column]);
                 break;
             }

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
 #include <cstring>
 
 namespace nalo::big5 {
@@ -231,38 +232,138 @@ QByteArray fitField(const QString &text, int width)
     return field;
 }
 
+namespace {
+
+// The Big5 of every character of the Basic Multilingual Plane as the converter writes it, made once
+// from the converter itself: an export converts a million names, and a look-up costs a small part of
+// a call to the converter. An entry holds the bytes (first byte lowest) and their number above them.
+constexpr quint32 kNotInTable = 0xFFFFFFFFu; // a surrogate, or a form longer than two bytes
+
+struct Big5Table {
+    bool valid = false;
+    std::array<quint32, 0x10000> entries{};
+};
+
+std::unique_ptr<Big5Table> makeTable()
+{
+    auto table = std::make_unique<Big5Table>();
+    QStringEncoder encoder = makeEncoder();
+    if (!encoder.isValid())
+        return table;
+    // Each character after an "a", so that none is taken as the start of a text.
+    char16_t text[2] = {u'a', 0};
+    char bytes[16];
+    for (quint32 code = 0; code < 0x10000; ++code) {
+        if (code >= 0xD800 && code < 0xE000) {
+            table->entries[code] = kNotInTable;
+            continue;
+        }
+        text[1] = char16_t(code);
+        encoder.resetState();
+        const char *end = encoder.appendToBuffer(bytes, QStringView(text, 2));
+        const qsizetype size = end - bytes - 1;
+        if (encoder.hasError() || size < 0 || size > 2 || bytes[0] != 'a') {
+            encoder = makeEncoder();
+            table->entries[code] = kNotInTable;
+            continue;
+        }
+        quint32 entry = quint32(size) << 16;
+        for (qsizetype i = 0; i < size; ++i)
+            entry |= quint32(static_cast<unsigned char>(bytes[1 + i])) << (8 * i);
+        table->entries[code] = entry;
+    }
+    table->valid = true;
+    return table;
+}
+
+const Big5Table &big5Table()
+{
+    static const std::unique_ptr<Big5Table> table = makeTable();
+    return *table;
+}
+
+// UTF-8 to Big5 through the table, into out (room for utf8.size() bytes: no character takes more in
+// Big5 than in UTF-8); the end, or nullptr for a text the table does not cover (a character past the
+// Basic Multilingual Plane, bytes that are not UTF-8), which then goes through the converter.
+char *encodeByTable(QByteArrayView utf8, char *out)
+{
+    const Big5Table &table = big5Table();
+    if (!table.valid)
+        return nullptr;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
+    const qsizetype size = utf8.size();
+    const auto continuation = [&](qsizetype at) { return at < size && (bytes[at] & 0xC0) == 0x80; };
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        quint32 code;
+        if (lead < 0x80) {
+            *out++ = char(lead);
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead < 0xE0 && continuation(i + 1)) {
+            code = (lead & 0x1Fu) << 6 | (bytes[i + 1] & 0x3Fu);
+            i += 2;
+        } else if (lead >= 0xE0 && lead < 0xF0 && continuation(i + 1) && continuation(i + 2)) {
+            code = (lead & 0x0Fu) << 12 | (bytes[i + 1] & 0x3Fu) << 6 | (bytes[i + 2] & 0x3Fu);
+            if (code < 0x800) // an overlong form
+                return nullptr;
+            i += 3;
+        } else {
+            return nullptr;
+        }
+        const quint32 entry = table.entries[code];
+        if (entry == kNotInTable)
+            return nullptr;
+        out[0] = char(entry & 0xFF);
+        out[1] = char((entry >> 8) & 0xFF);
+        out += entry >> 16;
+    }
+    return out;
+}
+
+} // namespace
+
 void FieldWriter::fit(QByteArrayView utf8, char *field, int width)
 {
     QByteArrayView big5 = utf8; // ASCII is the same in both
     if (!isAscii(utf8)) {
-        m_utf16.resize(m_fromUtf8.requiredSpace(utf8.size()));
-        const QChar *end = m_fromUtf8.appendToBuffer(m_utf16.data(), utf8);
-        const QStringView text(m_utf16.constData(), end - m_utf16.constData());
-        // Only from the first character above ASCII to the one after the last goes through the
-        // converter (a surrogate meets its neighbour as it would in the whole text); the ASCII around it
-        // is copied.
-        qsizetype first = 0;
-        while (first < text.size() && text[first].unicode() < 0x80)
-            ++first;
-        qsizetype last = text.size() - 1;
-        while (last > first && text[last].unicode() < 0x80)
-            --last;
-        const qsizetype spanEnd = std::min(text.size(), last + 2);
-        QStringEncoder &encoder = threadEncoder();
-        if (!encoder.isValid())
-            throw noConverter();
-        m_big5.resize(first + encoder.requiredSpace(spanEnd - first) + (text.size() - spanEnd));
-        char *out = m_big5.data();
-        for (qsizetype i = 0; i < first; ++i)
-            *out++ = char(text[i].unicode());
-        out = encoder.appendToBuffer(out, text.sliced(first, spanEnd - first));
-        for (qsizetype i = spanEnd; i < text.size(); ++i)
-            *out++ = char(text[i].unicode());
-        big5 = QByteArrayView(m_big5.constData(), out - m_big5.constData());
+        m_big5.resize(utf8.size());
+        if (const char *end = encodeByTable(utf8, m_big5.data()))
+            big5 = QByteArrayView(m_big5.constData(), end - m_big5.constData());
+        else
+            big5 = throughConverter(utf8);
     }
     const qsizetype taken = fittingLength(big5, width);
     std::memcpy(field, big5.data(), taken);
     std::memset(field + taken, ' ', width - taken);
+}
+
+QByteArrayView FieldWriter::throughConverter(QByteArrayView utf8)
+{
+    m_utf16.resize(m_fromUtf8.requiredSpace(utf8.size()));
+    const QChar *end = m_fromUtf8.appendToBuffer(m_utf16.data(), utf8);
+    const QStringView text(m_utf16.constData(), end - m_utf16.constData());
+    // Only from the first character above ASCII to the one after the last goes through the
+    // converter (a surrogate meets its neighbour as it would in the whole text); the ASCII around it
+    // is copied.
+    qsizetype first = 0;
+    while (first < text.size() && text[first].unicode() < 0x80)
+        ++first;
+    qsizetype last = text.size() - 1;
+    while (last > first && text[last].unicode() < 0x80)
+        --last;
+    const qsizetype spanEnd = std::min(text.size(), last + 2);
+    QStringEncoder &encoder = threadEncoder();
+    if (!encoder.isValid())
+        throw noConverter();
+    m_big5.resize(first + encoder.requiredSpace(spanEnd - first) + (text.size() - spanEnd));
+    char *out = m_big5.data();
+    for (qsizetype i = 0; i < first; ++i)
+        *out++ = char(text[i].unicode());
+    out = encoder.appendToBuffer(out, text.sliced(first, spanEnd - first));
+    for (qsizetype i = spanEnd; i < text.size(); ++i)
+        *out++ = char(text[i].unicode());
+    return QByteArrayView(m_big5.constData(), out - m_big5.constData());
 }
 
 } // namespace nalo::big5

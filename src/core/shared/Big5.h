@@ -67,13 +67,16 @@ QByteArray fitField(const QString &text, int width);
 QByteArray cutBytes(const QByteArray &bytes, int width);
 
 // fitField() for a file of many records, from UTF-8 straight into place: exactly width bytes at field.
-// Buffers kept from record to record, and only the part of a text above ASCII goes through the
-// converter. Not for use on two threads.
+// Buffers kept from record to record; a text above ASCII goes through a table of the converter's
+// forms, made once, and only one the table does not cover (past the Basic Multilingual Plane, or not
+// UTF-8) through the converter. Not for use on two threads.
 class FieldWriter {
 public:
     void fit(QByteArrayView utf8, char *field, int width);
 
 private:
+    QByteArrayView throughConverter(QByteArrayView utf8);
+
     // As QString::fromUtf8 reads it: a byte order mark at the start is kept.
     QStringDecoder m_fromUtf8{QStringConverter::Utf8,
                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};

@@ -127,14 +127,44 @@ private slots:
         QTest::newRow("split at the first byte") << "中" << 1 << QByteArray(" ");
         QTest::newRow("keeps leading blanks") << "  12.5" << 8 << QByteArray("  12.5  ");
         QTest::newRow("no Big5 form") << QString(QChar(0xE9)) + "x" << 4 << QByteArray("?x  ");
+        QTest::newRow("beyond the BMP") << QString::fromUcs4(U"\U0001F600中") << 4 << QByteArray::fromHex("3fa4a420");
+        QTest::newRow("zero-width space left out") << QString(QChar(0x200B)) + "中" << 3 << QByteArray::fromHex("a4a420");
     }
 
+    // The text as a field, and the same from UTF-8 through the writer an export uses.
     void fitField()
     {
         QFETCH(QString, text);
         QFETCH(int, width);
         QFETCH(QByteArray, field);
         QCOMPARE(big5::fitField(text, width), field);
+        big5::FieldWriter writer;
+        QByteArray written(width, 'x');
+        writer.fit(text.toUtf8(), written.data(), width);
+        QCOMPARE(written, field);
+    }
+
+    // The writer's table against the converter: every character of the Basic Multilingual Plane but
+    // the surrogates, in one text, gives the converter's bytes for that text.
+    void fieldWriterMatchesTheConverter()
+    {
+        QString all;
+        for (char16_t code = 1; code < 0xFFFF; ++code)
+            if (code < 0xD800 || code >= 0xE000)
+                all += QChar(code);
+        const QByteArray expected = big5::encode(all);
+        big5::FieldWriter writer;
+        const QByteArray utf8 = all.toUtf8();
+        QByteArray written(expected.size(), 'x');
+        writer.fit(utf8, written.data(), int(written.size()));
+        QCOMPARE(written.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            if (written[i] != expected[i])
+                QFAIL(qPrintable(QStringLiteral("first difference at byte %1").arg(i)));
+        // Bytes that are not UTF-8 read as the decoder reads them, U+FFFD, which has no Big5 form.
+        QByteArray field(4, 'x');
+        writer.fit(QByteArray("\xC3(A\xE4"), field.data(), 4);
+        QCOMPARE(field, QByteArray("?(A?"));
     }
 
     void cutBytesKeepsWholeCharacters()
