@@ -1,7 +1,8 @@
 /* bulk_load DATABASE ROWS TYPES INSERT BEFORE AFTER: the least a program does to load rows into SQLite,
  * the yardstick of the load benchmarks (bench_merge, bench_refresh).
  *
- * On DATABASE, WAL and synchronous FULL as every connection of ours: BEGIN IMMEDIATE, the statements
+ * On DATABASE, opened without the connection mutex and WAL and synchronous FULL as every connection
+ * of ours: BEGIN IMMEDIATE, the statements
  * BEFORE, then one prepared INSERT per line of ROWS, then the statements AFTER, COMMIT. ROWS holds one
  * row a line, its values apart by tabs, already UTF-8; TYPES gives each value's kind by one letter:
  * T a text (bound in place, no copy), I a whole number, R a number with a fraction. Prints the rows. */
@@ -35,7 +36,7 @@ int main(int argc, char *argv[])
     }
     const char *types = argv[3];
     const int columns = (int)strlen(types);
-    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, NULL) != SQLITE_OK)
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, NULL) != SQLITE_OK)
         die(argv[1]);
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA synchronous=FULL");

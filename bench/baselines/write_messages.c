@@ -6,7 +6,8 @@
  * that must be whole: an unnamed file in FOLDER (O_TMPFILE), its bytes, fdatasync, then linked under
  * its name (or, when a file of that name is there, under a temporary one renamed over it), then the
  * folder synced. After each file its record of 電子發票訊息 on DATABASE is marked written, one UPDATE
- * of its own (its own transaction), WAL and synchronous FULL as every connection of ours. FOLDER is
+ * of its own (its own transaction), without the connection mutex, WAL and synchronous FULL as every
+ * connection of ours. FOLDER is
  * made when missing, its parent then synced. Prints the messages written. */
 #define _GNU_SOURCE
 #include "read_all.h"
@@ -82,7 +83,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const char *folder = argv[2];
-    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, NULL) != SQLITE_OK)
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, NULL) != SQLITE_OK)
         die(argv[1]);
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA synchronous=FULL");
