@@ -10,6 +10,7 @@
 #include "shared/NaloStyle.h"
 #include "shared/ScreenPlaces.h"
 #include "startup/AfterFirstPaint.h"
+#include "startup/CaptionList.h"
 #include "startup/QuitWhenPainted.h"
 #include "utilities/StartupCalculator.h"
 
@@ -118,7 +119,8 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
         window->move(ui::places::salesScreen(screen->availableGeometry(), window->frameGeometry().size(),
                                              ui::places::kBesideWidth));
     // Benchmarks and smoke tests measure the way to the painted windows and stop there: "1" at the sales
-    // screen's first paint, "all" once the windows beside it have been painted as well.
+    // screen's first paint, "all" once the windows beside it have been painted as well; "captions:FILE"
+    // writes what the first paint painted into FILE (the start-up benchmark's yardstick paints it).
     const QByteArray quitWhenShown = qgetenv("NALO_QUIT_WHEN_SHOWN");
     SalesScreen *sales = window.get();
     // The windows beside the counter are made once it has been painted: the cashier sees the counter
@@ -130,6 +132,10 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
         if (quitWhenShown == "1") {
             printMoment("shown");
             QCoreApplication::exit(0);
+            return;
+        }
+        if (quitWhenShown.startsWith("captions:")) {
+            QCoreApplication::exit(writeCaptionList(sales, QString::fromLocal8Bit(quitWhenShown.mid(9))) ? 0 : 1);
             return;
         }
         if (quitWhenShown == "all")
