@@ -1,10 +1,10 @@
 // The head office's sales history on a PostgreSQL 15 server of the benchmark's own (fsync on, as a
 // real server): a day of 300 stalls (300 store files of 2,000 lines) loaded by naloctl history load,
-// against the daily SQLite merge of the same rows (naloctl merge, ten files a load, 30 loads into
-// nalomerge.mdb) and against the server's own COPY of the same rows (history_copy, a C program on libpq
-// given the rows already cut and in UTF-8, doing the same batch rows, COPY and stall summaries in a
-// transaction a file, with one session and with eight; what it leaves is checked against what the load
-// leaves); a month of them (9,000 files, 18,000,000 rows) loaded in parallel sessions against one
+// against the server's own COPY of the same rows (history_copy, a C program on libpq given the rows
+// already cut and in UTF-8, doing the same batch rows, COPY and stall summaries in a transaction a
+// file, with one session and with eight; what it leaves is checked against what the load leaves), and,
+// reported beside, the daily SQLite merge of the same rows (naloctl merge, ten files a load, 30 loads
+// into nalomerge.mdb); a month of them (9,000 files, 18,000,000 rows) loaded in parallel sessions against one
 // session; the peak memory of the loads; and naloctl history report --by stall on the month.
 //
 //   bench_history [ROUNDS] [--day-only]   ROUNDS: pairs of the day's loads (default 3)
@@ -284,25 +284,23 @@ int main(int argc, char *argv[])
                                               office);
     const double dayRows = double(kStalls) * kLines;
     report(QStringLiteral("history: a day of %1 stalls (%2 rows): one session %3 ms (%4 rows/s), %5 sessions %6 ms "
-                          "(%7 rows/s); the SQLite merge of the same rows (30 loads of 10 files) %8 ms; one session "
-                          "against it: %9 (target: at most 1.5; medians of %10 rounds); peak memory %11 MB with one "
-                          "session, %12 MB with %5")
+                          "(%7 rows/s); against the server's own COPY of the same rows (history_copy, C on libpq: "
+                          "the rows already cut and in UTF-8, the same batch rows and stall summaries, a transaction "
+                          "a file; checked against the load's), %8 ms and %9 ms: one session %10, %5 sessions %11 "
+                          "(target: at most 1.1 for both; medians of %12 rounds); peak memory %13 MB with one "
+                          "session, %14 MB with %5")
                .arg(kStalls)
                .arg(dayRows, 0, 'f', 0)
                .arg(fixed(median(oneMs), 0), fixed(dayRows / median(oneMs) * 1000, 0))
                .arg(kSessions)
                .arg(fixed(median(parallelMs), 0), fixed(dayRows / median(parallelMs) * 1000, 0),
-                    fixed(median(mergeMs), 0), ratioText(pairedRatios(oneMs, mergeMs)))
+                    fixed(median(copyOneMs), 0), fixed(median(copyParallelMs), 0),
+                    ratioText(pairedRatios(oneMs, copyOneMs)), ratioText(pairedRatios(parallelMs, copyParallelMs)))
                .arg(rounds)
                .arg(fixed(peakOne, 1), fixed(peakParallel, 1)));
-    report(QStringLiteral("history: the server's own COPY of the same rows (history_copy, C on libpq: the rows "
-                          "already cut and in UTF-8, the same batch rows and stall summaries, a transaction a file; "
-                          "checked against the load's): one session %1 ms, %2 sessions %3 ms; naloctl history load "
-                          "against it: one session %4, %2 sessions %5 (reported)")
-               .arg(fixed(median(copyOneMs), 0))
-               .arg(kSessions)
-               .arg(fixed(median(copyParallelMs), 0), ratioText(pairedRatios(oneMs, copyOneMs)),
-                    ratioText(pairedRatios(parallelMs, copyParallelMs))));
+    report(QStringLiteral("history: the SQLite merge of the same rows (naloctl merge, 30 loads of 10 files, each "
+                          "process paying its own start) %1 ms; one session against it: %2 (reported)")
+               .arg(fixed(median(mergeMs), 0), ratioText(pairedRatios(oneMs, mergeMs))));
     QDir(copyWork).removeRecursively();
     const auto removeWork = [&] {
         QDir(office).removeRecursively();
