@@ -76,7 +76,8 @@ public:
     explicit CCheckout(const QString &file)
     {
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
+                            nullptr)
+            != SQLITE_OK)
             qFatal("cannot open %s", qPrintable(file));
         sqlite3_busy_timeout(m_db, 5000);
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
@@ -142,8 +143,9 @@ public:
         }
         for (int i = 0; i < count; ++i) {
             const ReadLine &line = m_lines[i];
-            const char *texts[17] = {line.texts[0], line.texts[1], nullptr, nullptr, "", invoice, "E", "M", "N", "",
-                                     "", date, "N", "N", nullptr, "N", stall};
+            const char *texts[17] = {line.texts[0], line.texts[1], nullptr, nullptr, "",   invoice,
+                                     "E",           "M",           "N",     "",      "",   date,
+                                     "N",           "N",           nullptr, "N",     stall};
             for (int column = 0; column < 17; ++column)
                 if (texts[column])
                     sqlite3_bind_text(sale, column + 1, texts[column], -1, SQLITE_STATIC);
@@ -247,7 +249,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("--count"))
-        return countOneSide(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]), QString::fromLatin1(argv[4]).toInt());
+        return countOneSide(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]),
+                            QString::fromLatin1(argv[4]).toInt());
     const int rounds = 5;
     const int sales = 20; // per round and side
 
@@ -314,7 +317,8 @@ int main(int argc, char *argv[])
             keyLines(window, lines);
             const bool watched = i % 2 == 1;
             if (watched && i == 1)
-                naloctl.exec(QStringLiteral("UPDATE 門市資料表 SET 門市電話 = ?"), {QStringLiteral("02-2968-%1").arg(i)});
+                naloctl.exec(QStringLiteral("UPDATE 門市資料表 SET 門市電話 = ?"),
+                             {QStringLiteral("02-2968-%1").arg(i)});
             counter::CounterScreen screen;
             screen.kind = counter::InvoiceKind::Electronic;
             SaleRow saleRow;
@@ -322,7 +326,8 @@ int main(int argc, char *argv[])
             clock.start();
             if (watched && watch.changed())
                 profile = loadStoreInfo(window);
-            const counter::CheckoutResult result = counter::storeSale(window, screen, watched ? profile : store, saleRow);
+            const counter::CheckoutResult result =
+                counter::storeSale(window, screen, watched ? profile : store, saleRow);
             (watched ? watching : issuing) += double(clock.nsecsElapsed()) / 1e6;
             if (result.outcome != counter::CheckoutOutcome::Stored) {
                 report(QStringLiteral("checkout: FAILED: e-invoice sale not stored"));
@@ -347,12 +352,10 @@ int main(int argc, char *argv[])
     }
 
     const int counted = 20;
-    const double ourInstructions =
-        countedInstructions({QStringLiteral("--count"), QStringLiteral("ours"), QStringLiteral("ZD"),
-                             QString::number(counted)}, work);
-    const double loopInstructions =
-        countedInstructions({QStringLiteral("--count"), QStringLiteral("c"), QStringLiteral("ZF"),
-                             QString::number(counted)}, work);
+    const double ourInstructions = countedInstructions(
+        {QStringLiteral("--count"), QStringLiteral("ours"), QStringLiteral("ZD"), QString::number(counted)}, work);
+    const double loopInstructions = countedInstructions(
+        {QStringLiteral("--count"), QStringLiteral("c"), QStringLiteral("ZF"), QString::number(counted)}, work);
 
     report(QStringLiteral("checkout: storeSale %1 ms per 12-line sale, the same statements in C %2 ms, %3 (target: "
                           "at most 1.1; medians of %4 rounds of %5 sales)")

@@ -40,14 +40,17 @@ qint64 makeOffice(const QString &folder, int invoices)
         for (int i = 0; i < invoices; ++i) {
             const QString invoice = QStringLiteral("AB%1").arg(i + 1, 8, 10, QLatin1Char('0'));
             const QString stall = QString::number(2 + i % 8);
-            const QString kind = i % 20 == 0 ? QStringLiteral("T") : i % 7 == 0 ? QStringLiteral("H") : QStringLiteral("E");
+            const QString kind = i % 20 == 0  ? QStringLiteral("T")
+                                 : i % 7 == 0 ? QStringLiteral("H")
+                                              : QStringLiteral("E");
             const QString order = i % 50 == 0 ? QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')) : QString(8, u' ');
             for (int k = 0; k <= i % 4; ++k) {
-                merge.execute(QStringLiteral("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                              {partNumber((i * 7 + k * 13) % 200'000).leftJustified(13), QStringLiteral("光學滑鼠"),
-                               100 + (i + k) % 900, 1 + k % 3, order, invoice, kind, QStringLiteral("M"),
-                               QStringLiteral("N"), QString(16, u' '), QString(8, u' '), day, QStringLiteral("N"),
-                               QStringLiteral("N"), 0, QStringLiteral("N"), stall});
+                merge.execute(
+                    QStringLiteral("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {partNumber((i * 7 + k * 13) % 200'000).leftJustified(13), QStringLiteral("光學滑鼠"),
+                     100 + (i + k) % 900, 1 + k % 3, order, invoice, kind, QStringLiteral("M"), QStringLiteral("N"),
+                     QString(16, u' '), QString(8, u' '), day, QStringLiteral("N"), QStringLiteral("N"), 0,
+                     QStringLiteral("N"), stall});
                 ++rows;
             }
         }

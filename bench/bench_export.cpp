@@ -45,8 +45,9 @@ int main(int argc, char *argv[])
     const QString store = benchStore();
     const QString work = workFolder(QStringLiteral("export"));
     const QString loopFile = QDir(work).filePath(QStringLiteral("loop.txt"));
-    const QString rowsQuery = QStringLiteral("select 料號,商品名稱,價格,數量,訂單號碼,發票號碼,發票種類,交易類別,訂金,信用卡號,統一編號,"
-                                             "交易日期,回傳資料,沖銷欄,訂單總價,沖應收,攤位代號 from 銷售主檔 where 沖銷欄 <> 'Y'");
+    const QString rowsQuery =
+        QStringLiteral("select 料號,商品名稱,價格,數量,訂單號碼,發票號碼,發票種類,交易類別,訂金,信用卡號,統一編號,"
+                       "交易日期,回傳資料,沖銷欄,訂單總價,沖應收,攤位代號 from 銷售主檔 where 沖銷欄 <> 'Y'");
     QStringList fields;
     for (size_t column = 0; column < consolidation::kFieldWidths.size(); ++column)
         fields << QStringLiteral("%1%2")
@@ -75,7 +76,9 @@ int main(int argc, char *argv[])
     }
     const QString exported = QDir(work).filePath(consolidation::exportFileName(benchProfile(), today::date()));
     if (QFileInfo(exported).size() != records * consolidation::kRecordBytes || records < 900'000) {
-        report(QStringLiteral("export: FAILED: %1 records, file of %2 bytes").arg(records).arg(QFileInfo(exported).size()));
+        report(QStringLiteral("export: FAILED: %1 records, file of %2 bytes")
+                   .arg(records)
+                   .arg(QFileInfo(exported).size()));
         return 1;
     }
     if (!sameBytes(exported, loopFile)) {

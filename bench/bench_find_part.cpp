@@ -44,9 +44,11 @@ public:
     explicit CLookup(const QString &file)
     {
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v3(m_db, "SELECT 商品名稱, 商品成本 FROM 料號主檔 WHERE 料號 = ? LIMIT 1", -1,
-                               SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) != SQLITE_OK)
+                            nullptr)
+                != SQLITE_OK
+            || sqlite3_prepare_v3(m_db, "SELECT 商品名稱, 商品成本 FROM 料號主檔 WHERE 料號 = ? LIMIT 1", -1,
+                                  SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr)
+                   != SQLITE_OK)
             qFatal("cannot prepare the look-up on %s", qPrintable(file));
     }
     ~CLookup()
@@ -145,10 +147,10 @@ int main(int argc, char *argv[])
     }
 
     const int counted = 2'000;
-    const double ours = countedInstructions({QStringLiteral("--count"), QStringLiteral("ours"), QString::number(counted)},
-                                            folder);
-    const double theirs = countedInstructions({QStringLiteral("--count"), QStringLiteral("c"), QString::number(counted)},
-                                              folder);
+    const double ours =
+        countedInstructions({QStringLiteral("--count"), QStringLiteral("ours"), QString::number(counted)}, folder);
+    const double theirs =
+        countedInstructions({QStringLiteral("--count"), QStringLiteral("c"), QString::number(counted)}, folder);
     report(QStringLiteral("find part: %1 us per look-up, the C look-up %2 us, %3 (target: at most 1.2; medians of %4 "
                           "rounds of %5)")
                .arg(fixed(median(programMeans), 2), fixed(median(loopMeans), 2),
@@ -159,8 +161,9 @@ int main(int argc, char *argv[])
         report(QStringLiteral("find part: instructions not counted: valgrind is not installed or failed "
                               "(apt-get install valgrind)"));
     else
-        report(QStringLiteral("find part: instructions (callgrind) per look-up: findPart %1, the C look-up %2, ratio %3 "
-                              "(target: at most 1.5)")
-                   .arg(fixed(ours / counted, 0), fixed(theirs / counted, 0), fixed(ours / theirs, 2)));
+        report(
+            QStringLiteral("find part: instructions (callgrind) per look-up: findPart %1, the C look-up %2, ratio %3 "
+                           "(target: at most 1.5)")
+                .arg(fixed(ours / counted, 0), fixed(theirs / counted, 0), fixed(ours / theirs, 2)));
     return 0;
 }

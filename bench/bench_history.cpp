@@ -52,9 +52,22 @@ QVariantList saleValues(const QDate &day, int stall, int k)
 {
     static const QStringList words = {"無線", "光學", "滑鼠", "鍵盤", "藍牙", "耳機", "隨身碟", "螢幕", "黑色", "白色"};
     const int n = stall * kLines + k;
-    return {partNumber(n % 200'000), words[n % 10] + words[(n / 10) % 10] + QString::number(n % 97), 100 + n % 900,
-            1 + n % 3, QString(""), QStringLiteral("AB%1").arg(n / 2, 8, 10, QLatin1Char('0')), "E", "M", "N",
-            QString(""), QString(""), day.toString(QStringLiteral("yyyy/MM/dd")), "N", n % 50 ? "N" : "C", 0, "N",
+    return {partNumber(n % 200'000),
+            words[n % 10] + words[(n / 10) % 10] + QString::number(n % 97),
+            100 + n % 900,
+            1 + n % 3,
+            QString(""),
+            QStringLiteral("AB%1").arg(n / 2, 8, 10, QLatin1Char('0')),
+            "E",
+            "M",
+            "N",
+            QString(""),
+            QString(""),
+            day.toString(QStringLiteral("yyyy/MM/dd")),
+            "N",
+            n % 50 ? "N" : "C",
+            0,
+            "N",
             QString::number(2 + stall % 3)};
 }
 
@@ -111,8 +124,15 @@ QString writeCopyRows(const QString &folder, const QString &dayFolder, const QDa
                     qFatal("cannot read %s", qPrintable(file.fileName()));
                 const QByteArray sha256 = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
                 const QString iso = day.toString(Qt::ISODate);
-                lines[stall] = QStringList{rowsPath, name, storeCode(stall), QString::number(2 + stall % 3), iso,
-                                           QString::fromLatin1(sha256), QString::number(kLines), iso, iso}
+                lines[stall] = QStringList{rowsPath,
+                                           name,
+                                           storeCode(stall),
+                                           QString::number(2 + stall % 3),
+                                           iso,
+                                           QString::fromLatin1(sha256),
+                                           QString::number(kLines),
+                                           iso,
+                                           iso}
                                    .join(u'\t')
                                    .toUtf8()
                                + '\n';
@@ -157,7 +177,8 @@ int main(int argc, char *argv[])
     {
         std::vector<std::thread> writers;
         for (int d = 0; d < days; ++d)
-            writers.emplace_back([&, d] { writeDay(QDir(data).filePath(QString::number(d + 1)), kFirstDay.addDays(d)); });
+            writers.emplace_back(
+                [&, d] { writeDay(QDir(data).filePath(QString::number(d + 1)), kFirstDay.addDays(d)); });
         for (std::thread &writer : writers)
             writer.join();
     }
@@ -170,18 +191,19 @@ int main(int argc, char *argv[])
     if (!pg.problem().isEmpty() || !pg.createDatabase())
         fail(pg.problem());
     const QString office = workFolder(QStringLiteral("history-office"));
-    writeBenchFile(QDir(office).filePath(QStringLiteral("nalosale.ini")),
-                   pg.historySetting());
+    writeBenchFile(QDir(office).filePath(QStringLiteral("nalosale.ini")), pg.historySetting());
     if (!runTimed(naloctlProgram(), {QStringLiteral("history"), QStringLiteral("init")}, office).ok)
         fail(QStringLiteral("naloctl history init"));
     const auto emptyHistory = [&] {
-        if (pg.psql(QStringLiteral("TRUNCATE 歷史銷售, 每日攤位銷售, 日期來源, 每月商品銷售, 載入批次; CHECKPOINT")).isNull())
+        if (pg.psql(QStringLiteral("TRUNCATE 歷史銷售, 每日攤位銷售, 日期來源, 每月商品銷售, 載入批次; CHECKPOINT"))
+                .isNull())
             fail(pg.problem());
     };
     const auto historyLoad = [&](const QStringList &files, int sessions) {
         const ProcessRun run = runTimed(naloctlProgram(),
-                                        QStringList{QStringLiteral("history"), QStringLiteral("load"), QStringLiteral("--sessions"),
-                                                    QString::number(sessions)} + files,
+                                        QStringList{QStringLiteral("history"), QStringLiteral("load"),
+                                                    QStringLiteral("--sessions"), QString::number(sessions)}
+                                            + files,
                                         office, QProcessEnvironment::systemEnvironment(), QString(), 3'600'000);
         if (!run.ok)
             fail(QStringLiteral("naloctl history load: ") + run.problem);
@@ -228,12 +250,14 @@ int main(int argc, char *argv[])
         QStringLiteral("SELECT %1 || ' ' || %2 || ' ' || %3")
             .arg(rowsAndSum(QStringLiteral("concat_ws('|', 檔名, 門市代號, 攤位代號, 檔案日期, sha256, 筆數)"),
                             QStringLiteral("載入批次")),
-                 rowsAndSum(QStringLiteral("concat_ws('|', b.檔名, d.交易日期, d.攤位代號, d.筆數, d.發票數, d.數量, d.營業額)"),
+                 rowsAndSum(QStringLiteral(
+                                "concat_ws('|', b.檔名, d.交易日期, d.攤位代號, d.筆數, d.發票數, d.數量, d.營業額)"),
                             QStringLiteral("每日攤位銷售 d JOIN 載入批次 b USING (批次)")),
-                 rowsAndSum(QStringLiteral("b.檔名 || (s.行號, s.料號, s.商品名稱, s.價格, s.數量, s.訂單號碼, s.發票號碼, "
-                                           "s.發票種類, s.交易類別, s.訂金, s.信用卡號, s.統一編號, s.交易日期, s.回傳資料, "
-                                           "s.沖銷欄, s.訂單總價, s.沖應收, s.攤位代號)::text"),
-                            QStringLiteral("歷史銷售 s JOIN 載入批次 b USING (批次)")));
+                 rowsAndSum(
+                     QStringLiteral("b.檔名 || (s.行號, s.料號, s.商品名稱, s.價格, s.數量, s.訂單號碼, s.發票號碼, "
+                                    "s.發票種類, s.交易類別, s.訂金, s.信用卡號, s.統一編號, s.交易日期, s.回傳資料, "
+                                    "s.沖銷欄, s.訂單總價, s.沖應收, s.攤位代號)::text"),
+                     QStringLiteral("歷史銷售 s JOIN 載入批次 b USING (批次)")));
     QString ours; // what the first load with one session left
     const auto requireOurs = [&](const QString &what) {
         const QString content = pg.psql(contentQuery);
@@ -275,12 +299,14 @@ int main(int argc, char *argv[])
     emptyHistory();
     const double peakOne = peakMegabytes(naloctlProgram(),
                                          QStringList{QStringLiteral("history"), QStringLiteral("load"),
-                                                     QStringLiteral("--sessions"), QStringLiteral("1")} + dayFiles,
+                                                     QStringLiteral("--sessions"), QStringLiteral("1")}
+                                             + dayFiles,
                                          office);
     emptyHistory();
     const double peakParallel = peakMegabytes(naloctlProgram(),
                                               QStringList{QStringLiteral("history"), QStringLiteral("load"),
-                                                          QStringLiteral("--sessions"), QString::number(kSessions)} + dayFiles,
+                                                          QStringLiteral("--sessions"), QString::number(kSessions)}
+                                                  + dayFiles,
                                               office);
     const double dayRows = double(kStalls) * kLines;
     report(QStringLiteral("history: a day of %1 stalls (%2 rows): one session %3 ms (%4 rows/s), %5 sessions %6 ms "
@@ -324,9 +350,9 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("the month's history is not whole"));
     pg.psql(QStringLiteral("VACUUM ANALYZE"));
     QList<double> reportMs;
-    const QStringList reportArguments = {QStringLiteral("history"), QStringLiteral("report"), QStringLiteral("--from"),
-                                         QStringLiteral("2024-03-01"), QStringLiteral("--to"), QStringLiteral("2024-03-31"),
-                                         QStringLiteral("--by"), QStringLiteral("stall")};
+    const QStringList reportArguments = {
+        QStringLiteral("history"), QStringLiteral("report"),     QStringLiteral("--from"), QStringLiteral("2024-03-01"),
+        QStringLiteral("--to"),    QStringLiteral("2024-03-31"), QStringLiteral("--by"),   QStringLiteral("stall")};
     for (int run = 0; run < 5; ++run) {
         const ProcessRun timed = runTimed(naloctlProgram(), reportArguments, office);
         if (!timed.ok)
@@ -336,7 +362,8 @@ int main(int argc, char *argv[])
     QList<double> productMs;
     for (int run = 0; run < 3; ++run)
         productMs << runTimed(naloctlProgram(),
-                              QStringList(reportArguments.mid(0, 6)) << QStringLiteral("--by") << QStringLiteral("product"),
+                              QStringList(reportArguments.mid(0, 6))
+                                  << QStringLiteral("--by") << QStringLiteral("product"),
                               office)
                          .ms;
     report(QStringLiteral("history: a month (%1 files, %2 rows): one session %3 s (%4 rows/s), %5 sessions %6 s (%7 "

@@ -38,8 +38,8 @@ int main(int argc, char *argv[])
         clock.start();
         LabelCommands cmds = initialCommands();
         for (int i = 0; i < kLabels; ++i)
-            setRunCommands(cmds, QStringLiteral("4712345678901"), Symbology::Code128, *splitName(QStringLiteral("無線光學滑鼠 黑色")),
-                           QStringLiteral("1"));
+            setRunCommands(cmds, QStringLiteral("4712345678901"), Symbology::Code128,
+                           *splitName(QStringLiteral("無線光學滑鼠 黑色")), QStringLiteral("1"));
         buildUs << double(clock.nsecsElapsed()) / 1e3 / kLabels;
 
         test::RecordingSerialLine line;

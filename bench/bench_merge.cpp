@@ -35,8 +35,9 @@ QString fileName(int f)
     return QStringLiteral("20240305A%1nalosale2.txt").arg(f, 2, 10, QLatin1Char('0'));
 }
 
-constexpr char kSummary[] = "DELETE FROM 產品銷售表; Insert Into 產品銷售表([料號],[商品名稱],[總銷售量]) Select 料號,商品名稱,"
-                           "sum(數量) as 總銷售量 from 總合銷售檔 where 沖銷欄 ='N'  group by 料號,商品名稱 ;";
+constexpr char kSummary[] =
+    "DELETE FROM 產品銷售表; Insert Into 產品銷售表([料號],[商品名稱],[總銷售量]) Select 料號,商品名稱,"
+    "sum(數量) as 總銷售量 from 總合銷售檔 where 沖銷欄 ='N'  group by 料號,商品名稱 ;";
 
 // The store files in folder, and their rows as the load stores them (texts padded) apart by tabs.
 void writeInputs(const QString &folder, const QString &rowsPath)
@@ -60,11 +61,25 @@ void writeInputs(const QString &folder, const QString &rowsPath)
             const QString invoice = QStringLiteral("AB%1").arg(n / 3, 8, 10, QLatin1Char('0'));
             const QString card = n % 3 ? QString() : QStringLiteral("************1234");
             const QString written = n % 50 ? QStringLiteral("N") : QStringLiteral("C");
-            bytes += consolidation::exportRecord({part, name, price, quantity, QString(""), invoice, "E", "M", "N", card,
-                                                  QString(""), "2024/03/05", "N", written, 0, "N", "2"});
-            const QStringList fields = {part.leftJustified(13), name, QString::number(price), QString::number(quantity),
-                                        QString(8, u' '), invoice, "E", "M", "N", card.leftJustified(16),
-                                        QString(8, u' '), "2024/03/05", "N", written, "0", "N", "2"};
+            bytes += consolidation::exportRecord({part, name, price, quantity, QString(""), invoice, "E", "M", "N",
+                                                  card, QString(""), "2024/03/05", "N", written, 0, "N", "2"});
+            const QStringList fields = {part.leftJustified(13),
+                                        name,
+                                        QString::number(price),
+                                        QString::number(quantity),
+                                        QString(8, u' '),
+                                        invoice,
+                                        "E",
+                                        "M",
+                                        "N",
+                                        card.leftJustified(16),
+                                        QString(8, u' '),
+                                        "2024/03/05",
+                                        "N",
+                                        written,
+                                        "0",
+                                        "N",
+                                        "2"};
             rowBytes += fields.join(u'\t').toUtf8() + '\n';
         }
         file.write(bytes);
@@ -146,7 +161,9 @@ int main(int argc, char *argv[])
         }
         programMs << double(clock.nsecsElapsed()) / 1e6;
         if (result.rows != qint64(kFiles) * kLines || !result.refused.isEmpty()) {
-            report(QStringLiteral("merge: FAILED: %1 rows loaded, %2 files refused").arg(result.rows).arg(result.refused.size()));
+            report(QStringLiteral("merge: FAILED: %1 rows loaded, %2 files refused")
+                       .arg(result.rows)
+                       .arg(result.refused.size()));
             return 1;
         }
         const QString table = QStringLiteral("總合銷售檔");

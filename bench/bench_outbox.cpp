@@ -178,8 +178,8 @@ int main(int argc, char *argv[])
                      .arg(result.problems.value(0)));
 
         const QString loopFolder = freshStall(seed, loop);
-        const ProcessRun run = runTimed(benchProgram(QStringLiteral("write_messages")),
-                                        {storeFile(loop), loopFolder, bundle}, loop);
+        const ProcessRun run =
+            runTimed(benchProgram(QStringLiteral("write_messages")), {storeFile(loop), loopFolder, bundle}, loop);
         if (!run.ok)
             fail(run.problem);
         loopMs << run.ms;

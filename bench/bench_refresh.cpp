@@ -49,7 +49,8 @@ void writeInputs(const QString &master, const QString &rowsPath)
     const QStringList words = {"無線", "光學", "滑鼠", "鍵盤", "藍牙", "耳機", "隨身碟", "螢幕", "黑色", "白色"};
     QFile text(master);
     QFile rows(rowsPath);
-    if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) || !rows.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !rows.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write the inputs");
     const QString day = today::shortText();
     for (int i = 0; i < kLines; ++i) {
@@ -59,16 +60,23 @@ void writeInputs(const QString &master, const QString &rowsPath)
         const int cost = 50 + i % 900, price = cost * 2, safety = i % 12, stock = i % 150;
         const QString top = i % 4 ? QStringLiteral("N") : QStringLiteral("Y");
         const QString supplier = QStringLiteral("V%1").arg(10000 + i % 500);
-        const QString line = left(code, 20) + u' ' + left(part, 15) + QString(5, u' ') + left("MOUSE", 8) + u' ' +
-                             left(name, 15) + right(QString::number(cost), 8) + QString(10, u' ') +
-                             right(QString::number(price), 9) + QString(10, u' ') + right(QString::number(safety), 6) +
-                             u' ' + top + QString(14, u' ') + left(supplier, 6) + QString(10, u' ') +
-                             right(QString::number(stock), 6) + left("PCS", 15);
+        const QString line = left(code, 20) + u' ' + left(part, 15) + QString(5, u' ') + left("MOUSE", 8) + u' '
+                             + left(name, 15) + right(QString::number(cost), 8) + QString(10, u' ')
+                             + right(QString::number(price), 9) + QString(10, u' ') + right(QString::number(safety), 6)
+                             + u' ' + top + QString(14, u' ') + left(supplier, 6) + QString(10, u' ')
+                             + right(QString::number(stock), 6) + left("PCS", 15);
         text.write(big5::encode(line) + "\r\n");
-        const QStringList fields = {left(part, 15),         left(name, 15),         supplier,
-                                    top,                    QString::number(stock), QString::number(safety),
-                                    QString::number(cost),  QString::number(price), left("MOUSE", 8),
-                                    day,                    left(code, 20)};
+        const QStringList fields = {left(part, 15),
+                                    left(name, 15),
+                                    supplier,
+                                    top,
+                                    QString::number(stock),
+                                    QString::number(safety),
+                                    QString::number(cost),
+                                    QString::number(price),
+                                    left("MOUSE", 8),
+                                    day,
+                                    left(code, 20)};
         rows.write(fields.join(u'\t').toUtf8() + '\n');
     }
 }
@@ -103,10 +111,14 @@ int main(int argc, char *argv[])
     writeInputs(input, rows);
     writeScript(script, rows);
     const QStringList loopArguments = {
-        QStringLiteral("%db"), rows, QStringLiteral("TTTTRRRRTTT"),
-        QStringLiteral("INSERT INTO 料號主檔 (料號, 商品名稱, 主供應商編號, Top500, 庫存量, 安全量, 商品成本, 建議售價, 商品類別, "
-                       "建檔日期, 產品編號) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        QString::fromUtf8(kBackup), QStringLiteral("SELECT 1")};
+        QStringLiteral("%db"),
+        rows,
+        QStringLiteral("TTTTRRRRTTT"),
+        QStringLiteral(
+            "INSERT INTO 料號主檔 (料號, 商品名稱, 主供應商編號, Top500, 庫存量, 安全量, 商品成本, 建議售價, 商品類別, "
+            "建檔日期, 產品編號) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QString::fromUtf8(kBackup),
+        QStringLiteral("SELECT 1")};
     const auto freshCopy = [&] {
         copyStore(store, ours);
         QFile::remove(QDir(ours).filePath(products::kMasterFile));

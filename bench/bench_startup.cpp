@@ -48,7 +48,8 @@ bool compare(const QString &platform, const QString &folder, const QProcessEnvir
     QProcessEnvironment listing = environment;
     listing.insert(QStringLiteral("NALO_QUIT_WHEN_SHOWN"), QStringLiteral("captions:") + captionFile);
     if (const ProcessRun run = runTimed(kNalosale, {}, folder, listing, QString(), 30'000); !run.ok) {
-        report(QStringLiteral("startup (%1): FAILED: nalosale did not list its captions: %2").arg(platform, run.problem));
+        report(
+            QStringLiteral("startup (%1): FAILED: nalosale did not list its captions: %2").arg(platform, run.problem));
         return false;
     }
     QProcessEnvironment yardstick = environment;
@@ -63,8 +64,8 @@ bool compare(const QString &platform, const QString &folder, const QProcessEnvir
             const ProcessRun run = runTimed(program, {}, folder, *env, QString(), 30'000);
             if (!run.ok || run.shownMs < 0) {
                 report(QStringLiteral("startup (%1): FAILED: %2")
-                           .arg(platform,
-                                run.ok ? program + QStringLiteral(" did not say when its window was shown") : run.problem));
+                           .arg(platform, run.ok ? program + QStringLiteral(" did not say when its window was shown")
+                                                 : run.problem));
                 return false;
             }
             if (i >= 0) {
@@ -103,24 +104,25 @@ bool compare(const QString &platform, const QString &folder, const QProcessEnvir
         // The totals panel reads the day's figures once it has been painted, queued behind the first paint
         // and so still run before the process ends: counted on its own (callgrind collecting only inside
         // it), the figure for the first paint leaves it out.
-        const double totalsInstructions =
-            instructionCount(kNalosale, {}, folder, environment,
-                             {QStringLiteral("--collect-atstart=no"), QStringLiteral("--toggle-collect=*refreshDailyTotals*")});
+        const double totalsInstructions = instructionCount(
+            kNalosale, {}, folder, environment,
+            {QStringLiteral("--collect-atstart=no"), QStringLiteral("--toggle-collect=*refreshDailyTotals*")});
         if (programInstructions < 0 || captionInstructions < 0 || baseInstructions < 0 || totalsInstructions < 0)
             report(QStringLiteral("startup (%1): instructions not counted: valgrind is not installed or failed "
                                   "(apt-get install valgrind)")
                        .arg(platform));
         else
-            report(QStringLiteral("startup (%1): instructions (callgrind) to the first paint: nalosale %2 M, the captions "
-                                  "%3 M, ratio %4 (target: at most 1.25); to the end of the process, with the totals "
-                                  "panel's first reading after the paint (%5 M): %6 M, ratio %7; one label %8 M, ratio "
-                                  "%9 (reported)")
-                       .arg(platform, fixed((programInstructions - totalsInstructions) / 1e6, 1),
-                            fixed(captionInstructions / 1e6, 1),
-                            fixed((programInstructions - totalsInstructions) / captionInstructions, 2),
-                            fixed(totalsInstructions / 1e6, 1), fixed(programInstructions / 1e6, 1),
-                            fixed(programInstructions / captionInstructions, 2), fixed(baseInstructions / 1e6, 1))
-                       .arg(fixed(programInstructions / baseInstructions, 2)));
+            report(
+                QStringLiteral("startup (%1): instructions (callgrind) to the first paint: nalosale %2 M, the captions "
+                               "%3 M, ratio %4 (target: at most 1.25); to the end of the process, with the totals "
+                               "panel's first reading after the paint (%5 M): %6 M, ratio %7; one label %8 M, ratio "
+                               "%9 (reported)")
+                    .arg(platform, fixed((programInstructions - totalsInstructions) / 1e6, 1),
+                         fixed(captionInstructions / 1e6, 1),
+                         fixed((programInstructions - totalsInstructions) / captionInstructions, 2),
+                         fixed(totalsInstructions / 1e6, 1), fixed(programInstructions / 1e6, 1),
+                         fixed(programInstructions / captionInstructions, 2), fixed(baseInstructions / 1e6, 1))
+                    .arg(fixed(programInstructions / baseInstructions, 2)));
     }
     // The calculator and the barcode query beside the sales screen are made after its first paint: the
     // way to their first paint as well, and the whole start-up's memory and instructions, reported
@@ -155,10 +157,10 @@ bool compare(const QString &platform, const QString &folder, const QProcessEnvir
     if (countInstructions && captionInstructions > 0) {
         const double allInstructions = instructionCount(kNalosale, {}, folder, all);
         if (allInstructions > 0)
-            report(QStringLiteral("startup (%1): instructions with the windows beside it: nalosale %2 M, ratio %3 "
-                                  "to the captions (reported)")
-                       .arg(platform, fixed(allInstructions / 1e6, 1),
-                            fixed(allInstructions / captionInstructions, 2)));
+            report(
+                QStringLiteral("startup (%1): instructions with the windows beside it: nalosale %2 M, ratio %3 "
+                               "to the captions (reported)")
+                    .arg(platform, fixed(allInstructions / 1e6, 1), fixed(allInstructions / captionInstructions, 2)));
     }
     // A program that ends before it has shown anything would look fast: say so rather than pass.
     if (program < median(baselineTimes) * 0.5)

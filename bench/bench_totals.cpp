@@ -62,7 +62,8 @@ int main(int argc, char *argv[])
         Connection fullConnection(storeFile(full));
         Connection todayConnection(storeFile(todayOnly));
         const qint64 dayRows =
-            fullConnection.scalar(QStringLiteral("SELECT count(*) FROM 銷售主檔 WHERE 交易日期 = ?"), {day}).toLongLong();
+            fullConnection.scalar(QStringLiteral("SELECT count(*) FROM 銷售主檔 WHERE 交易日期 = ?"), {day})
+                .toLongLong();
         if (dayRows == 0) {
             report(QStringLiteral("totals: FAILED: the store has no rows dated %1").arg(day));
             return 1;

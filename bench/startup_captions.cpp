@@ -72,9 +72,9 @@ int main(int argc, char *argv[])
         const QList<QByteArray> fields = file.readLine().chopped(1).split('\t');
         if (fields.size() < 7)
             continue;
-        Caption caption{QRect(fields[0].toInt(), fields[1].toInt(), fields[2].toInt(), fields[3].toInt()),
-                        fields[4].toInt(), QFont(), QString::fromUtf8(fields.mid(6).join('\t')).replace(
-                                                        QStringLiteral("\\n"), QStringLiteral("\n"))};
+        Caption caption{
+            QRect(fields[0].toInt(), fields[1].toInt(), fields[2].toInt(), fields[3].toInt()), fields[4].toInt(),
+            QFont(), QString::fromUtf8(fields.mid(6).join('\t')).replace(QStringLiteral("\\n"), QStringLiteral("\n"))};
         caption.font.fromString(QString::fromUtf8(fields[5]));
         captions << caption;
     }

@@ -26,10 +26,10 @@ namespace fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(condition, detail)                                                                   \
-    do {                                                                                                \
-        if (!(condition))                                                                               \
-            ::fuzz::fail(#condition, (detail), __FILE__, __LINE__);                                     \
+#define FUZZ_CHECK(condition, detail)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            ::fuzz::fail(#condition, (detail), __FILE__, __LINE__);                                                    \
     } while (false)
 
 // Shows a text with its code points, so invisible or look-alike characters can be told apart.

@@ -68,7 +68,8 @@ void checkBytes(const QByteArray &bytes)
         // read one way only, so the bytes themselves may differ).
         const QByteArray again = big5::encode(*text);
         const std::optional<QString> back = decoded(again);
-        FUZZ_CHECK(back && *back == *text, show(bytes) + QStringLiteral(" -> ") + show(*text) + QStringLiteral(" -> ") + show(again));
+        FUZZ_CHECK(back && *back == *text,
+                   show(bytes) + QStringLiteral(" -> ") + show(*text) + QStringLiteral(" -> ") + show(again));
         FUZZ_CHECK(big5::encodable(*text), show(*text));
         FUZZ_CHECK(text->size() <= bytes.size() && 2 * text->size() >= bytes.size(), show(bytes));
     }

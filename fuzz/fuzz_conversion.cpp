@@ -73,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (onTheDay)
                 values[11] = QStringLiteral("2003/05/12");
             parts << values[0].toString();
-            merge.execute(QStringLiteral("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          values);
+            merge.execute(
+                QStringLiteral("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                values);
         }
     });
     store.inTransaction([&] {
@@ -91,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         result = consolidation::convertDay(merge, store, {kDay, QStringLiteral("A01"), folder, true, true}, progress);
     } catch (const NaloError &error) {
-        FUZZ_CHECK(!QFileInfo::exists(transfer), QStringLiteral("a failed conversion left %1: %2").arg(transfer, error.detail()));
+        FUZZ_CHECK(!QFileInfo::exists(transfer),
+                   QStringLiteral("a failed conversion left %1: %2").arg(transfer, error.detail()));
         return 0;
     }
     if (!result.problems.isEmpty()) {
@@ -133,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     close();
-    FUZZ_CHECK(vouchers == result.vouchers, QStringLiteral("%1 vouchers, %2 reported").arg(vouchers).arg(result.vouchers));
+    FUZZ_CHECK(vouchers == result.vouchers,
+               QStringLiteral("%1 vouchers, %2 reported").arg(vouchers).arg(result.vouchers));
     return 0;
 }

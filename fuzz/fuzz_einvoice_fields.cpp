@@ -25,7 +25,8 @@ void checkTyping(const QString &text)
             FUZZ_CHECK(donationPrefix(text.left(i)), show(text));
     // A valid carrier is a mobile barcode or a certificate, never both, and is ASCII.
     if (!carrierType(text).isEmpty())
-        FUZZ_CHECK(validMobileBarcode(text) != validCitizenCertificate(text) && text.toLatin1() == text.toUtf8(), show(text));
+        FUZZ_CHECK(validMobileBarcode(text) != validCitizenCertificate(text) && text.toLatin1() == text.toUtf8(),
+                   show(text));
 }
 
 void checkBuyer(const Buyer &buyer)
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(pair.left.size() <= qrByteCapacity(pair.version) && pair.right.size() <= qrByteCapacity(pair.version),
                show(parts[4]));
     FUZZ_CHECK(pair.right.startsWith("**"), show(parts[4]));
-    FUZZ_CHECK(QString::fromUtf8(pair.left).toUtf8() == pair.left && QString::fromUtf8(pair.right).toUtf8() == pair.right,
+    FUZZ_CHECK(QString::fromUtf8(pair.left).toUtf8() == pair.left
+                   && QString::fromUtf8(pair.right).toUtf8() == pair.right,
                show(parts[4])); // never half a character in either code
     FUZZ_CHECK(pair.itemsWritten >= 0 && pair.itemsWritten <= invoice.items.size(), show(parts[4]));
     return 0;

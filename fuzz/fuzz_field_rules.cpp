@@ -50,7 +50,7 @@ void checkWholeText(int field, const QString &text)
     const std::optional<QString> accepted = acceptedFieldText(field, text);
     const auto detail = [&] {
         return QStringLiteral("field %1 ").arg(field) + show(text) + QStringLiteral(" -> ")
-             + (accepted ? show(*accepted) : QStringLiteral("refused"));
+               + (accepted ? show(*accepted) : QStringLiteral("refused"));
     };
     if (freeField(field)) {
         FUZZ_CHECK(accepted == text, detail());
@@ -69,7 +69,8 @@ void checkWholeText(int field, const QString &text)
         if (accepted) {
             FUZZ_CHECK(accepted->size() == text.size(), detail());
             for (qsizetype i = 0; i < text.size(); ++i)
-                FUZZ_CHECK(asciiDigit(accepted->at(i)) && accepted->at(i).digitValue() == text[i].digitValue(), detail());
+                FUZZ_CHECK(asciiDigit(accepted->at(i)) && accepted->at(i).digitValue() == text[i].digitValue(),
+                           detail());
         }
     } else {
         // The letter field: no digit of either width, and no Backspace character inside a text.
@@ -90,7 +91,8 @@ void checkOnLeaving(int field, const QString &text, const QString &prefix, bool 
     const std::optional<nalo::Message> refusal = checkOnLeave(field, text, prefix, cashRegister);
     const auto detail = [&] {
         return QStringLiteral("field %1 register %2 prefix ").arg(field).arg(cashRegister) + show(prefix)
-             + QStringLiteral(" text ") + show(text) + (refusal ? QStringLiteral(" refused: ") + refusal->prompt : QString());
+               + QStringLiteral(" text ") + show(text)
+               + (refusal ? QStringLiteral(" refused: ") + refusal->prompt : QString());
     };
     const qsizetype length = text.size();
     bool refused = false;
@@ -122,7 +124,10 @@ void checkPriceColour(const QString &text, std::optional<double> cost)
 {
     const PriceColour colour = priceColour(text, cost);
     const auto detail = [&] {
-        return show(text) + QStringLiteral(" cost %1 -> %2").arg(cost ? QString::number(*cost, 'g', 17) : QStringLiteral("none")).arg(int(colour));
+        return show(text)
+               + QStringLiteral(" cost %1 -> %2")
+                     .arg(cost ? QString::number(*cost, 'g', 17) : QStringLiteral("none"))
+                     .arg(int(colour));
     };
     if (text.isEmpty() || !cost || *cost <= 0) {
         FUZZ_CHECK(colour == PriceColour::Unchanged, detail());

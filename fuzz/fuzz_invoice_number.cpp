@@ -25,7 +25,9 @@ bool allDigits(const QString &text)
 void checkFormat(const QString &entry, const QString &lengthMessage)
 {
     const std::optional<nalo::Message> refusal = checkInvoiceFormat(entry, lengthMessage);
-    const auto detail = [&] { return show(entry) + QStringLiteral(" -> ") + (refusal ? refusal->prompt : QStringLiteral("accepted")); };
+    const auto detail = [&] {
+        return show(entry) + QStringLiteral(" -> ") + (refusal ? refusal->prompt : QStringLiteral("accepted"));
+    };
     // The rules in their order; the first that fails gives the message.
     QString expected;
     if (entry.size() != 10)
@@ -63,7 +65,7 @@ void checkAdvance(const QString &serial, int forms)
     const SerialAdvance advance = advanceSerial(serial, forms);
     const auto detail = [&] {
         return show(serial) + QStringLiteral(" + %1 -> ").arg(forms)
-             + (advance.exhausted ? QStringLiteral("exhausted") : show(advance.serial));
+               + (advance.exhausted ? QStringLiteral("exhausted") : show(advance.serial));
     };
     const double next = nalo::numericValue(serial) + forms;
     // Eight digits that count on by the forms used, or the roll is used up: never a ninth digit.

@@ -152,7 +152,8 @@ public:
             m_at = 0;
             heading();
             if (i == 0) {
-                expectLine(big5(QStringLiteral("料號        單價   數量    小計")), "column titles on the first page only");
+                expectLine(big5(QStringLiteral("料號        單價   數量    小計")),
+                           "column titles on the first page only");
                 if (m_case.input.deposit)
                     return depositBody();
                 if (m_case.input.settlement)
@@ -174,7 +175,9 @@ public:
             // The closing row takes up the rest, so the printed amounts add up to the total.
             const double tolerance = 1e-9 * (m_printedMagnitude + std::fabs(total())) + 1e-9;
             expect(std::fabs(m_printedSum - total()) <= tolerance,
-                   QStringLiteral("row amounts add up to the total: %1 vs %2").arg(m_printedSum, 0, 'g', 17).arg(total(), 0, 'g', 17));
+                   QStringLiteral("row amounts add up to the total: %1 vs %2")
+                       .arg(m_printedSum, 0, 'g', 17)
+                       .arg(total(), 0, 'g', 17));
         }
     }
 
@@ -182,7 +185,8 @@ private:
     void fail(const QString &property) const
     {
         fuzz::fail(property.toUtf8().constData(),
-                   QStringLiteral("page %1 line %2\n").arg(m_page + 1).arg(m_at + 1) + QString::fromLatin1(m_bytes.toHex(' ')),
+                   QStringLiteral("page %1 line %2\n").arg(m_page + 1).arg(m_at + 1)
+                       + QString::fromLatin1(m_bytes.toHex(' ')),
                    __FILE__, __LINE__);
     }
     void expect(bool condition, const char *property) const
@@ -204,7 +208,8 @@ private:
     void expectLine(const QByteArray &expected, const char *what)
     {
         const QByteArray line = next(what);
-        expect(line == expected, QStringLiteral("%1: %2 instead of %3").arg(QLatin1String(what), show(line), show(expected)));
+        expect(line == expected,
+               QStringLiteral("%1: %2 instead of %3").arg(QLatin1String(what), show(line), show(expected)));
     }
 
     double total() const { return amountOf(m_case); }
@@ -214,7 +219,8 @@ private:
         const PrintInput &in = m_case.input;
         expectLine(big5(in.store.店別), "store name");
         expectLine(big5(QStringLiteral("地址: ") + in.store.門市地址), "address");
-        expectLine(big5(QStringLiteral("電話: ") + in.store.門市電話 + QStringLiteral(" #") + in.store.統一編號), "telephone");
+        expectLine(big5(QStringLiteral("電話: ") + in.store.門市電話 + QStringLiteral(" #") + in.store.統一編號),
+                   "telephone");
         expectLine(big5(QStringLiteral("   ") + in.dateText), "date");
         expectLine(big5(QStringLiteral("     ") + in.taxNumber), "buyer's tax number");
         // The card number is printed with all but its last four characters hidden.
@@ -222,12 +228,13 @@ private:
         const QByteArray lastFour = big5(in.cardNumber.right(4));
         expect(card.startsWith("       ") && card.endsWith(lastFour), "card line ends with the card's last four");
         const QByteArray hidden = card.mid(7, card.size() - 7 - lastFour.size());
-        expect(hidden.count('*') == hidden.size() && hidden.size() == in.cardNumber.size() - in.cardNumber.right(4).size(),
+        expect(hidden.count('*') == hidden.size()
+                   && hidden.size() == in.cardNumber.size() - in.cardNumber.right(4).size(),
                "the rest of the card number is hidden, one * a character");
         expectLine(QByteArray(), "empty line after the heading");
         if (in.deposit || in.settlement)
-            expectLine(big5(QStringLiteral("訂單號碼: ") + in.orderNumber + QStringLiteral("(") + number(in.orderDeposit)
-                            + QStringLiteral(")")),
+            expectLine(big5(QStringLiteral("訂單號碼: ") + in.orderNumber + QStringLiteral("(")
+                            + number(in.orderDeposit) + QStringLiteral(")")),
                        "order line");
     }
 
@@ -235,7 +242,8 @@ private:
     QList<QByteArray> numbers(const QByteArray &rest, qsizetype count)
     {
         for (const char ch : rest)
-            expect(ch == ' ' || ch == '-' || ch == '.' || (ch >= '0' && ch <= '9'), "only blanks and numbers after the text");
+            expect(ch == ' ' || ch == '-' || ch == '.' || (ch >= '0' && ch <= '9'),
+                   "only blanks and numbers after the text");
         QList<QByteArray> tokens;
         for (const QByteArray &token : rest.split(' '))
             if (!token.isEmpty())
@@ -264,7 +272,8 @@ private:
             // Columns line up (ending at 26 past the part number) while the numbers fit their widths.
             const auto fits = [](double x, int width) { return x >= 0 && plainNumber(x).size() <= width; };
             if (fits(p, 10) && fits(q, 3) && fits(p * q, 7))
-                expect(line.size() == part.size() + 26, QStringLiteral("row %1 is 26 columns past its part number").arg(index + 1));
+                expect(line.size() == part.size() + 26,
+                       QStringLiteral("row %1 is 26 columns past its part number").arg(index + 1));
         } else {
             expect(std::fabs(valueOf(t[0]) * q - valueOf(t[2])) <= 1e-9 * std::fabs(valueOf(t[2])) + 1e-9,
                    "the closing row's unit price times its quantity is its amount");
@@ -282,14 +291,16 @@ private:
         const double tax = valueOf(numbers(taxLine, 1)[0]);
         const double slack = 1e-9 * std::fabs(amount) + 1e-12;
         // A whole 5 % tax, within a unit of the exact share of a tax-inclusive amount.
-        expect(tax == std::trunc(tax) && std::fabs(tax - amount * 5 / 105) <= 1 + slack, "the tax is 5 % of the amount");
+        expect(tax == std::trunc(tax) && std::fabs(tax - amount * 5 / 105) <= 1 + slack,
+               "the tax is 5 % of the amount");
         if (deposit) {
             // The deposit prints the amount less its tax.
             expect(std::fabs(net + tax - amount) <= slack, "net + tax == amount");
             return;
         }
         // The sales body prints net(T) and tax(T): whole, T / 1.05 rounded half up, adding up to T.
-        expect(net == std::trunc(net) && std::fabs(net - amount / 1.05) <= 0.5 + slack, "net is the amount / 1.05 rounded");
+        expect(net == std::trunc(net) && std::fabs(net - amount / 1.05) <= 0.5 + slack,
+               "net is the amount / 1.05 rounded");
         // Each is rounded on its own, so a total with a fraction may come out half a unit off.
         if (amount == std::trunc(amount))
             expect(net + tax == amount, "net + tax == amount");
@@ -317,9 +328,11 @@ private:
         const QByteArray line = next("total");
         const QByteArray label = big5(card ? QStringLiteral("   信用卡") : QStringLiteral("   現金"));
         expect(line.startsWith(label), "the total line names the payment");
-        expect(numbers(line.mid(label.size()), 1)[0] == plainNumber(total()).toLatin1(), "the total line prints the total");
+        expect(numbers(line.mid(label.size()), 1)[0] == plainNumber(total()).toLatin1(),
+               "the total line prints the total");
         if (total() >= 0 && plainNumber(total()).size() <= 19)
-            expect(line.size() == (card && !tax ? 32 : 30), "the total ends in column 30 (32 for a card without tax number)");
+            expect(line.size() == (card && !tax ? 32 : 30),
+                   "the total ends in column 30 (32 for a card without tax number)");
         expect(m_at == m_lines.size(), "nothing after the total line");
     }
 
@@ -329,7 +342,8 @@ private:
         const double a = numericValue(in.depositText);
         const int length = int(in.depositText.size());
         const auto blanks = [](int n) { return QString(qMax(n, 0), u' '); };
-        expectLine(big5(QStringLiteral("訂金") + blanks(17) + QStringLiteral("1") + blanks(8 - length) + number(a)), "deposit line");
+        expectLine(big5(QStringLiteral("訂金") + blanks(17) + QStringLiteral("1") + blanks(8 - length) + number(a)),
+                   "deposit line");
         for (int i = 0; i < 12; ++i)
             expectLine(QByteArray(), "twelve empty lines");
         if (!in.taxNumber.isEmpty()) {

@@ -47,8 +47,8 @@ Reading reference(const QString &text)
         return {};
     const std::string ascii = body.toLatin1().toStdString();
     Reading reading;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), reading.value,
-                                              std::chars_format::fixed);
+    const auto [end, error] =
+        std::from_chars(ascii.data(), ascii.data() + ascii.size(), reading.value, std::chars_format::fixed);
     if (error == std::errc::invalid_argument)
         return {}; // "." or "-." alone
     reading.outOfRange = error == std::errc::result_out_of_range;
@@ -98,7 +98,8 @@ void checkNumericValue(const QString &text)
         return;
     }
     FUZZ_CHECK(value == expected.value,
-               show(text) + QStringLiteral(" -> %1, expected %2").arg(value, 0, 'g', 17).arg(expected.value, 0, 'g', 17));
+               show(text)
+                   + QStringLiteral(" -> %1, expected %2").arg(value, 0, 'g', 17).arg(expected.value, 0, 'g', 17));
 
     // Up to fifteen significant digits and fifteen decimals a double keeps a decimal exactly, so its
     // plain text is the decimal as written, tidied.
@@ -144,7 +145,9 @@ void checkRounding(double value)
     const auto check = [value](auto convert, double lowest, double highest, const char *bits) {
         const double rounded = nalo::roundHalfEven(value);
         const bool fits = std::isfinite(rounded) && rounded >= lowest && rounded <= highest;
-        const auto detail = [&] { return QStringLiteral("toInt%1(%2)").arg(QLatin1String(bits)).arg(value, 0, 'g', 17); };
+        const auto detail = [&] {
+            return QStringLiteral("toInt%1(%2)").arg(QLatin1String(bits)).arg(value, 0, 'g', 17);
+        };
         try {
             const double converted = convert(value);
             FUZZ_CHECK(fits && converted == rounded, detail());

@@ -21,8 +21,21 @@ struct Field {
     int offset; // from the start of the last 79 bytes
     int width;
 };
-constexpr std::array<Field, 15> kTail = {{{0, 8}, {8, 4}, {12, 8}, {20, 10}, {30, 1}, {31, 1}, {32, 1}, {33, 16},
-                                          {49, 8}, {57, 10}, {67, 1}, {68, 1}, {69, 8}, {77, 1}, {78, 1}}};
+constexpr std::array<Field, 15> kTail = {{{0, 8},
+                                          {8, 4},
+                                          {12, 8},
+                                          {20, 10},
+                                          {30, 1},
+                                          {31, 1},
+                                          {32, 1},
+                                          {33, 16},
+                                          {49, 8},
+                                          {57, 10},
+                                          {67, 1},
+                                          {68, 1},
+                                          {69, 8},
+                                          {77, 1},
+                                          {78, 1}}};
 
 std::optional<QString> decoded(const QByteArray &bytes)
 {
@@ -115,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else if (column == 3) {
             FUZZ_CHECK(values[column].toInt() >= -32768 && values[column].toInt() <= 32767, show(line));
         } else {
-            FUZZ_CHECK(value == *texts[column], QStringLiteral("column %1: %2 of %3").arg(column).arg(show(value), show(line)));
+            FUZZ_CHECK(value == *texts[column],
+                       QStringLiteral("column %1: %2 of %3").arg(column).arg(show(value), show(line)));
         }
     }
     return 0;

@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList rows;
     for (const consolidation::LoadedFile &loaded : result.loaded) {
         seen << loaded.name;
-        FUZZ_CHECK(expected.value(loaded.name).has_value(), QStringLiteral("%1 loaded: %2").arg(loaded.name, show(input)));
+        FUZZ_CHECK(expected.value(loaded.name).has_value(),
+                   QStringLiteral("%1 loaded: %2").arg(loaded.name, show(input)));
         FUZZ_CHECK(QFileInfo(folder.filePath(consolidation::loadedName(loaded.name))).isFile()
                        && !QFileInfo::exists(folder.filePath(loaded.name)),
                    loaded.name);
@@ -135,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (result.loaded.isEmpty())
         FUZZ_CHECK(after == before, QStringLiteral("a load of nothing changed the table: ") + show(input));
     else
-        FUZZ_CHECK(after == rows, QStringLiteral("rows %1 of %2: %3").arg(after.size()).arg(rows.size()).arg(show(input)));
+        FUZZ_CHECK(after == rows,
+                   QStringLiteral("rows %1 of %2: %3").arg(after.size()).arg(rows.size()).arg(show(input)));
     return 0;
 }

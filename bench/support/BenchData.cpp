@@ -124,7 +124,7 @@ private:
     quint64 m_state;
 };
 
-const char16_t *const kKinds[] = {u"滑鼠", u"鍵盤", u"隨身碟", u"硬碟", u"記憶卡", u"網路線", u"喇叭", u"耳機",
+const char16_t *const kKinds[] = {u"滑鼠", u"鍵盤",   u"隨身碟", u"硬碟",   u"記憶卡", u"網路線", u"喇叭",   u"耳機",
                                   u"螢幕", u"印表機", u"碳粉匣", u"墨水匣", u"光碟片", u"讀卡機", u"集線器", u"變壓器"};
 
 QString productName(int index)
@@ -191,8 +191,9 @@ public:
     SalesWriter(Connection &connection, int salesRows, int products, int years)
         : m_connection(connection), m_salesRows(salesRows), m_products(products), m_years(years), m_random(20'240'101)
     {
-        if (!m_insert.prepare(QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                             "?, ?)")))
+        if (!m_insert.prepare(
+                QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                               "?, ?)")))
             failed(m_insert.lastQuery(), m_insert.lastError());
         if (!m_void.prepare(QStringLiteral("INSERT INTO 做廢發票 VALUES (?, ?)")))
             failed(m_void.lastQuery(), m_void.lastError());
@@ -235,8 +236,8 @@ private:
 
     void write(const Row &r)
     {
-        const QVariant values[] = {r.料號,     r.商品名稱, r.價格,     r.數量,     r.訂單號碼,         r.發票號碼,
-                                   r.發票種類, r.交易類別, r.訂金,     r.信用卡號, r.統一編號,         r.交易日期,
+        const QVariant values[] = {r.料號,     r.商品名稱, r.價格,     r.數量,     r.訂單號碼, r.發票號碼,
+                                   r.發票種類, r.交易類別, r.訂金,     r.信用卡號, r.統一編號, r.交易日期,
                                    m_no,       r.沖銷欄,   r.訂單總價, r.沖應收,   m_stall};
         for (int i = 0; i < 17; ++i)
             m_insert.bindValue(i, values[i]);

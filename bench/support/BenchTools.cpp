@@ -22,7 +22,6 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
-
 namespace nalo::bench {
 
 namespace {
@@ -82,7 +81,7 @@ ProcessRun runTimed(const QString &program, const QStringList &arguments, const 
     while (process.canReadLine()) {
         const QByteArray line = process.readLine().trimmed();
         for (const auto &[label, ms] : {std::pair{QByteArrayView("shown "), &run.shownMs},
-                                         std::pair{QByteArrayView("all shown "), &run.allShownMs}}) {
+                                        std::pair{QByteArrayView("all shown "), &run.allShownMs}}) {
             bool number = false;
             const qint64 ns = line.startsWith(label) ? line.mid(label.size()).toLongLong(&number) : 0;
             if (number)
@@ -123,7 +122,6 @@ void writeBenchFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-
 QString benchProgram(const QString &name)
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
@@ -159,7 +157,9 @@ double instructionCount(const QString &program, const QStringList &arguments, co
     run.setWorkingDirectory(folder);
     run.setProcessEnvironment(environment);
     run.setStandardOutputFile(QProcess::nullDevice());
-    const QStringList options = QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=/dev/null")} + valgrindOptions;
+    const QStringList options =
+        QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=/dev/null")}
+        + valgrindOptions;
     run.start(valgrind, options + QStringList{program} + arguments);
     if (!run.waitForFinished(600'000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
         return -1;

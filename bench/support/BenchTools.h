@@ -13,11 +13,11 @@ namespace nalo::bench {
 double median(QList<double> values);
 
 struct ProcessRun {
-    bool ok = false;    // started, finished in time, exit code 0
-    double ms = 0;      // from start to exit
-    double shownMs = -1; // from start to the "shown <steady clock ns>" line the program printed, or -1
+    bool ok = false;        // started, finished in time, exit code 0
+    double ms = 0;          // from start to exit
+    double shownMs = -1;    // from start to the "shown <steady clock ns>" line the program printed, or -1
     double allShownMs = -1; // from start to its "all shown <steady clock ns>" line, or -1
-    QString problem;    // why not ok
+    QString problem;        // why not ok
 };
 
 // Run a program to its end and time it; standard input read from inputFile when given. A program that

@@ -41,16 +41,14 @@ QString optionTable(const QList<QCommandLineOption> &options)
         width = std::max(width, displayWidth(optionLine(option)));
     QString text;
     for (const QCommandLineOption &option : options)
-        text += QStringLiteral("  ") + optionLine(option) +
-                QString(width + 2 - displayWidth(optionLine(option)), u' ') + option.description() + u'\n';
+        text += QStringLiteral("  ") + optionLine(option) + QString(width + 2 - displayWidth(optionLine(option)), u' ')
+                + option.description() + u'\n';
     return text;
 }
 
 } // namespace
 
-TerminalProgress::TerminalProgress(QString what) : m_what(std::move(what)), m_terminal(isatty(fileno(stderr)) != 0)
-{
-}
+TerminalProgress::TerminalProgress(QString what) : m_what(std::move(what)), m_terminal(isatty(fileno(stderr)) != 0) {}
 
 void TerminalProgress::report(qint64 done, qint64 total)
 {
@@ -164,25 +162,28 @@ const QList<Command> &commands()
         {QStringLiteral("init"),
          QStringLiteral("在目前的資料夾建立門市資料庫 nalo.mdb（加 --head-office 另建 nalomerge.mdb）"), runInit},
         {QStringLiteral("demo"), QStringLiteral("在指定的資料夾建立一家可以直接試用的示範門市"), runDemo},
-        {QStringLiteral("refresh-master"), QStringLiteral("以目前資料夾的 pnmaster.txt 更新料號主檔（--restore 放回上次的）"),
-         runRefreshMaster},
+        {QStringLiteral("refresh-master"),
+         QStringLiteral("以目前資料夾的 pnmaster.txt 更新料號主檔（--restore 放回上次的）"), runRefreshMaster},
         {QStringLiteral("labels"), QStringLiteral("為清單檔裡的料號列印條碼標籤"), runLabels},
-        {QStringLiteral("profile"), QStringLiteral("顯示或修改門市資料（加 --stall N --rewrite-sales 改所有銷售資料的攤位代號）"),
-         runProfile},
+        {QStringLiteral("profile"),
+         QStringLiteral("顯示或修改門市資料（加 --stall N --rewrite-sales 改所有銷售資料的攤位代號）"), runProfile},
         {QStringLiteral("void"), QStringLiteral("登錄一個作廢發票號碼"), runVoid},
         {QStringLiteral("backup"), QStringLiteral("備份門市資料庫（程式使用中也可以），預設備份到門市資料夾的 backup"),
          runBackup},
-        {QStringLiteral("restore"), QStringLiteral("以備份取代門市資料庫（程式須先結束；原來的檔案保留為帶日期的檔名）"), runRestore},
+        {QStringLiteral("restore"),
+         QStringLiteral("以備份取代門市資料庫（程式須先結束；原來的檔案保留為帶日期的檔名）"), runRestore},
         {QStringLiteral("export"), QStringLiteral("門市：把銷售資料匯出成當天的門市匯出檔"), runExport},
         {QStringLiteral("merge"), QStringLiteral("總公司：載入門市匯出檔到總合銷售檔"), runMerge},
-        {QStringLiteral("convert"), QStringLiteral("總公司：寫出當天的發票明細表與轉MRG檔（[--list] [--mrg]）"), runConvert},
+        {QStringLiteral("convert"), QStringLiteral("總公司：寫出當天的發票明細表與轉MRG檔（[--list] [--mrg]）"),
+         runConvert},
         {QStringLiteral("history"),
-         QStringLiteral("總公司：銷售歷史資料庫（PostgreSQL）的 init（建立資料表）、load（存入門市匯出檔）、report（報表）"),
+         QStringLiteral(
+             "總公司：銷售歷史資料庫（PostgreSQL）的 init（建立資料表）、load（存入門市匯出檔）、report（報表）"),
          runHistory},
         {QStringLiteral("einvoice"),
          QStringLiteral("電子發票：numbers 號碼的登錄與用量、key 安裝金鑰、proof 寫出或印出證明聯"), runEinvoice},
-        {QStringLiteral("doctor"), QStringLiteral("檢查目前資料夾的門市可否開始營業：資料庫、印表機、序列埠、資料夾、字型"),
-         runDoctor},
+        {QStringLiteral("doctor"),
+         QStringLiteral("檢查目前資料夾的門市可否開始營業：資料庫、印表機、序列埠、資料夾、字型"), runDoctor},
     };
     return table;
 }

@@ -45,12 +45,14 @@ std::optional<int> refuseAtAStore(const QString &name)
 
 int runExport(const QStringList &arguments)
 {
-    const CommandLine line{QStringLiteral("export"), QString(),
-                           QStringLiteral("把門市銷售主檔中沒有作廢的每一筆匯出成當天的門市匯出檔（例如 20030512A01nalosale2.txt），\n"
-                                          "寫到 nalosale.ini 的匯出資料夾（folders/export），同名的舊檔會被取代。\n"
-                                          "還沒帶出的電子發票訊息寫到它旁邊的資料夾（例如 20030512A01nalosale2.einvoice），\n"
-                                          "和匯出檔一起送到總公司；沒有帶出的訊息會列出原因，結束代碼是 1。"),
-                           {}};
+    const CommandLine line{
+        QStringLiteral("export"),
+        QString(),
+        QStringLiteral("把門市銷售主檔中沒有作廢的每一筆匯出成當天的門市匯出檔（例如 20030512A01nalosale2.txt），\n"
+                       "寫到 nalosale.ini 的匯出資料夾（folders/export），同名的舊檔會被取代。\n"
+                       "還沒帶出的電子發票訊息寫到它旁邊的資料夾（例如 20030512A01nalosale2.einvoice），\n"
+                       "和匯出檔一起送到總公司；沒有帶出的訊息會列出原因，結束代碼是 1。"),
+        {}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parseJob(parser, line, arguments))
         return *done;
@@ -79,16 +81,19 @@ int runExport(const QStringList &arguments)
 
 int runMerge(const QStringList &arguments)
 {
-    const CommandLine line{QStringLiteral("merge"), QString(),
-                           QStringLiteral("總公司：清空門市合併銷售檔（總合銷售檔），載入目前資料夾的門市匯出檔（檔名依序，最多 10 個），\n"
-                                          "載入的檔案改名為 .bak，並重建產品銷售表。有一行讀不出的檔案整個不載入，保留原檔名；\n"
-                                          "有這樣的檔案時結束代碼是 1。nalosale.ini 設定了 [history] 時，每個載入的檔案也在改名前\n"
-                                          "存入銷售歷史資料庫，存不進去的檔案保留原檔名，結束代碼是 1。\n"
-                                          "載入的門市檔旁的電子發票訊息（例如 20240305A01nalosale2.einvoice 資料夾）交付到\n"
-                                          "nalosale.ini 的上傳程式資料夾（folders/turnkey）下的 UpCast/B2SSTORAGE/<訊息別>/SRC，每個只交付一次；\n"
-                                          "不合規則的訊息列出檔名與原因，不交付，結束代碼是 1。門市檔帶有訊息而上傳程式的資料夾不能用時，\n"
-                                          "什麼都不載入，結束代碼是 1；交付中斷時，下次載入或 naloctl einvoice handover 會交付剩下的訊息。"),
-                           {}};
+    const CommandLine line{
+        QStringLiteral("merge"),
+        QString(),
+        QStringLiteral(
+            "總公司：清空門市合併銷售檔（總合銷售檔），載入目前資料夾的門市匯出檔（檔名依序，最多 10 個），\n"
+            "載入的檔案改名為 .bak，並重建產品銷售表。有一行讀不出的檔案整個不載入，保留原檔名；\n"
+            "有這樣的檔案時結束代碼是 1。nalosale.ini 設定了 [history] 時，每個載入的檔案也在改名前\n"
+            "存入銷售歷史資料庫，存不進去的檔案保留原檔名，結束代碼是 1。\n"
+            "載入的門市檔旁的電子發票訊息（例如 20240305A01nalosale2.einvoice 資料夾）交付到\n"
+            "nalosale.ini 的上傳程式資料夾（folders/turnkey）下的 UpCast/B2SSTORAGE/<訊息別>/SRC，每個只交付一次；\n"
+            "不合規則的訊息列出檔名與原因，不交付，結束代碼是 1。門市檔帶有訊息而上傳程式的資料夾不能用時，\n"
+            "什麼都不載入，結束代碼是 1；交付中斷時，下次載入或 naloctl einvoice handover 會交付剩下的訊息。"),
+        {}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parseJob(parser, line, arguments))
         return *done;
@@ -101,10 +106,10 @@ int runMerge(const QStringList &arguments)
     try {
         const DeviceMap map = DeviceMap::load();
         Connection merge(kMergeFile);
-        einvoice::prepareHandOver(merge, QDir::currentPath(), consolidation::storeFilesWaiting(QDir::currentPath()), map);
+        einvoice::prepareHandOver(merge, QDir::currentPath(), consolidation::storeFilesWaiting(QDir::currentPath()),
+                                  map);
         TerminalProgress progress(QStringLiteral("載入"));
-        result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress,
-                                               history::historyStep(map));
+        result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress, history::historyStep(map));
         progress.finish();
         handOver = einvoice::handOverPending(merge, map);
         Connection store;
@@ -129,11 +134,12 @@ int runMerge(const QStringList &arguments)
         }
     }
     for (const consolidation::RefusedFile &refused : result.refused)
-        err() << (refused.line > 0 ? QStringLiteral("naloctl：%1 沒有載入，檔名不變：第 %2 行%3\n")
-                                         .arg(refused.name)
-                                         .arg(refused.line)
-                                         .arg(QStringLiteral("：") + refused.reason)
-                                   : QStringLiteral("naloctl：%1 沒有載入，檔名不變：%2\n").arg(refused.name, refused.reason));
+        err() << (refused.line > 0
+                      ? QStringLiteral("naloctl：%1 沒有載入，檔名不變：第 %2 行%3\n")
+                            .arg(refused.name)
+                            .arg(refused.line)
+                            .arg(QStringLiteral("：") + refused.reason)
+                      : QStringLiteral("naloctl：%1 沒有載入，檔名不變：%2\n").arg(refused.name, refused.reason));
     out() << QStringLiteral("總合銷售檔現有 %1 筆（%2 個檔案）\n").arg(result.rows).arg(result.loaded.size());
     for (const QString &line : einvoice::handOverLines(handOver))
         (handOver.troubled() ? err() : out()) << line << u'\n';
@@ -152,12 +158,14 @@ int runConvert(const QStringList &arguments)
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("只寫發票明細表 yyyymmddinv.txt"));
     const QCommandLineOption mrg(QStringLiteral("mrg"), QStringLiteral("只寫轉MRG檔 yyyymmddinv.mrg"));
     const HistoryPeriodOptions period;
-    const CommandLine line{QStringLiteral("convert"), QString(),
-                           QStringLiteral("總公司：把總合銷售檔中當天（--today）的發票寫成發票明細表與會計轉帳檔（轉MRG檔），\n"
-                                          "寫到 nalosale.ini 的轉檔資料夾（folders/conversion）。沒有 --list 或 --mrg 時兩個都寫。\n"
-                                          "料號主檔找不到的料號或太長的欄位會全部列出，轉MRG檔就不寫，結束代碼是 1。\n"
-                                          "加 --history --from --to：從銷售歷史資料庫轉期間內有銷售的每一天，每天一組檔案。"),
-                           {list, mrg, period.history, period.from, period.to}};
+    const CommandLine line{
+        QStringLiteral("convert"),
+        QString(),
+        QStringLiteral("總公司：把總合銷售檔中當天（--today）的發票寫成發票明細表與會計轉帳檔（轉MRG檔），\n"
+                       "寫到 nalosale.ini 的轉檔資料夾（folders/conversion）。沒有 --list 或 --mrg 時兩個都寫。\n"
+                       "料號主檔找不到的料號或太長的欄位會全部列出，轉MRG檔就不寫，結束代碼是 1。\n"
+                       "加 --history --from --to：從銷售歷史資料庫轉期間內有銷售的每一天，每天一組檔案。"),
+        {list, mrg, period.history, period.from, period.to}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parseJob(parser, line, arguments))
         return *done;

@@ -30,13 +30,14 @@ std::optional<int> refuseAtAStall(const QString &what)
 {
     if (isHeadOffice())
         return std::nullopt;
-    return fail(QStringLiteral("einvoice %1 只在總公司執行：目前的資料夾 %2 沒有 %3").arg(what, QDir::currentPath(), kMergeFile));
+    return fail(QStringLiteral("einvoice %1 只在總公司執行：目前的資料夾 %2 沒有 %3")
+                    .arg(what, QDir::currentPath(), kMergeFile));
 }
 
 QString bookletText(const einvoice::BookletLine &b)
 {
-    return QStringLiteral("%1 %2-%3").arg(b.period, einvoice::invoiceNumber(b.track, b.from),
-                                          einvoice::invoiceNumber(QString(), b.to));
+    return QStringLiteral("%1 %2-%3")
+        .arg(b.period, einvoice::invoiceNumber(b.track, b.from), einvoice::invoiceNumber(QString(), b.to));
 }
 
 void printGiven(const einvoice::GivenBooklets &given)
@@ -51,7 +52,8 @@ void printGiven(const einvoice::GivenBooklets &given)
     if (given.file.isEmpty())
         out() << QStringLiteral("注意：nalosale.ini 沒有設定 folders/booklets，發票本檔沒有寫出\n");
     else
-        out() << QStringLiteral("已寫出發票本檔 %1，隨 pnmaster.txt 送到攤位\n").arg(QDir::toNativeSeparators(given.file));
+        out() << QStringLiteral("已寫出發票本檔 %1，隨 pnmaster.txt 送到攤位\n")
+                     .arg(QDir::toNativeSeparators(given.file));
 }
 
 } // namespace
@@ -59,7 +61,9 @@ void printGiven(const einvoice::GivenBooklets &given)
 int runEinvoiceAllocation(const QStringList &rest)
 {
     if (rest.size() != 2 || rest[0] != QLatin1String("import"))
-        return fail(QStringLiteral("用法：naloctl einvoice allocation import 檔案（財政部平台下載的配號 CSV 或 E0501）"), kUsage);
+        return fail(
+            QStringLiteral("用法：naloctl einvoice allocation import 檔案（財政部平台下載的配號 CSV 或 E0501）"),
+            kUsage);
     if (const std::optional<int> refused = refuseAtAStall(QStringLiteral("allocation")))
         return *refused;
     try {
@@ -69,7 +73,10 @@ int runEinvoiceAllocation(const QStringList &rest)
         if (result.sameFile)
             out() << QStringLiteral("%1 先前已匯入，沒有改變\n").arg(rest[1]);
         else
-            out() << QStringLiteral("已匯入 %1：%2 段字軌，%3 本發票本").arg(rest[1]).arg(result.ranges).arg(result.booklets)
+            out() << QStringLiteral("已匯入 %1：%2 段字軌，%3 本發票本")
+                         .arg(rest[1])
+                         .arg(result.ranges)
+                         .arg(result.booklets)
                   << (result.alreadyThere > 0 ? QStringLiteral("（%1 段先前已由別的檔案匯入）").arg(result.alreadyThere)
                                               : QString())
                   << u'\n';
@@ -84,8 +91,9 @@ int runEinvoiceBooklets(const QStringList &rest, const BookletOptions &options)
 {
     const QString what = rest.value(0);
     if (rest.size() != 1 || (what != QLatin1String("give") && what != QLatin1String("plan")))
-        return fail(QStringLiteral("用法：naloctl einvoice booklets give --store 門市 --stall 攤位 --count 本數 [--period 期別]\n"
-                                   "      naloctl einvoice booklets plan [--period 期別] [--apply]"),
+        return fail(QStringLiteral(
+                        "用法：naloctl einvoice booklets give --store 門市 --stall 攤位 --count 本數 [--period 期別]\n"
+                        "      naloctl einvoice booklets plan [--period 期別] [--apply]"),
                     kUsage);
     if (const std::optional<int> refused = refuseAtAStall(QStringLiteral("booklets")))
         return *refused;
@@ -98,8 +106,10 @@ int runEinvoiceBooklets(const QStringList &rest, const BookletOptions &options)
             bool ok = false;
             const int count = options.count.toInt(&ok);
             if (options.store.isEmpty() || options.stall.isEmpty() || !ok)
-                return fail(QStringLiteral("booklets give 要 --store 門市代號、--stall 攤位代號與 --count 本數"), kUsage);
-            printGiven(einvoice::giveBooklets(merge, ban, options.store, options.stall, count, period, map.bookletFolder()));
+                return fail(QStringLiteral("booklets give 要 --store 門市代號、--stall 攤位代號與 --count 本數"),
+                            kUsage);
+            printGiven(
+                einvoice::giveBooklets(merge, ban, options.store, options.stall, count, period, map.bookletFolder()));
         } else {
             const QList<einvoice::StallPlan> plans = einvoice::planBooklets(merge, period, map.bookletMargin());
             out() << QStringLiteral("期別 %1（%2）的配發建議：上期用量加 %3 本，至少 1 本\n")
@@ -158,9 +168,11 @@ QString csvField(QString text)
 int runEinvoiceStatus(const QStringList &rest, const StatusOptions &options)
 {
     if (!rest.isEmpty())
-        return fail(QStringLiteral("用法：naloctl einvoice status [--from yyyy-mm-dd] [--to yyyy-mm-dd] [--store 門市] [--stall 攤位] "
-                                   "[--refused] [--csv]"),
-                    kUsage);
+        return fail(
+            QStringLiteral(
+                "用法：naloctl einvoice status [--from yyyy-mm-dd] [--to yyyy-mm-dd] [--store 門市] [--stall 攤位] "
+                "[--refused] [--csv]"),
+            kUsage);
     if (const std::optional<int> refused = refuseAtAStall(QStringLiteral("status")))
         return *refused;
     einvoice::StatusFilter filter{QDate::fromString(options.from, QStringLiteral("yyyy-MM-dd")),
@@ -191,8 +203,9 @@ int runEinvoiceStatus(const QStringList &rest, const StatusOptions &options)
                 fields << csvField(f);
             out() << fields.join(u',') << u'\n';
         } else {
-            QString line = QStringLiteral("%1  %2  %3  %4  %5  %6").arg(s.kind, s.number.leftJustified(18), s.day,
-                                                                    s.store.leftJustified(4), s.stall.leftJustified(3), s.state);
+            QString line = QStringLiteral("%1  %2  %3  %4  %5  %6")
+                               .arg(s.kind, s.number.leftJustified(18), s.day, s.store.leftJustified(4),
+                                    s.stall.leftJustified(3), s.state);
             if (!s.code.isEmpty() || !s.text.isEmpty())
                 line += QStringLiteral("：%1 %2").arg(s.code, s.text).trimmed();
             if (s.resent > 0)
@@ -256,11 +269,13 @@ int runCenterBlank(const QString &period, const BlankOptions &options)
 int runEinvoiceReconcile(const QStringList &rest, const StatusOptions &options)
 {
     const consolidation::ReconcileFilter filter{QDate::fromString(options.from, QStringLiteral("yyyy-MM-dd")),
-                                                QDate::fromString(options.to, QStringLiteral("yyyy-MM-dd")), options.store,
-                                                options.stall};
+                                                QDate::fromString(options.to, QStringLiteral("yyyy-MM-dd")),
+                                                options.store, options.stall};
     if (!rest.isEmpty() || !filter.from.isValid() || !filter.to.isValid())
-        return fail(QStringLiteral("用法：naloctl einvoice reconcile --from yyyy-mm-dd --to yyyy-mm-dd [--store 門市] [--stall 攤位] [--csv]"),
-                    kUsage);
+        return fail(
+            QStringLiteral(
+                "用法：naloctl einvoice reconcile --from yyyy-mm-dd --to yyyy-mm-dd [--store 門市] [--stall 攤位] [--csv]"),
+            kUsage);
     if (const std::optional<int> refused = refuseAtAStall(QStringLiteral("reconcile")))
         return *refused;
     consolidation::Reconciliation result;
@@ -272,14 +287,24 @@ int runEinvoiceReconcile(const QStringList &rest, const StatusOptions &options)
     } catch (const NaloError &e) {
         return fail(e.detail());
     }
-    const QString header = options.csv ? QStringLiteral("日期,門市,攤位,門市檔張數,門市檔金額,已交付,平台接受,退回,待回覆,作廢,折讓,F0401總計\n")
-                                       : QStringLiteral("日期        門市 攤位 門市檔 金額      交付 接受 退回 待回覆 作廢 折讓 F0401總計\n");
+    const QString header =
+        options.csv
+            ? QStringLiteral("日期,門市,攤位,門市檔張數,門市檔金額,已交付,平台接受,退回,待回覆,作廢,折讓,F0401總計\n")
+            : QStringLiteral("日期        門市 攤位 門市檔 金額      交付 接受 退回 待回覆 作廢 折讓 F0401總計\n");
     out() << header;
     for (const consolidation::ReconcileRow &r : result.rows) {
-        const QStringList fields{r.day.toString(QStringLiteral("yyyy/MM/dd")), r.store, r.stall, QString::number(r.inFiles),
-                                 QString::number(r.fileAmount), QString::number(r.handedOver), QString::number(r.accepted),
-                                 QString::number(r.refused), QString::number(r.pending), QString::number(r.voids),
-                                 QString::number(r.allowances), QString::number(r.messageAmount)};
+        const QStringList fields{r.day.toString(QStringLiteral("yyyy/MM/dd")),
+                                 r.store,
+                                 r.stall,
+                                 QString::number(r.inFiles),
+                                 QString::number(r.fileAmount),
+                                 QString::number(r.handedOver),
+                                 QString::number(r.accepted),
+                                 QString::number(r.refused),
+                                 QString::number(r.pending),
+                                 QString::number(r.voids),
+                                 QString::number(r.allowances),
+                                 QString::number(r.messageAmount)};
         if (options.csv) {
             QStringList quoted;
             for (const QString &f : fields)
@@ -287,9 +312,9 @@ int runEinvoiceReconcile(const QStringList &rest, const StatusOptions &options)
             out() << quoted.join(u',') << u'\n';
         } else
             out() << QStringLiteral("%1  %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
-                         .arg(fields[0], fields[1].leftJustified(4), fields[2].leftJustified(4), fields[3].rightJustified(6),
-                              fields[4].rightJustified(9), fields[5].rightJustified(4), fields[6].rightJustified(4),
-                              fields[7].rightJustified(4), fields[8].rightJustified(6))
+                         .arg(fields[0], fields[1].leftJustified(4), fields[2].leftJustified(4),
+                              fields[3].rightJustified(6), fields[4].rightJustified(9), fields[5].rightJustified(4),
+                              fields[6].rightJustified(4), fields[7].rightJustified(4), fields[8].rightJustified(6))
                          .arg(fields[9].rightJustified(4), fields[10].rightJustified(4), fields[11].rightJustified(9));
     }
     for (const QString &m : result.missing)

@@ -33,8 +33,9 @@ int listRanges(Connection &connection)
     out() << QStringLiteral("本期：%1（%2）\n").arg(current, einvoice::periodName(current));
     const QList<einvoice::NumberRange> all = einvoice::ranges(connection);
     if (all.isEmpty()) {
-        out() << QStringLiteral("還沒有電子發票號碼：總公司的發票本檔隨 pnmaster.txt 送來時自動收下，或以 naloctl einvoice "
-                                "numbers take 檔案 收下\n");
+        out() << QStringLiteral(
+            "還沒有電子發票號碼：總公司的發票本檔隨 pnmaster.txt 送來時自動收下，或以 naloctl einvoice "
+            "numbers take 檔案 收下\n");
         out().flush();
         return kDone;
     }
@@ -63,9 +64,10 @@ int numbers(Connection &connection, const QStringList &rest, const QString &conf
                     kUsage);
     // Numbers come in the head office's booklet file; typing them is for an emergency, with a second person.
     if (confirmedBy.trimmed().isEmpty())
-        return fail(QStringLiteral("號碼平常由總公司的發票本檔送來（naloctl einvoice numbers take 檔案）；緊急時手動登錄要有"
-                                   "第二個人確認：加上 --confirmed-by 姓名"),
-                    kUsage);
+        return fail(
+            QStringLiteral("號碼平常由總公司的發票本檔送來（naloctl einvoice numbers take 檔案）；緊急時手動登錄要有"
+                           "第二個人確認：加上 --confirmed-by 姓名"),
+            kUsage);
     const einvoice::NumberRange r =
         einvoice::addConfirmedRange(connection, rest[1], rest[2].toUpper(), rest[3], rest[4], confirmedBy);
     out() << QStringLiteral("已登錄 %1 %2 的號碼 %3 到 %4，共 %5 號\n")
@@ -118,50 +120,60 @@ int runEinvoice(const QStringList &arguments)
 {
     const QCommandLineOption pngOption(QStringLiteral("png"), QStringLiteral("proof：把證明聯（補印）寫成 PNG 圖檔"),
                                        QStringLiteral("檔案"));
-    const QCommandLineOption printOption(QStringLiteral("print"), QStringLiteral("proof：把證明聯（補印）送到收據印表機"));
-    const QCommandLineOption confirmedOption(QStringLiteral("confirmed-by"),
-                                             QStringLiteral("numbers add：確認這段號碼的第二個人"), QStringLiteral("姓名"));
-    const QCommandLineOption storeOption(QStringLiteral("store"), QStringLiteral("booklets give：門市代號"), QStringLiteral("門市"));
-    const QCommandLineOption stallOption(QStringLiteral("stall"), QStringLiteral("booklets give：攤位代號"), QStringLiteral("攤位"));
-    const QCommandLineOption countOption(QStringLiteral("count"), QStringLiteral("booklets give：本數"), QStringLiteral("本數"));
+    const QCommandLineOption printOption(QStringLiteral("print"),
+                                         QStringLiteral("proof：把證明聯（補印）送到收據印表機"));
+    const QCommandLineOption confirmedOption(
+        QStringLiteral("confirmed-by"), QStringLiteral("numbers add：確認這段號碼的第二個人"), QStringLiteral("姓名"));
+    const QCommandLineOption storeOption(QStringLiteral("store"), QStringLiteral("booklets give：門市代號"),
+                                         QStringLiteral("門市"));
+    const QCommandLineOption stallOption(QStringLiteral("stall"), QStringLiteral("booklets give：攤位代號"),
+                                         QStringLiteral("攤位"));
+    const QCommandLineOption countOption(QStringLiteral("count"), QStringLiteral("booklets give：本數"),
+                                         QStringLiteral("本數"));
     const QCommandLineOption periodOption(QStringLiteral("period"), QStringLiteral("booklets：期別（預設本期）"),
                                           QStringLiteral("期別"));
     const QCommandLineOption applyOption(QStringLiteral("apply"), QStringLiteral("booklets plan：照建議配發"));
-    const QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("status：從這一天的訊息"), QStringLiteral("yyyy-mm-dd"));
-    const QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("status：到這一天的訊息"), QStringLiteral("yyyy-mm-dd"));
+    const QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("status：從這一天的訊息"),
+                                        QStringLiteral("yyyy-mm-dd"));
+    const QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("status：到這一天的訊息"),
+                                      QStringLiteral("yyyy-mm-dd"));
     const QCommandLineOption refusedOption(QStringLiteral("refused"), QStringLiteral("status：只列被退回的訊息"));
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("status：寫成 CSV"));
-    const QCommandLineOption withoutMissingOption(QStringLiteral("without-missing"),
-                                                  QStringLiteral("blank（總公司）：有攤位還沒送來期後的檔案也申報，它們的發票本不列入"));
+    const QCommandLineOption withoutMissingOption(
+        QStringLiteral("without-missing"),
+        QStringLiteral("blank（總公司）：有攤位還沒送來期後的檔案也申報，它們的發票本不列入"));
     const QCommandLineOption replaceOption(QStringLiteral("replace"),
                                            QStringLiteral("blank（總公司）：已申報的字軌再申報一次，取代平台上的"));
     const CommandLine line{
-        QStringLiteral("einvoice"), QStringLiteral("numbers|key|proof|outbox|blank|slip|handover|allocation|booklets|status|resend|reconcile ..."),
+        QStringLiteral("einvoice"),
+        QStringLiteral("numbers|key|proof|outbox|blank|slip|handover|allocation|booklets|status|resend|reconcile ..."),
         QStringLiteral("電子發票的設定：\n"
                        "  numbers                              列出本期與登錄的號碼、已用、剩餘的號碼\n"
                        "  numbers take 檔案                    收下總公司的發票本檔（通常隨 pnmaster.txt 自動收下）\n"
                        "  numbers add 期別 字軌 起號 迄號 --confirmed-by 姓名\n"
                        "                                       緊急時手動登錄號碼，要有第二個人確認，例如 ")
             + addExample()
-            + QStringLiteral("\n"
-                       "  allocation import 檔案               總公司：匯入財政部平台的配號檔（CSV 或 E0501）\n"
-                       "  booklets give --store 門市 --stall 攤位 --count 本數 [--period 期別]\n"
-                       "                                       總公司：配發發票本給攤位，寫出它的發票本檔\n"
-                       "  booklets plan [--period 期別] [--apply]\n"
-                       "                                       總公司：依上期用量建議每個攤位的本數\n"
-                       "  status [--from 日 --to 日] [--store 門市] [--stall 攤位] [--refused] [--csv]\n"
-                       "                                       總公司：每個交付的訊息在上傳程式與平台的結果\n"
-                       "  resend 號碼 [修正後的訊息檔]         總公司：被退回的訊息修正後再交付一次\n"
-                       "  reconcile --from 日 --to 日 [--store 門市] [--stall 攤位] [--csv]\n"
-                       "                                       總公司：每天每攤位的電子發票與交付、平台結果、金額對帳\n"
-                       "  key 檔案                             安裝財政部平台的 QR Code 金鑰（32 個十六進位數字）到 einvoice.key\n"
-                       "  proof 發票號碼 --png 檔案 | --print  寫出或印出一張發票的證明聯（補印）\n"
-                       "  outbox                               列出還沒隨匯出檔帶出的財政部訊息，補寫缺少的訊息檔\n"
-                       "  blank 期別                           為已結束的期別寫出空白號碼訊息（E0402），例如 blank ")
+            + QStringLiteral(
+                "\n"
+                "  allocation import 檔案               總公司：匯入財政部平台的配號檔（CSV 或 E0501）\n"
+                "  booklets give --store 門市 --stall 攤位 --count 本數 [--period 期別]\n"
+                "                                       總公司：配發發票本給攤位，寫出它的發票本檔\n"
+                "  booklets plan [--period 期別] [--apply]\n"
+                "                                       總公司：依上期用量建議每個攤位的本數\n"
+                "  status [--from 日 --to 日] [--store 門市] [--stall 攤位] [--refused] [--csv]\n"
+                "                                       總公司：每個交付的訊息在上傳程式與平台的結果\n"
+                "  resend 號碼 [修正後的訊息檔]         總公司：被退回的訊息修正後再交付一次\n"
+                "  reconcile --from 日 --to 日 [--store 門市] [--stall 攤位] [--csv]\n"
+                "                                       總公司：每天每攤位的電子發票與交付、平台結果、金額對帳\n"
+                "  key 檔案                             安裝財政部平台的 QR Code 金鑰（32 個十六進位數字）到 einvoice.key\n"
+                "  proof 發票號碼 --png 檔案 | --print  寫出或印出一張發票的證明聯（補印）\n"
+                "  outbox                               列出還沒隨匯出檔帶出的財政部訊息，補寫缺少的訊息檔\n"
+                "  blank 期別                           為已結束的期別寫出空白號碼訊息（E0402），例如 blank ")
             + einvoice::periodOf(today::date().addMonths(-2))
-            + QStringLiteral("\n"
-                       "  slip 折讓單號                        再印一張折讓證明單\n"
-                       "  handover                             總公司：把載入時沒交付完的訊息交付到上傳程式的資料夾"),
+            + QStringLiteral(
+                "\n"
+                "  slip 折讓單號                        再印一張折讓證明單\n"
+                "  handover                             總公司：把載入時沒交付完的訊息交付到上傳程式的資料夾"),
         {pngOption, printOption, confirmedOption, storeOption, stallOption, countOption, periodOption, applyOption,
          fromOption, toOption, refusedOption, csvOption, withoutMissingOption, replaceOption}};
     QCommandLineParser parser;
@@ -169,7 +181,9 @@ int runEinvoice(const QStringList &arguments)
         return *done;
     QStringList rest = parser.positionalArguments();
     if (rest.isEmpty())
-        return fail(QStringLiteral("einvoice 要一個子命令：numbers、key、proof、outbox、blank、slip 或 handover") + kHelpHint, kUsage);
+        return fail(QStringLiteral("einvoice 要一個子命令：numbers、key、proof、outbox、blank、slip 或 handover")
+                        + kHelpHint,
+                    kUsage);
     const QString what = rest.takeFirst();
     // The messages to the tax platform.
     if (what == QLatin1String("outbox"))
@@ -181,8 +195,9 @@ int runEinvoice(const QStringList &arguments)
     if (what == QLatin1String("handover"))
         return runEinvoiceHandOver(rest);
     if (what == QLatin1String("status"))
-        return runEinvoiceStatus(rest, {parser.value(fromOption), parser.value(toOption), parser.value(storeOption),
-                                        parser.value(stallOption), parser.isSet(refusedOption), parser.isSet(csvOption)});
+        return runEinvoiceStatus(rest,
+                                 {parser.value(fromOption), parser.value(toOption), parser.value(storeOption),
+                                  parser.value(stallOption), parser.isSet(refusedOption), parser.isSet(csvOption)});
     if (what == QLatin1String("reconcile"))
         return runEinvoiceReconcile(rest, {parser.value(fromOption), parser.value(toOption), parser.value(storeOption),
                                            parser.value(stallOption), false, parser.isSet(csvOption)});
@@ -191,8 +206,9 @@ int runEinvoice(const QStringList &arguments)
     if (what == QLatin1String("allocation"))
         return runEinvoiceAllocation(rest);
     if (what == QLatin1String("booklets"))
-        return runEinvoiceBooklets(rest, {parser.value(storeOption), parser.value(stallOption), parser.value(countOption),
-                                          parser.value(periodOption), parser.isSet(applyOption)});
+        return runEinvoiceBooklets(rest,
+                                   {parser.value(storeOption), parser.value(stallOption), parser.value(countOption),
+                                    parser.value(periodOption), parser.isSet(applyOption)});
     if (what == QLatin1String("numbers") && rest.value(0) == QLatin1String("take"))
         return runNumbersTake(rest.mid(1));
     if (what == QLatin1String("key")) {

@@ -16,8 +16,9 @@ namespace {
 
 QString recordLine(const einvoice::MigRecord &r)
 {
-    QString line = QStringLiteral("%1 %2  %3 %4  %5")
-                       .arg(einvoice::kindCode(r.kind), r.number.leftJustified(13), r.day, r.time, einvoice::stateName(r.state));
+    QString line =
+        QStringLiteral("%1 %2  %3 %4  %5")
+            .arg(einvoice::kindCode(r.kind), r.number.leftJustified(13), r.day, r.time, einvoice::stateName(r.state));
     if (!r.problem.isEmpty())
         line += QStringLiteral("：") + r.problem;
     return line;
@@ -53,15 +54,18 @@ int runEinvoiceOutbox(const QStringList &rest)
 int runEinvoiceBlank(const QStringList &rest, const BlankOptions &options)
 {
     if (rest.size() != 1)
-        return fail(QStringLiteral("用法：naloctl einvoice blank 期別 [--without-missing] [--replace]，例如 naloctl einvoice blank "
-                                   "11402（114年01-02月）"),
-                    kUsage);
+        return fail(
+            QStringLiteral(
+                "用法：naloctl einvoice blank 期別 [--without-missing] [--replace]，例如 naloctl einvoice blank "
+                "11402（114年01-02月）"),
+            kUsage);
     if (isHeadOffice())
         return runCenterBlank(rest[0], options);
     try {
         if (!DeviceMap::load().ownHeadOffice())
-            return fail(QStringLiteral("空白號碼由總公司為全公司一起申報（在總公司執行 naloctl einvoice blank %1）；"
-                                       "只有自己就是總公司的獨立門市在 nalosale.ini 設定 einvoice/own-head-office=yes 後自己申報")
+            return fail(QStringLiteral(
+                            "空白號碼由總公司為全公司一起申報（在總公司執行 naloctl einvoice blank %1）；"
+                            "只有自己就是總公司的獨立門市在 nalosale.ini 設定 einvoice/own-head-office=yes 後自己申報")
                             .arg(rest[0]));
     } catch (const NaloError &e) {
         return fail(e.detail());

@@ -57,7 +57,8 @@ std::optional<HistoryPeriod> HistoryPeriodOptions::parse(const QCommandLineParse
         }
         const QDate value = QDate::fromString(parser.value(option), QStringLiteral("yyyy-MM-dd"));
         if (!value.isValid())
-            period.problem = QStringLiteral("--%1 的日期「%2」不對，請寫成 yyyy-mm-dd，例如 2024-03-05").arg(name, parser.value(option));
+            period.problem = QStringLiteral("--%1 的日期「%2」不對，請寫成 yyyy-mm-dd，例如 2024-03-05")
+                                 .arg(name, parser.value(option));
         return value;
     };
     period.from = day(from);
@@ -96,9 +97,11 @@ namespace {
 
 int runHistoryInit(const QStringList &arguments)
 {
-    const CommandLine line{QStringLiteral("history init"), QString(),
-                           QStringLiteral("建立或升級 nalosale.ini 的 [history] database= 所設定的銷售歷史資料庫的資料表。"),
-                           {}};
+    const CommandLine line{
+        QStringLiteral("history init"),
+        QString(),
+        QStringLiteral("建立或升級 nalosale.ini 的 [history] database= 所設定的銷售歷史資料庫的資料表。"),
+        {}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))
         return *done;
@@ -115,7 +118,9 @@ int runHistoryInit(const QStringList &arguments)
         else if (before == 0)
             out() << QStringLiteral("銷售歷史資料庫的資料表已建立（第 %1 版）\n").arg(history::kSchemaVersion);
         else
-            out() << QStringLiteral("銷售歷史資料庫已從第 %1 版升級到第 %2 版\n").arg(before).arg(history::kSchemaVersion);
+            out() << QStringLiteral("銷售歷史資料庫已從第 %1 版升級到第 %2 版\n")
+                         .arg(before)
+                         .arg(history::kSchemaVersion);
     } catch (const NaloError &e) {
         return historyFailure(QStringLiteral("銷售歷史資料庫無法建立"), e);
     }
@@ -126,19 +131,22 @@ int runHistoryInit(const QStringList &arguments)
 // Dates of a file that a newer file of the stall holds are left as they are.
 QString keptNewer(const history::BatchResult &result)
 {
-    return result.keptNewer ? QStringLiteral("（其中 %1 天以較新的檔案為準，沒有取代）").arg(result.keptNewer) : QString();
+    return result.keptNewer ? QStringLiteral("（其中 %1 天以較新的檔案為準，沒有取代）").arg(result.keptNewer)
+                            : QString();
 }
 
 int runHistoryLoad(const QStringList &arguments)
 {
     const QCommandLineOption sessions(QStringLiteral("sessions"), QStringLiteral("同時用幾個連線載入（預設 4）"),
                                       QStringLiteral("N"), QStringLiteral("4"));
-    const CommandLine line{QStringLiteral("history load"), QStringLiteral("檔案..."),
-                           QStringLiteral("把門市匯出檔（.txt 或載入後的 .bak，任何日期）存入銷售歷史資料庫，一個檔案一批：\n"
-                                          "每個門市、攤位的每一個交易日期留下帶有它的最新的檔案（檔名的日期）的資料，\n"
-                                          "較舊的檔案不會取代較新的；內容相同的略過。有一行讀不出的檔案整個不存入。\n"
-                                          "有檔案沒有存入時結束代碼是 1。"),
-                           {sessions}};
+    const CommandLine line{
+        QStringLiteral("history load"),
+        QStringLiteral("檔案..."),
+        QStringLiteral("把門市匯出檔（.txt 或載入後的 .bak，任何日期）存入銷售歷史資料庫，一個檔案一批：\n"
+                       "每個門市、攤位的每一個交易日期留下帶有它的最新的檔案（檔名的日期）的資料，\n"
+                       "較舊的檔案不會取代較新的；內容相同的略過。有一行讀不出的檔案整個不存入。\n"
+                       "有檔案沒有存入時結束代碼是 1。"),
+        {sessions}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))
         return *done;
@@ -181,7 +189,10 @@ int runHistoryLoad(const QStringList &arguments)
             break;
         case history::BatchOutcome::Refused:
             ++refused;
-            err() << (result.line > 0 ? QStringLiteral("naloctl：%1 沒有存入：第 %2 行：%3\n").arg(result.name).arg(result.line).arg(result.reason)
+            err() << (result.line > 0 ? QStringLiteral("naloctl：%1 沒有存入：第 %2 行：%3\n")
+                                            .arg(result.name)
+                                            .arg(result.line)
+                                            .arg(result.reason)
                                       : QStringLiteral("naloctl：%1 沒有存入：%2\n").arg(result.name, result.reason));
             break;
         }
@@ -203,14 +214,16 @@ int runHistoryReport(const QStringList &arguments)
     const QCommandLineOption by(QStringLiteral("by"), QStringLiteral("依日期、攤位或料號分列（預設 day）"),
                                 QStringLiteral("day|stall|product"), QStringLiteral("day"));
     const QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("以 CSV 輸出，給試算表用"));
-    const CommandLine line{QStringLiteral("history report"), QString(),
+    const CommandLine line{QStringLiteral("history report"),
+                           QString(),
                            QStringLiteral("從銷售歷史資料庫列出一段期間的營業額、筆數、發票數與數量。"),
                            {period.from, period.to, store, stall, by, csv}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))
         return *done;
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("history report 不接受參數「%1」").arg(parser.positionalArguments().join(u' ')), kUsage);
+        return fail(QStringLiteral("history report 不接受參數「%1」").arg(parser.positionalArguments().join(u' ')),
+                    kUsage);
     // The report always reads the history.
     const HistoryPeriod dates = *period.parse(parser, true);
     if (!dates.problem.isEmpty())
@@ -247,8 +260,9 @@ int runHistoryReport(const QStringList &arguments)
 
 int runHistory(const QStringList &arguments)
 {
-    const QString usage = QStringLiteral("用法：naloctl history init | load 檔案... | report --from 日期 --to 日期 [選項]\n"
-                                         "各項的選項：naloctl history init|load|report --help");
+    const QString usage =
+        QStringLiteral("用法：naloctl history init | load 檔案... | report --from 日期 --to 日期 [選項]\n"
+                       "各項的選項：naloctl history init|load|report --help");
     if (arguments.isEmpty())
         return fail(usage, kUsage);
     const QString what = arguments.first();

@@ -16,8 +16,7 @@ namespace {
 
 CommandLine initLine()
 {
-    CommandLine line{QStringLiteral("init"),
-                     QString(),
+    CommandLine line{QStringLiteral("init"), QString(),
                      QStringLiteral("在目前的資料夾建立門市資料庫 nalo.mdb，含資料表、索引與一筆門市資料。\n"
                                     "已經有 nalo.mdb（或加 --head-office 時已經有 nalomerge.mdb）就不做，不會覆寫。"),
                      profileOptions(true)};

@@ -55,7 +55,8 @@ int runRefreshMaster(const QStringList &arguments)
     const QCommandLineOption restore(QStringLiteral("restore"),
                                      QStringLiteral("把料號副檔（上次更新前的料號主檔）放回料號主檔"));
     const CommandLine line{
-        QStringLiteral("refresh-master"), QString(),
+        QStringLiteral("refresh-master"),
+        QString(),
         QStringLiteral("以目前資料夾的 pnmaster.txt 更新料號主檔：舊的主檔先存入料號副檔，檔案載入後改名為\n"
                        "pnmaster.bak。任何一行有誤就整批不載入，料號主檔不變。沒有 pnmaster.txt 時不做任何事。"),
         {restore}};
@@ -123,7 +124,8 @@ int runLabels(const QStringList &arguments)
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("標籤印表機的序列埠：COM1（預設）、COM2"),
                                   QStringLiteral("埠"), QStringLiteral("COM1"));
     const CommandLine line{
-        QStringLiteral("labels"), QStringLiteral("清單檔"),
+        QStringLiteral("labels"),
+        QStringLiteral("清單檔"),
         QStringLiteral("為清單檔裡的料號列印條碼標籤：一行一個 料號[,張數]（沒寫張數就是 1 張），空行與 # 開頭的\n"
                        "行略過；檔案是 UTF-8 或 Big5。找不到的料號會列出行號，其他的照印；有任何一行失敗就以 1\n"
                        "結束。Ctrl+C 等於標籤視窗的「取消」。"),
@@ -138,13 +140,15 @@ int runLabels(const QStringList &arguments)
     const QMap<QString, products::Company> companies = {{"general", products::Company::General},
                                                         {"rodi", products::Company::Rodi},
                                                         {"vozodo", products::Company::Vozodo}};
-    const QMap<QString, products::Symbology> symbologies = {
-        {"128", products::Symbology::Code128}, {"39", products::Symbology::Code39}, {"upca", products::Symbology::UpcA}};
+    const QMap<QString, products::Symbology> symbologies = {{"128", products::Symbology::Code128},
+                                                            {"39", products::Symbology::Code39},
+                                                            {"upca", products::Symbology::UpcA}};
     const QString companyName = parser.value(company).toLower();
     const QString barcodeName = parser.value(barcode).toLower();
     const QString portName = parser.value(port).toUpper();
     if (!companies.contains(companyName))
-        return fail(QStringLiteral("--company 的「%1」不對：general、rodi 或 vozodo").arg(parser.value(company)), kUsage);
+        return fail(QStringLiteral("--company 的「%1」不對：general、rodi 或 vozodo").arg(parser.value(company)),
+                    kUsage);
     if (!symbologies.contains(barcodeName))
         return fail(QStringLiteral("--barcode 的「%1」不對：128、39 或 upca").arg(parser.value(barcode)), kUsage);
     if (portName != QLatin1String("COM1") && portName != QLatin1String("COM2"))
@@ -160,7 +164,8 @@ int runLabels(const QStringList &arguments)
         for (const products::LabelListProblem &problem : list.problems)
             problems.insert(problem.lineNumber, problem.why);
         for (const products::LabelListLine &entry : list.lines) {
-            auto prepared = products::prepareLabels(connection, entry, companies[companyName], symbologies[barcodeName]);
+            auto prepared =
+                products::prepareLabels(connection, entry, companies[companyName], symbologies[barcodeName]);
             if (const QString *why = std::get_if<QString>(&prepared))
                 problems.insert(entry.lineNumber, *why);
             else

@@ -9,8 +9,7 @@ namespace {
 
 CommandLine profileLine()
 {
-    CommandLine line{QStringLiteral("profile"),
-                     QString(),
+    CommandLine line{QStringLiteral("profile"), QString(),
                      QStringLiteral("顯示目前資料夾門市資料庫的門市資料（每行一欄「欄名: 值」）。\n"
                                     "加上選項就改這些欄位，像門市資料視窗的「確 定」：先檢查全部欄位，有錯就不改。\n"
                                     "--rewrite-sales 和 --stall 一起用時，也把所有銷售資料的攤位代號改成新的，"

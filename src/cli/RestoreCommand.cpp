@@ -10,10 +10,12 @@ namespace nalo::cli {
 int runRestore(const QStringList &arguments)
 {
     const CommandLine line{
-        QStringLiteral("restore"), QStringLiteral("備份檔"),
-        QStringLiteral("以 naloctl backup 做的備份檔取代目前資料夾的門市資料庫 nalo.mdb（nalomerge-… 的備份取代\n"
-                       "nalomerge.mdb）。銷售程式或其他 naloctl 工作開著門市時不還原。備份先檢查（integrity_check 與\n"
-                       "本系統的資料表），原來的檔案保留為 nalo-before-restore-yyyyMMdd-HHmmss.mdb，任何時候都有完整的資料庫。"),
+        QStringLiteral("restore"),
+        QStringLiteral("備份檔"),
+        QStringLiteral(
+            "以 naloctl backup 做的備份檔取代目前資料夾的門市資料庫 nalo.mdb（nalomerge-… 的備份取代\n"
+            "nalomerge.mdb）。銷售程式或其他 naloctl 工作開著門市時不還原。備份先檢查（integrity_check 與\n"
+            "本系統的資料表），原來的檔案保留為 nalo-before-restore-yyyyMMdd-HHmmss.mdb，任何時候都有完整的資料庫。"),
         {}};
     QCommandLineParser parser;
     if (const std::optional<int> done = parse(parser, line, arguments))

@@ -7,7 +7,8 @@ namespace nalo::cli {
 
 int runVoid(const QStringList &arguments)
 {
-    const CommandLine line{QStringLiteral("void"), QStringLiteral("發票號碼"),
+    const CommandLine line{QStringLiteral("void"),
+                           QStringLiteral("發票號碼"),
                            QStringLiteral("把作廢（報廢）的發票號碼登錄到目前資料夾門市資料庫的作廢發票登錄，"
                                           "和「作廢發票登錄」視窗一樣：號碼要是兩碼英文加八碼數字，已登錄的不再登錄。"),
                            {}};

@@ -18,9 +18,9 @@ namespace nalo::print {
 
 namespace {
 
-constexpr int kMargin = 8;          // dots left and right of the texts
-constexpr int kQuietZone = 16;      // 2 mm around each code
-constexpr int kBarcodeHeight = 64;  // 8 mm
+constexpr int kMargin = 8;         // dots left and right of the texts
+constexpr int kQuietZone = 16;     // 2 mm around each code
+constexpr int kBarcodeHeight = 64; // 8 mm
 
 QFont font(int pixels, bool bold)
 {
@@ -146,7 +146,8 @@ QByteArray bitRows(const QImage &image)
         const uchar *line = gray.constScanLine(y);
         for (int x = 0; x < gray.width(); ++x)
             if (line[x] < 128)
-                rows[qsizetype(y) * widthBytes + x / 8] = char(rows[qsizetype(y) * widthBytes + x / 8] | (0x80 >> (x % 8)));
+                rows[qsizetype(y) * widthBytes + x / 8] =
+                    char(rows[qsizetype(y) * widthBytes + x / 8] | (0x80 >> (x % 8)));
     }
     return rows;
 }
@@ -173,7 +174,8 @@ einvoice::ProofPrint printEinvoice(Connection &connection, const QString &number
         throw NaloError(err::NoCurrentRow, QStringLiteral("沒有號碼 %1 的電子發票").arg(number));
     const einvoice::ProofPrint what = einvoice::proofToPrint(connection, *invoice);
     // Only the checkout of a sale without a proof opens the drawer; later it has only its item list.
-    const bool original = what == einvoice::ProofPrint::Original || (what == einvoice::ProofPrint::NoProof && atCheckout);
+    const bool original =
+        what == einvoice::ProofPrint::Original || (what == einvoice::ProofPrint::NoProof && atCheckout);
     if (what == einvoice::ProofPrint::NoProof && !original && !withDetails)
         return what;
     sendToPrinter(receiptBytes(*invoice, einvoice::loadKey(keyFile), !original, withDetails), target);

@@ -117,8 +117,10 @@ private slots:
     void coreIncludesFollowTheTable()
     {
         const auto table = allowedTable();
-        for (const QString &folder : QDir(kSource + QStringLiteral("/src/core")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            QVERIFY2(table.contains(folder), qPrintable(QStringLiteral("src/core/%1 is not in docs/layers.md").arg(folder)));
+        for (const QString &folder :
+             QDir(kSource + QStringLiteral("/src/core")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QVERIFY2(table.contains(folder),
+                     qPrintable(QStringLiteral("src/core/%1 is not in docs/layers.md").arg(folder)));
         QStringList wrong;
         for (const Include &inc : includesUnder(QStringLiteral("core"))) {
             const QString from = inc.file.section(u'/', 1, 1);

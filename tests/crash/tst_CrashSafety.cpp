@@ -102,15 +102,16 @@ QString checkSales(TestStore &store)
 // Which whole master a table holds (0 or 1), -1 when it is empty, or a problem.
 std::variant<int, QString> wholeMaster(TestStore &store, const QString &table)
 {
-    QSqlQuery rows = store.db().exec(QStringLiteral("SELECT 料號, 商品名稱, 商品成本 FROM %1 ORDER BY rowid").arg(table));
+    QSqlQuery rows =
+        store.db().exec(QStringLiteral("SELECT 料號, 商品名稱, 商品成本 FROM %1 ORDER BY rowid").arg(table));
     int which = -1;
     int i = 0;
     while (rows.next()) {
         ++i;
         if (i == 1)
             which = rows.value(1).toString().startsWith(QStringLiteral("甲")) ? 0 : 1;
-        if (rows.value(0).toString() != crash::masterPart(which, i).leftJustified(15) ||
-            rows.value(1).toString() != crash::masterName(which, i).leftJustified(15) || rows.value(2).toInt() != i)
+        if (rows.value(0).toString() != crash::masterPart(which, i).leftJustified(15)
+            || rows.value(1).toString() != crash::masterName(which, i).leftJustified(15) || rows.value(2).toInt() != i)
             return QStringLiteral("%1 row %2 is %3 %4, not of master %5")
                 .arg(table)
                 .arg(i)
@@ -166,11 +167,14 @@ QString checkLoad(TestStore &store)
         if (roundOf[tag] > latest)
             return QStringLiteral("%1 carries its .bak name but its rows are not in 總合銷售檔").arg(tag);
 
-    const QString summary = QStringLiteral("SELECT 料號, 商品名稱, sum(數量) FROM 總合銷售檔 WHERE 沖銷欄 = 'N' GROUP BY 1, 2");
-    const int differing = merge.value(QStringLiteral("SELECT count(*) FROM (%1 EXCEPT SELECT * FROM 產品銷售表 UNION ALL "
-                                                     "SELECT * FROM 產品銷售表 EXCEPT %1)")
-                                          .arg(summary))
-                              .toInt();
+    const QString summary =
+        QStringLiteral("SELECT 料號, 商品名稱, sum(數量) FROM 總合銷售檔 WHERE 沖銷欄 = 'N' GROUP BY 1, 2");
+    const int differing =
+        merge
+            .value(QStringLiteral("SELECT count(*) FROM (%1 EXCEPT SELECT * FROM 產品銷售表 UNION ALL "
+                                  "SELECT * FROM 產品銷售表 EXCEPT %1)")
+                       .arg(summary))
+            .toInt();
     if (differing != 0)
         return QStringLiteral("產品銷售表 differs from 總合銷售檔 in %1 rows").arg(differing);
     return QString();
@@ -185,11 +189,13 @@ private slots:
     {
         TestStore store;
         const quint32 seed = crashSeed();
-        const QString problem = killRepeatedly("sale", store.path(QString()), seed, kKills, [&] { return checkSales(store); });
+        const QString problem =
+            killRepeatedly("sale", store.path(QString()), seed, kKills, [&] { return checkSales(store); });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // The kills landed in the work, not only on start-up.
         const int sold = store.db().value("SELECT count(DISTINCT 發票號碼) FROM 銷售主檔").toInt();
-        QVERIFY2(sold >= 10, qPrintable(QStringLiteral("only %1 sales in %2 runs (seed %3)").arg(sold).arg(kKills).arg(seed)));
+        QVERIFY2(sold >= 10,
+                 qPrintable(QStringLiteral("only %1 sales in %2 runs (seed %3)").arg(sold).arg(kKills).arg(seed)));
     }
 
     // After any kill 料號主檔 holds one whole master, the old or the new, and so does 料號副檔.
@@ -224,17 +230,22 @@ private slots:
         });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // The kills landed in the work: the master changed hands again and again.
-        QVERIFY2(changes >= 5, qPrintable(QStringLiteral("only %1 refreshes in %2 runs (seed %3)").arg(changes).arg(kKills).arg(seed)));
+        QVERIFY2(
+            changes >= 5,
+            qPrintable(QStringLiteral("only %1 refreshes in %2 runs (seed %3)").arg(changes).arg(kKills).arg(seed)));
     }
 
     void loadsSurviveBeingKilledAnywhere()
     {
         TestStore store(true);
         const quint32 seed = crashSeed();
-        const QString problem = killRepeatedly("load", store.path(QString()), seed, kKills, [&] { return checkLoad(store); });
+        const QString problem =
+            killRepeatedly("load", store.path(QString()), seed, kKills, [&] { return checkLoad(store); });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const int loaded = int(QDir(store.path(QString())).entryList({"*.bak"}, QDir::Files).size());
-        QVERIFY2(loaded >= 10, qPrintable(QStringLiteral("only %1 files loaded in %2 runs (seed %3)").arg(loaded).arg(kKills).arg(seed)));
+        QVERIFY2(
+            loaded >= 10,
+            qPrintable(QStringLiteral("only %1 files loaded in %2 runs (seed %3)").arg(loaded).arg(kKills).arg(seed)));
     }
 
     // No moment without a valid store: killed anywhere in a restore, nalo.mdb is sound, ours, and one
@@ -263,7 +274,8 @@ private slots:
             return QString();
         });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QVERIFY2(seen.contains(1) && seen.contains(2), qPrintable(QStringLiteral("the restores did not alternate (seed %1)").arg(seed)));
+        QVERIFY2(seen.contains(1) && seen.contains(2),
+                 qPrintable(QStringLiteral("the restores did not alternate (seed %1)").arg(seed)));
     }
 };
 

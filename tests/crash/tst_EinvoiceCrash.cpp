@@ -37,9 +37,14 @@ QString checkNumbers(TestStore &store)
     if (next != 12345600 + numbers.size())
         return QStringLiteral("the range's next number is %1 after %2 e-invoices").arg(next).arg(numbers.size());
     const int rows = c.value("SELECT count(*) FROM 銷售主檔").toInt();
-    const int linked = c.value("SELECT count(*) FROM 銷售主檔 WHERE 發票種類 = 'D' AND 發票號碼 IN (SELECT 發票號碼 FROM 電子發票)").toInt();
+    const int linked =
+        c.value("SELECT count(*) FROM 銷售主檔 WHERE 發票種類 = 'D' AND 發票號碼 IN (SELECT 發票號碼 FROM 電子發票)")
+            .toInt();
     if (rows != linked || rows != 2 * numbers.size())
-        return QStringLiteral("%1 rows, %2 of them e-invoice rows, for %3 e-invoices").arg(rows).arg(linked).arg(numbers.size());
+        return QStringLiteral("%1 rows, %2 of them e-invoice rows, for %3 e-invoices")
+            .arg(rows)
+            .arg(linked)
+            .arg(numbers.size());
     const bool messageTable = c.value("SELECT 1 FROM sqlite_schema WHERE name = '電子發票訊息'").isValid();
     const int messages = messageTable ? c.value("SELECT count(*) FROM 電子發票訊息 WHERE 訊息別 = 'F0401'").toInt() : 0;
     if (messages != numbers.size())
@@ -79,7 +84,9 @@ private slots:
             killRepeatedly("einvoice-sale", store.path(QString()), seed, kKills, [&] { return checkNumbers(store); });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const int issued = store.db().value("SELECT count(*) FROM 電子發票").toInt();
-        QVERIFY2(issued >= 10, qPrintable(QStringLiteral("only %1 e-invoices in %2 runs (seed %3)").arg(issued).arg(kKills).arg(seed)));
+        QVERIFY2(
+            issued >= 10,
+            qPrintable(QStringLiteral("only %1 e-invoices in %2 runs (seed %3)").arg(issued).arg(kKills).arg(seed)));
     }
 
     void bookletsAreTakenOnceWhereverKilled()
@@ -90,7 +97,8 @@ private slots:
             killRepeatedly("booklet-take", store.path(QString()), seed, kKills, [&] { return checkBooklets(store); });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const qsizetype taken = einvoice::ranges(store.db()).size();
-        QVERIFY2(taken >= 5, qPrintable(QStringLiteral("only %1 booklets in %2 runs (seed %3)").arg(taken).arg(kKills).arg(seed)));
+        QVERIFY2(taken >= 5,
+                 qPrintable(QStringLiteral("only %1 booklets in %2 runs (seed %3)").arg(taken).arg(kKills).arg(seed)));
     }
 };
 

@@ -27,7 +27,8 @@ QString checkImport(Connection &merge)
     const int booklets = merge.value("SELECT count(*) FROM 發票本").toInt();
     if (ranges != 2 * files || booklets != 4 * files)
         return QStringLiteral("%1 files with %2 ranges and %3 booklets").arg(files).arg(ranges).arg(booklets);
-    const int strays = merge.value("SELECT count(*) FROM 配號字軌 WHERE 配號檔 NOT IN (SELECT 雜湊 FROM 配號檔)").toInt();
+    const int strays =
+        merge.value("SELECT count(*) FROM 配號字軌 WHERE 配號檔 NOT IN (SELECT 雜湊 FROM 配號檔)").toInt();
     return strays == 0 ? QString() : QStringLiteral("%1 ranges of no file").arg(strays);
 }
 
@@ -39,8 +40,9 @@ QString checkBlanks(Connection &merge, const QString &src, bool finished)
         const QString period = crash::allocatedPeriod(n);
         for (const QString track : {"AB", "CD"}) {
             const QStringList there = QDir(src).entryList({"E0402_" + period + track + "_*.xml"}, QDir::Files);
-            const int marked = merge.value("SELECT count(*) FROM 發票本 WHERE 期別 = ? AND 字軌 = ? AND 狀態 = ?",
-                                           {period, track, einvoice::booklet::Blank})
+            const int marked = merge
+                                   .value("SELECT count(*) FROM 發票本 WHERE 期別 = ? AND 字軌 = ? AND 狀態 = ?",
+                                          {period, track, einvoice::booklet::Blank})
                                    .toInt();
             const bool recorded =
                 merge.value("SELECT 1 FROM 空白申報 WHERE 期別 = ? AND 字軌 = ?", {period, track}).isValid();
@@ -48,7 +50,11 @@ QString checkBlanks(Connection &merge, const QString &src, bool finished)
             if (there.size() > 1)
                 return QStringLiteral("%1 has %2 files in SRC").arg(where).arg(there.size());
             if ((marked != 0 && marked != 2) || (marked == 2) != recorded || (recorded && there.size() != 1))
-                return QStringLiteral("%1: %2 booklets reported, recorded %3, %4 files").arg(where).arg(marked).arg(recorded).arg(there.size());
+                return QStringLiteral("%1: %2 booklets reported, recorded %3, %4 files")
+                    .arg(where)
+                    .arg(marked)
+                    .arg(recorded)
+                    .arg(there.size());
             if (finished && !recorded)
                 return QStringLiteral("%1 not reported after the rerun").arg(where);
             if (!there.isEmpty()) {
@@ -98,11 +104,15 @@ private slots:
         TestStore office(true);
         QVERIFY(QDir().mkpath(office.path("turnkey/UpCast")));
         const quint32 seed = crashSeed();
-        const QString problem = killRepeatedly("center-blank", office.path(""), seed, kKills, [&] { return checkAndRerun(office); });
+        const QString problem =
+            killRepeatedly("center-blank", office.path(""), seed, kKills, [&] { return checkAndRerun(office); });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         Connection merge(office.path(kMergeFile));
         const int reported = merge.value("SELECT count(*) FROM 空白申報").toInt();
-        QVERIFY2(reported >= 10, qPrintable(QStringLiteral("only %1 tracks reported in %2 runs (seed %3)").arg(reported).arg(kKills).arg(seed)));
+        QVERIFY2(
+            reported >= 10,
+            qPrintable(
+                QStringLiteral("only %1 tracks reported in %2 runs (seed %3)").arg(reported).arg(kKills).arg(seed)));
     }
 };
 

@@ -61,8 +61,10 @@ private slots:
                 return pg.problem();
             if (!wrong.trimmed().isEmpty())
                 return wrong.trimmed();
-            for (const QString &line : pg.psql("SELECT 檔名 || ' ' || min(發票號碼) FROM 載入批次 JOIN 歷史銷售 USING (批次) "
-                                               "GROUP BY 檔名").split('\n', Qt::SkipEmptyParts)) {
+            for (const QString &line :
+                 pg.psql("SELECT 檔名 || ' ' || min(發票號碼) FROM 載入批次 JOIN 歷史銷售 USING (批次) "
+                         "GROUP BY 檔名")
+                     .split('\n', Qt::SkipEmptyParts)) {
                 const QString file = line.section(' ', 0, 0);
                 replaced += versionOf.contains(file) && versionOf[file] != line;
                 versionOf[file] = line;
@@ -71,8 +73,10 @@ private slots:
         });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // The kills landed in the work: batches were replaced again and again.
-        QVERIFY2(replaced >= 5, qPrintable(QStringLiteral("only %1 replacements seen in %2 runs (seed %3)")
-                                               .arg(replaced).arg(kKills).arg(seed)));
+        QVERIFY2(
+            replaced >= 5,
+            qPrintable(
+                QStringLiteral("only %1 replacements seen in %2 runs (seed %3)").arg(replaced).arg(kKills).arg(seed)));
     }
 };
 

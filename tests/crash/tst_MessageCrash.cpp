@@ -39,8 +39,9 @@ QString checkMessages(TestStore &store)
     if (!outbox.problems.isEmpty())
         return QStringLiteral("outbox: ") + outbox.problems.join("; ");
     QStringList expected; // kind_number of every message the stored events call for
-    QSqlQuery q = c.exec("SELECT e.發票號碼, (SELECT count(*) FROM 銷售主檔 s WHERE s.發票號碼 = e.發票號碼 AND s.沖銷欄 = 'Y') "
-                         "FROM 電子發票 e");
+    QSqlQuery q =
+        c.exec("SELECT e.發票號碼, (SELECT count(*) FROM 銷售主檔 s WHERE s.發票號碼 = e.發票號碼 AND s.沖銷欄 = 'Y') "
+               "FROM 電子發票 e");
     while (q.next()) {
         expected << "F0401_" + q.value(0).toString();
         if (q.value(1).toInt() > 0)
@@ -116,7 +117,8 @@ private slots:
                 folders << store.path("usb/" + name);
             einvoice::recordPendingHandOver(merge, folders);
             const einvoice::HandOverResult result = einvoice::handOverPending(merge, store.path("turnkey"), {});
-            QVERIFY2(result.refused.isEmpty(), qPrintable(result.refused.value(0).file + ": " + result.refused.value(0).reason));
+            QVERIFY2(result.refused.isEmpty(),
+                     qPrintable(result.refused.value(0).file + ": " + result.refused.value(0).reason));
             QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
             QCOMPARE(merge.value("SELECT count(*) FROM 電子發票待交付").toInt(), 0);
         }

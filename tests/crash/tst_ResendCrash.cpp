@@ -24,8 +24,8 @@ QString checkStates(Connection &merge, const QString &src, bool finished)
         inSrc << name;
     int sent = 0;
     QString problem;
-    merge.forEach("SELECT d.檔名, r.狀態, r.重送次數 FROM 電子發票交付 d LEFT JOIN 電子發票結果 r ON r.檔名 = d.檔名", {},
-                  [&](const QSqlQuery &q) {
+    merge.forEach("SELECT d.檔名, r.狀態, r.重送次數 FROM 電子發票交付 d LEFT JOIN 電子發票結果 r ON r.檔名 = d.檔名",
+                  {}, [&](const QSqlQuery &q) {
                       const QString name = q.value(0).toString();
                       const QString state = q.value(1).toString();
                       const int resent = q.value(2).toInt();
@@ -35,7 +35,8 @@ QString checkStates(Connection &merge, const QString &src, bool finished)
                       if (!problem.isEmpty())
                           return;
                       if ((state == einvoice::answer::Resent && !there) || (there && !resending))
-                          problem = QStringLiteral("%1 is %2 with%3 a file in SRC").arg(name, state, there ? "" : "out");
+                          problem =
+                              QStringLiteral("%1 is %2 with%3 a file in SRC").arg(name, state, there ? "" : "out");
                       else if (resent != (resending ? 1 : 0))
                           problem = QStringLiteral("%1 is %2, resent %3 times").arg(name, state).arg(resent);
                       else if (finished && !q.value(1).isNull() && state != einvoice::answer::Resent)
@@ -87,11 +88,14 @@ private slots:
         TestStore office(true);
         QVERIFY(QDir().mkpath(office.path("turnkey/UpCast")));
         const quint32 seed = crashSeed();
-        const QString problem = killRepeatedly("resend", office.path(""), seed, kKills, [&] { return checkAndRerun(office); });
+        const QString problem =
+            killRepeatedly("resend", office.path(""), seed, kKills, [&] { return checkAndRerun(office); });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         Connection merge(office.path(kMergeFile));
-        const int resent = merge.value("SELECT count(*) FROM 電子發票結果 WHERE 狀態 = ?", {einvoice::answer::Resent}).toInt();
-        QVERIFY2(resent >= 10, qPrintable(QStringLiteral("only %1 resent in %2 runs (seed %3)").arg(resent).arg(kKills).arg(seed)));
+        const int resent =
+            merge.value("SELECT count(*) FROM 電子發票結果 WHERE 狀態 = ?", {einvoice::answer::Resent}).toInt();
+        QVERIFY2(resent >= 10,
+                 qPrintable(QStringLiteral("only %1 resent in %2 runs (seed %3)").arg(resent).arg(kKills).arg(seed)));
     }
 };
 

@@ -30,11 +30,12 @@ struct Row {
 QMap<QString, QList<Row>> invoices(TestStore &store)
 {
     QMap<QString, QList<Row>> byInvoice;
-    QSqlQuery rows = store.db().exec("SELECT 發票號碼, 商品名稱, 價格, 數量, 交易日期, 沖銷欄 FROM 銷售主檔 ORDER BY rowid");
+    QSqlQuery rows =
+        store.db().exec("SELECT 發票號碼, 商品名稱, 價格, 數量, 交易日期, 沖銷欄 FROM 銷售主檔 ORDER BY rowid");
     while (rows.next())
-        byInvoice[rows.value(0).toString()] << Row{rows.value(1).toString(), rows.value(2).toDouble(),
-                                                   rows.value(3).toInt(), rows.value(4).toString(),
-                                                   rows.value(5).toString()};
+        byInvoice[rows.value(0).toString()]
+            << Row{rows.value(1).toString(), rows.value(2).toDouble(), rows.value(3).toInt(), rows.value(4).toString(),
+                   rows.value(5).toString()};
     return byInvoice;
 }
 
@@ -87,8 +88,8 @@ QString checkReturns(TestStore &store, int &returned)
         for (int i = 0; i < lines.size(); ++i) {
             const Row &line = lines[i];
             const Row &counter = counters[i];
-            if (line.state != QLatin1String("N") || line.day != QLatin1String("2024/03/14")
-                || counter.name != line.name || counter.price != -line.price || counter.quantity != line.quantity
+            if (line.state != QLatin1String("N") || line.day != QLatin1String("2024/03/14") || counter.name != line.name
+                || counter.price != -line.price || counter.quantity != line.quantity
                 || counter.day != QLatin1String("2024/03/15"))
                 return QStringLiteral("%1: %2 countered as %3").arg(it.key(), line.name, counter.name);
         }
@@ -109,7 +110,7 @@ private slots:
         int voided = 0;
         const QString problem =
             killRepeatedly("void", store.path(QString()), seed, kKills, [&] { return checkVoids(store, voided); });
-        QVERIFY2(problem.isEmpty(), qPrintable(problem)); 
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY2(voided >= 10,
                  qPrintable(QStringLiteral("only %1 voids in %2 runs (seed %3)").arg(voided).arg(kKills).arg(seed)));
     }
@@ -119,11 +120,12 @@ private slots:
         TestStore store;
         const quint32 seed = crashSeed();
         int returned = 0;
-        const QString problem =
-            killRepeatedly("return", store.path(QString()), seed, kKills, [&] { return checkReturns(store, returned); });
+        const QString problem = killRepeatedly("return", store.path(QString()), seed, kKills,
+                                               [&] { return checkReturns(store, returned); });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QVERIFY2(returned >= 10,
-                 qPrintable(QStringLiteral("only %1 returns in %2 runs (seed %3)").arg(returned).arg(kKills).arg(seed)));
+        QVERIFY2(
+            returned >= 10,
+            qPrintable(QStringLiteral("only %1 returns in %2 runs (seed %3)").arg(returned).arg(kKills).arg(seed)));
     }
 };
 

@@ -145,7 +145,8 @@ private slots:
             const QString path = folder + '/' + module;
             QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
             const Result dynamic = run("readelf", {"-d", path});
-            QVERIFY2(dynamic.out.contains(QByteArray("(NEEDED)") + "  ") && dynamic.out.contains("[" + QByteArray(library) + "]"),
+            QVERIFY2(dynamic.out.contains(QByteArray("(NEEDED)") + "  ")
+                         && dynamic.out.contains("[" + QByteArray(library) + "]"),
                      qPrintable(QString("%1 does not link %2").arg(module, library)));
         }
     }
@@ -194,11 +195,13 @@ private slots:
         const QString doc = m_root + "/usr/share/doc/nalosale/";
         const QString copyright = QString::fromUtf8(contents(doc + "copyright"));
         QVERIFY(copyright.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
-        QVERIFY2(copyright.contains("\nFiles: *\nCopyright: ") && copyright.contains("\nLicense: Expat\n MIT License\n .\n"),
+        QVERIFY2(copyright.contains("\nFiles: *\nCopyright: ")
+                     && copyright.contains("\nLicense: Expat\n MIT License\n .\n"),
                  qPrintable(copyright));
         for (const QString &line : QString::fromUtf8(contents(source + "/LICENSE")).split('\n', Qt::SkipEmptyParts))
             QVERIFY2(copyright.contains("\n " + line + "\n"), qPrintable(line));
-        QVERIFY(QString::fromUtf8(run("gzip", {"-dc", doc + "changelog.gz"}).out).startsWith("nalosale (" + qEnvironmentVariable("NALO_VERSION") + ")"));
+        QVERIFY(QString::fromUtf8(run("gzip", {"-dc", doc + "changelog.gz"}).out)
+                    .startsWith("nalosale (" + qEnvironmentVariable("NALO_VERSION") + ")"));
         QVERIFY(run("gzip", {"-dc", m_root + "/usr/share/man/man1/nalosale.1.gz"}).out.startsWith(".TH NALOSALE 1"));
     }
 
@@ -211,7 +214,9 @@ private slots:
             files << modulesFolder() + '/' + module;
         for (const QString &program : files) {
             const Result dynamic = run("readelf", {"-d", program});
-            QVERIFY2(QRegularExpression("\\(FLAGS(_1)?\\)\\s+(Flags: )?.*\\bNOW\\b").match(QString::fromUtf8(dynamic.out)).hasMatch(),
+            QVERIFY2(QRegularExpression("\\(FLAGS(_1)?\\)\\s+(Flags: )?.*\\bNOW\\b")
+                         .match(QString::fromUtf8(dynamic.out))
+                         .hasMatch(),
                      qPrintable(program + QString(": not linked with -z now")));
             QVERIFY2(run("readelf", {"-l", program}).out.contains("GNU_RELRO"), qPrintable(program));
             // A program that makes no call libc can fortify shows none.
@@ -252,7 +257,8 @@ private slots:
                  shown.err.constData());
         const QStringList loaded = loadedFiles(shown.err);
         QVERIFY2(loaded.size() > 10, shown.err.left(2000).constData());
-        const QRegularExpression optional("(^|/)(nalo_[a-z]+\\.so|libpq\\.|libcrypto\\.|libssl\\.|libxml2\\.|libcups\\.)");
+        const QRegularExpression optional(
+            "(^|/)(nalo_[a-z]+\\.so|libpq\\.|libcrypto\\.|libssl\\.|libxml2\\.|libcups\\.)");
         QVERIFY2(loaded.filter(optional).isEmpty(), qPrintable(loaded.filter(optional).join('\n')));
 
         // A job that needs one loads it from the package's library folder: a connection string with a
@@ -280,8 +286,8 @@ private slots:
         // The box waits for the person at the counter; the same words are on standard error first.
         QByteArray error;
         // Qt may warn first (XDG_RUNTIME_DIR not set, say): the program's own line is waited for.
-        QTRY_VERIFY_WITH_TIMEOUT((error += nalosale.readAllStandardError()).contains("nalosale: ") &&
-                                     error.mid(error.indexOf("nalosale: ")).contains('\n'),
+        QTRY_VERIFY_WITH_TIMEOUT((error += nalosale.readAllStandardError()).contains("nalosale: ")
+                                     && error.mid(error.indexOf("nalosale: ")).contains('\n'),
                                  20'000);
         nalosale.kill();
         nalosale.waitForFinished();

@@ -18,7 +18,8 @@ inline QString sellOneEinvoice(Connection &store, const StoreInfo &profile)
     screen.kind = counter::InvoiceKind::Electronic;
     screen.orderNumber = screen.cardNumber = screen.taxNumber = "";
     SaleRow row;
-    const counter::CheckoutRun run = counter::runCheckout(store, screen, profile, row, 0, counter::SaleOutputs::configured({}));
+    const counter::CheckoutRun run =
+        counter::runCheckout(store, screen, profile, row, 0, counter::SaleOutputs::configured({}));
     if (run.sale.outcome != counter::CheckoutOutcome::Stored || !run.messageProblems.isEmpty())
         qFatal("checkout refused");
     return run.sale.einvoiceNumber;

@@ -16,9 +16,9 @@ inline const QByteArray kCode39 = "\"39\",28,0,0,1,2";
 inline QByteArray labelBytes(const QByteArray &code, const QByteArray &first, const QByteArray &second,
                              const QByteArray &symbology = kCode128)
 {
-    return kLabelHead + "BARCODE 30,5," + symbology + ",\"" + code + "\"\n" + "TEXT 30,33,\"2\",0,1,1,\"" + code + "\"\n" +
-           "TEXT 10,52,\"TST24.BF2\",0,1,1,\"" + first + "\"\n" + "TEXT 10,75,\"TST24.BF2\",0,1,1,\"" + second + "\"\n" +
-           "PRINT 1\r\n";
+    return kLabelHead + "BARCODE 30,5," + symbology + ",\"" + code + "\"\n" + "TEXT 30,33,\"2\",0,1,1,\"" + code
+           + "\"\n" + "TEXT 10,52,\"TST24.BF2\",0,1,1,\"" + first + "\"\n" + "TEXT 10,75,\"TST24.BF2\",0,1,1,\""
+           + second + "\"\n" + "PRINT 1\r\n";
 }
 
 } // namespace nalo::test

@@ -40,7 +40,8 @@ inline Run naloctlAsNobody(const QString &folder, const QStringList &arguments)
     QProcess process;
     process.setWorkingDirectory(folder);
     process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                         qEnvironmentVariable("NALO_NALOCTL")} + arguments);
+                                         qEnvironmentVariable("NALO_NALOCTL")}
+                                 + arguments);
     Run run;
     if (process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit)
         run = {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),

@@ -22,7 +22,8 @@ QString serverBin()
 
 } // namespace
 
-PgCluster::PgCluster(bool durable) : m_data(m_dir.filePath(QStringLiteral("data"))), m_bin(serverBin()), m_durable(durable)
+PgCluster::PgCluster(bool durable)
+    : m_data(m_dir.filePath(QStringLiteral("data"))), m_bin(serverBin()), m_durable(durable)
 {
     if (!QFileInfo(m_bin + QStringLiteral("/initdb")).isExecutable()) {
         m_problem = QStringLiteral("no PostgreSQL 15 server programs in %1 (./run installs postgresql-15)").arg(m_bin);
@@ -39,9 +40,10 @@ PgCluster::PgCluster(bool durable) : m_data(m_dir.filePath(QStringLiteral("data"
             return;
         }
     }
-    if (!runTool(QStringLiteral("initdb"), {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("postgres"),
-                                            QStringLiteral("--auth=trust"), QStringLiteral("--encoding=UTF8"),
-                                            QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}))
+    if (!runTool(QStringLiteral("initdb"),
+                 {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("postgres"),
+                  QStringLiteral("--auth=trust"), QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C"),
+                  QStringLiteral("--no-sync")}))
         return;
     start();
 }
@@ -73,8 +75,9 @@ bool PgCluster::runTool(const QString &tool, const QStringList &arguments, QStri
     process.setWorkingDirectory(m_dir.path());
     process.start(program, args);
     if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_problem = QStringLiteral("%1 failed: %2 %3").arg(tool, QString::fromLocal8Bit(process.readAllStandardError()),
-                                                            QString::fromLocal8Bit(process.readAllStandardOutput()));
+        m_problem = QStringLiteral("%1 failed: %2 %3")
+                        .arg(tool, QString::fromLocal8Bit(process.readAllStandardError()),
+                             QString::fromLocal8Bit(process.readAllStandardOutput()));
         return false;
     }
     if (output)
@@ -85,8 +88,8 @@ bool PgCluster::runTool(const QString &tool, const QStringList &arguments, QStri
 bool PgCluster::start()
 {
     // No TCP at all; the socket only in the fixture's folder.
-    QString options = QStringLiteral("-c listen_addresses= -c unix_socket_directories=%1 -c max_connections=60")
-                          .arg(m_dir.path());
+    QString options =
+        QStringLiteral("-c listen_addresses= -c unix_socket_directories=%1 -c max_connections=60").arg(m_dir.path());
     if (!m_durable)
         options += QStringLiteral(" -c fsync=off"); // each commit still reaches the OS: a killed server keeps it
     m_running = runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_data, QStringLiteral("-l"),
@@ -97,9 +100,9 @@ bool PgCluster::start()
 
 bool PgCluster::stop()
 {
-    const bool stopped = runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_data, QStringLiteral("-m"),
-                                                            QStringLiteral("immediate"), QStringLiteral("-w"),
-                                                            QStringLiteral("stop")});
+    const bool stopped =
+        runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_data, QStringLiteral("-m"),
+                                           QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
     if (stopped)
         m_running = false;
     return stopped;
@@ -115,11 +118,12 @@ bool PgCluster::createDatabase(const QString &name)
 QString PgCluster::psql(const QString &sql, const QString &database)
 {
     QString output;
-    if (!runTool(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
-                                          QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                          QStringLiteral("-h"), m_dir.path(), QStringLiteral("-U"),
-                                          QStringLiteral("postgres"), QStringLiteral("-d"), database,
-                                          QStringLiteral("-c"), sql}, &output))
+    if (!runTool(QStringLiteral("psql"),
+                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                  QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), m_dir.path(),
+                  QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), database,
+                  QStringLiteral("-c"), sql},
+                 &output))
         return QString();
     return output.isNull() ? QStringLiteral("") : output;
 }

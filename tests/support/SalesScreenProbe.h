@@ -8,9 +8,9 @@
 // form's names, through the probe: test::inside(w).Text1[counter::Price].
 struct SalesScreenProbe {
     explicit SalesScreenProbe(SalesScreen &w)
-        : Text1(w.Text1), Command1(w.Command1), Option1(w.Option1), Check1(w.Check1), Label4(w.Label4),
-          Text2(w.Text2), Label5(w.Label5), Label6(w.Label6), Command2(w.Command2), Command3(w.Command3),
-          Command4(w.Command4), DataGrid1(w.DataGrid1), EinvoiceKind(w.EinvoiceKind), CarrierField(w.CarrierField),
+        : Text1(w.Text1), Command1(w.Command1), Option1(w.Option1), Check1(w.Check1), Label4(w.Label4), Text2(w.Text2),
+          Label5(w.Label5), Label6(w.Label6), Command2(w.Command2), Command3(w.Command3), Command4(w.Command4),
+          DataGrid1(w.DataGrid1), EinvoiceKind(w.EinvoiceKind), CarrierField(w.CarrierField),
           DonationField(w.DonationField), DetailsBox(w.DetailsBox), Timer1(w.Timer1), Timer2(w.Timer2),
           Timer4(w.Timer4), ItemCost(w.ItemCost), SavedInvoiceNo(w.SavedInvoiceNo), FormsPrinted(w.FormsPrinted),
           OrderDeposit(w.OrderDeposit)

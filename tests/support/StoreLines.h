@@ -11,9 +11,9 @@ namespace nalo::test {
 // price, quantity and invoice as their texts, then the sale date, 沖銷欄, stall, invoice kind and
 // order number.
 inline QByteArray storeLine(const QByteArray &part, const QByteArray &name, const QByteArray &price,
-                            const QByteArray &quantity, const QByteArray &invoice, const QByteArray &date = "2024/03/05",
-                            const QByteArray &written = "N", const QByteArray &stall = "2", const QByteArray &kind = "E",
-                            const QByteArray &order = "")
+                            const QByteArray &quantity, const QByteArray &invoice,
+                            const QByteArray &date = "2024/03/05", const QByteArray &written = "N",
+                            const QByteArray &stall = "2", const QByteArray &kind = "E", const QByteArray &order = "")
 {
     return part.leftJustified(13, ' ') + name.leftJustified(20, ' ') + price.leftJustified(8, ' ')
            + quantity.leftJustified(4, ' ') + order.leftJustified(8, ' ') + invoice.leftJustified(10, ' ') + kind + "MN"

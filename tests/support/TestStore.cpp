@@ -38,7 +38,8 @@ TestStore::~TestStore()
 QList<QVariantList> TestStore::rows(const QString &table, const QString &where) const
 {
     Connection c(m_dir.filePath(table == "總合銷售檔" || table == "產品銷售表" ? kMergeFile : kStoreFile));
-    QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM %1 %2 ORDER BY rowid").arg(table, where.isEmpty() ? QString() : "WHERE " + where));
+    QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM %1 %2 ORDER BY rowid")
+                             .arg(table, where.isEmpty() ? QString() : "WHERE " + where));
     QList<QVariantList> result;
     while (q.next()) {
         QVariantList row;
@@ -63,9 +64,9 @@ QList<QStringList> TestStore::texts(const QString &table, const QString &where) 
 
 void TestStore::insertPart(const QString &number, const QString &name, double cost) const
 {
-    insert(QStringLiteral("料號主檔"), {number.leftJustified(15), name, QStringLiteral("S00001"), QStringLiteral("N"), 10, 2,
-                                    cost, cost * 2, QStringLiteral("滑鼠"), QStringLiteral("2024/05/01"),
-                                    QStringLiteral("P") + number});
+    insert(QStringLiteral("料號主檔"),
+           {number.leftJustified(15), name, QStringLiteral("S00001"), QStringLiteral("N"), 10, 2, cost, cost * 2,
+            QStringLiteral("滑鼠"), QStringLiteral("2024/05/01"), QStringLiteral("P") + number});
 }
 
 void TestStore::insert(const QString &table, const QVariantList &values) const
@@ -79,10 +80,12 @@ void TestStore::insert(const QString &table, const QVariantList &values) const
 void TestStore::insertSale(const QVariantMap &values) const
 {
     const QVariantMap defaults = {
-        {"料號", "12345"}, {"商品名稱", "滑鼠"}, {"價格", 100}, {"數量", 1}, {"訂單號碼", ""},
-        {"發票號碼", "AB00000001"}, {"發票種類", "E"}, {"交易類別", "M"}, {"訂金", "N"}, {"信用卡號", ""},
-        {"統一編號", ""}, {"交易日期", today::shortText()}, {"回傳資料", "N"}, {"沖銷欄", "N"}, {"訂單總價", 0},
-        {"沖應收", "N"}, {"攤位代號", "2"},
+        {"料號", "12345"}, {"商品名稱", "滑鼠"}, {"價格", 100},
+        {"數量", 1},       {"訂單號碼", ""},     {"發票號碼", "AB00000001"},
+        {"發票種類", "E"}, {"交易類別", "M"},    {"訂金", "N"},
+        {"信用卡號", ""},  {"統一編號", ""},     {"交易日期", today::shortText()},
+        {"回傳資料", "N"}, {"沖銷欄", "N"},      {"訂單總價", 0},
+        {"沖應收", "N"},   {"攤位代號", "2"},
     };
     QVariantList row;
     for (const QString &column : schema::table(QStringLiteral("銷售主檔")).columnNames())

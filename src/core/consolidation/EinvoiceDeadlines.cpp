@@ -18,7 +18,8 @@ namespace {
 
 bool hasTable(Connection &merge, const QString &name)
 {
-    return merge.value(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"), {name}).isValid();
+    return merge.value(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?"), {name})
+        .isValid();
 }
 
 bool hasLedger(Connection &merge)
@@ -63,8 +64,8 @@ QStringList periodsWithBlanks(Connection &merge, const QDate &today)
 QList<StoreFileName> storeFilesIn(const QString &folder)
 {
     QList<StoreFileName> files;
-    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.txt"), QStringLiteral("*.bak")}, QDir::Files,
-                                                      QDir::Name)) {
+    for (const QString &name :
+         QDir(folder).entryList({QStringLiteral("*.txt"), QStringLiteral("*.bak")}, QDir::Files, QDir::Name)) {
         if (const std::optional<StoreFileName> read = parseStoreFileName(name))
             files << *read;
     }
@@ -86,12 +87,14 @@ QList<Deadline> lateStallFiles(const QString &folder, const QDate &today)
         // The first day missing: its messages are due by the end of the second day after it.
         const QDate missing = file.day.addDays(1);
         const QDate due = missing.addDays(2);
-        late << Deadline{due, today >= due,
-                         QStringLiteral("門市 %1 攤位 %2 最後的門市檔是 %3 的，%4 起 %5 天的沒有送到；%4 的電子發票 %6 以前要被平台接受")
-                             .arg(file.store.trimmed(), file.stall, day(file.day), day(missing))
-                             .arg(missing.daysTo(today))
-                             .arg(day(due)),
-                         QStringLiteral("請攤位做門市匯出，把檔案送到總公司載入（那幾天沒有營業就不必）")};
+        late << Deadline{
+            due, today >= due,
+            QStringLiteral(
+                "門市 %1 攤位 %2 最後的門市檔是 %3 的，%4 起 %5 天的沒有送到；%4 的電子發票 %6 以前要被平台接受")
+                .arg(file.store.trimmed(), file.stall, day(file.day), day(missing))
+                .arg(missing.daysTo(today))
+                .arg(day(due)),
+            QStringLiteral("請攤位做門市匯出，把檔案送到總公司載入（那幾天沒有營業就不必）")};
     }
     return late;
 }
@@ -113,16 +116,17 @@ QList<Deadline> unacceptedMessages(Connection &merge, const QDate &today)
     }
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
         const QDate due = it.key().addDays(1);
-        deadlines << Deadline{due, true,
-                              QStringLiteral("%1 的 %2 個訊息%3還沒有被平台接受：%4")
-                                  .arg(day(it.key()))
-                                  .arg(it.value().size())
-                                  .arg(today > due ? QStringLiteral("過了期限") : QStringLiteral("到今天結束"))
-                                  .arg(it.value().mid(0, kNamed).join(QStringLiteral("、"))
-                                       + (it.value().size() > kNamed ? QStringLiteral(" 等") : QString())),
-                              refused[it.key()]
-                                  ? QStringLiteral("以 naloctl einvoice status --refused 看原因，改正後 naloctl einvoice resend 號碼")
-                                  : QStringLiteral("確認上傳程式正在上傳與下載，再以 naloctl einvoice status 查看")};
+        deadlines << Deadline{
+            due, true,
+            QStringLiteral("%1 的 %2 個訊息%3還沒有被平台接受：%4")
+                .arg(day(it.key()))
+                .arg(it.value().size())
+                .arg(today > due ? QStringLiteral("過了期限") : QStringLiteral("到今天結束"))
+                .arg(it.value().mid(0, kNamed).join(QStringLiteral("、"))
+                     + (it.value().size() > kNamed ? QStringLiteral(" 等") : QString())),
+            refused[it.key()]
+                ? QStringLiteral("以 naloctl einvoice status --refused 看原因，改正後 naloctl einvoice resend 號碼")
+                : QStringLiteral("確認上傳程式正在上傳與下載，再以 naloctl einvoice status 查看")};
     }
     return deadlines;
 }
@@ -163,13 +167,15 @@ QList<Deadline> stallsRunningLow(Connection &merge, const QDate &today)
             continue;
         const qint64 perDay = it->days.isEmpty() ? 0 : (it->recent + it->days.size() - 1) / it->days.size();
         const QDate runsOut = perDay > 0 ? today.addDays(it->left / perDay) : today;
-        low << Deadline{runsOut, it->left < std::max<qint64>(perDay, 1),
-                        QStringLiteral("門市 %1 攤位 %2 本期的號碼只剩 %3 號%4")
-                            .arg(it.key().first, it.key().second)
-                            .arg(it->left)
-                            .arg(perDay > 0 ? QStringLiteral("，不到兩天的用量（每天約 %1 號）").arg(perDay) : QString()),
-                        QStringLiteral("naloctl einvoice booklets give --store %1 --stall %2 --count 本數，發票本檔隨 pnmaster.txt 送去")
-                            .arg(it.key().first, it.key().second)};
+        low << Deadline{
+            runsOut, it->left < std::max<qint64>(perDay, 1),
+            QStringLiteral("門市 %1 攤位 %2 本期的號碼只剩 %3 號%4")
+                .arg(it.key().first, it.key().second)
+                .arg(it->left)
+                .arg(perDay > 0 ? QStringLiteral("，不到兩天的用量（每天約 %1 號）").arg(perDay) : QString()),
+            QStringLiteral(
+                "naloctl einvoice booklets give --store %1 --stall %2 --count 本數，發票本檔隨 pnmaster.txt 送去")
+                .arg(it.key().first, it.key().second)};
     }
     return low;
 }
@@ -205,8 +211,9 @@ QList<Deadline> calendarDeadlines(Connection &merge, const QDate &today)
         const QString next = einvoice::periodOf(einvoice::periodEnd(period));
         const QDate due(today.year(), today.month(), 20);
         const qint64 booklets =
-            hasLedger(merge) ? merge.value(QStringLiteral("SELECT count(*) FROM 發票本 WHERE 期別 = ?"), {period}).toLongLong()
-                             : 0;
+            hasLedger(merge)
+                ? merge.value(QStringLiteral("SELECT count(*) FROM 發票本 WHERE 期別 = ?"), {period}).toLongLong()
+                : 0;
         if (const std::optional<Deadline> d =
                 dated(today, due, 9, -1,
                       QStringLiteral("%1 平台依本期 %2 取用的本數%3配發下期 %4 的號碼")

@@ -146,9 +146,11 @@ Reconciliation reconcile(Connection &merge, const QString &folder, const Reconci
         else
             ++r.pending;
         if (s.state != einvoice::answer::Accepted)
-            result.missing << name(day, s.store, s.stall, s.number) + QStringLiteral("：平台還沒接受（%1）").arg(s.state);
+            result.missing << name(day, s.store, s.stall, s.number)
+                                  + QStringLiteral("：平台還沒接受（%1）").arg(s.state);
         if (!files.contains(s.number))
-            result.missing << name(day, s.store, s.stall, s.number) + QStringLiteral("：有 F0401，門市檔沒有這張電子發票");
+            result.missing << name(day, s.store, s.stall, s.number)
+                                  + QStringLiteral("：有 F0401，門市檔沒有這張電子發票");
         if (const std::optional<qint64> total = carriedTotal(folder, s, sources.value(s.file))) {
             r.messageAmount += *total;
             if (files.contains(s.number) && qRound64(files[s.number].amount) != *total)
@@ -160,23 +162,27 @@ Reconciliation reconcile(Connection &merge, const QString &folder, const Reconci
     }
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         if (wanted(filter, it->day, it->store, it->stall) && !handedOver.contains(it.key()))
-            result.missing << name(it->day, it->store, it->stall, it.key()) + QStringLiteral("：門市檔有這張電子發票，沒有交付 F0401");
+            result.missing << name(it->day, it->store, it->stall, it.key())
+                                  + QStringLiteral("：門市檔有這張電子發票，沒有交付 F0401");
     // Numbers of a stall's booklets below its next number that no F0401 carries: neither issued nor blank.
     if (merge.value(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE name = '發票本'")).isValid())
-        merge.forEach(QStringLiteral("SELECT 字軌, 起號, 下一號, 門市, 攤位, 期別 FROM 發票本 WHERE 門市 IS NOT NULL AND "
-                                     "下一號 > 起號 ORDER BY 門市, 攤位, 字軌, 起號"),
-                      {}, [&](const QSqlQuery &q) {
-                          const QString store = q.value(3).toString();
-                          const QString stall = q.value(4).toString();
-                          if ((!filter.store.isEmpty() && store != filter.store) || (!filter.stall.isEmpty() && stall != filter.stall))
-                              return;
-                          for (qint64 n = q.value(1).toLongLong(); n < q.value(2).toLongLong(); ++n) {
-                              const QString number = einvoice::invoiceNumber(q.value(0).toString(), n);
-                              if (!handedOver.contains(number) && !files.contains(number))
-                                  result.missing << QStringLiteral("%1 期 %2-%3 %4：號碼在攤位回報的已用範圍內，卻沒有開立，也沒有申報空白")
-                                                        .arg(q.value(5).toString(), store, stall, number);
-                          }
-                      });
+        merge.forEach(
+            QStringLiteral("SELECT 字軌, 起號, 下一號, 門市, 攤位, 期別 FROM 發票本 WHERE 門市 IS NOT NULL AND "
+                           "下一號 > 起號 ORDER BY 門市, 攤位, 字軌, 起號"),
+            {}, [&](const QSqlQuery &q) {
+                const QString store = q.value(3).toString();
+                const QString stall = q.value(4).toString();
+                if ((!filter.store.isEmpty() && store != filter.store)
+                    || (!filter.stall.isEmpty() && stall != filter.stall))
+                    return;
+                for (qint64 n = q.value(1).toLongLong(); n < q.value(2).toLongLong(); ++n) {
+                    const QString number = einvoice::invoiceNumber(q.value(0).toString(), n);
+                    if (!handedOver.contains(number) && !files.contains(number))
+                        result.missing << QStringLiteral(
+                                              "%1 期 %2-%3 %4：號碼在攤位回報的已用範圍內，卻沒有開立，也沒有申報空白")
+                                              .arg(q.value(5).toString(), store, stall, number);
+                }
+            });
     result.rows = rows.values();
     return result;
 }

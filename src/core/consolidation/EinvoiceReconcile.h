@@ -22,8 +22,8 @@ struct ReconcileRow {
     int accepted = 0;
     int refused = 0;
     int pending = 0;
-    int voids = 0;      // F0501 handed over
-    int allowances = 0; // G0401 handed over
+    int voids = 0;            // F0501 handed over
+    int allowances = 0;       // G0401 handed over
     qint64 messageAmount = 0; // the F0401 TotalAmount of those read from the carried files
 };
 

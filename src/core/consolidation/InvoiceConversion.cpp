@@ -141,8 +141,7 @@ void writeTransfer(ConversionRows &rows, Connection &store, const ConversionRequ
     int counter = 0;
     QString previousStall;
     // The store code stands in every voucher: its problems are told once, before the invoices'.
-    TransferLine(result.problems, QString())
-        .padded(storeCode.trimmed(), 4, QStringLiteral("門市代號"));
+    TransferLine(result.problems, QString()).padded(storeCode.trimmed(), 4, QStringLiteral("門市代號"));
 
     rows.forEachOrderInvoice(request.day, [&](const ConversionRows::Invoice &row) {
         pass.advance(row.rows);
@@ -205,7 +204,8 @@ void writeTransfer(ConversionRows &rows, Connection &store, const ConversionRequ
         double untaxed = 0;
         for (qsizetype k = 0; k < items.size(); ++k) {
             const ConversionRows::Item &item = items[k];
-            const double amount = k + 1 == items.size() ? net - untaxed : netAmount(lineAmount(item.price, item.quantity));
+            const double amount =
+                k + 1 == items.size() ? net - untaxed : netAmount(lineAmount(item.price, item.quantity));
             untaxed += amount;
             const QVariant product =
                 store.value(QStringLiteral("SELECT 產品編號 FROM 料號主檔 WHERE 料號 = ?"), {item.part});
@@ -299,10 +299,12 @@ QString voucherItemsStatement()
 {
     // The unary + keeps the planner on the invoice-number index: the date index would read the whole day
     // for every invoice.
-    return QStringLiteral("select * from 總合銷售檔 where 發票號碼 = ? and 沖銷欄 <> 'Y' and +交易日期 = ? order by rowid");
+    return QStringLiteral(
+        "select * from 總合銷售檔 where 發票號碼 = ? and 沖銷欄 <> 'Y' and +交易日期 = ? order by rowid");
 }
 
-ConversionResult convertDay(ConversionRows &rows, Connection &store, const ConversionRequest &request, Progress &progress)
+ConversionResult convertDay(ConversionRows &rows, Connection &store, const ConversionRequest &request,
+                            Progress &progress)
 {
     ConversionResult result;
     if (!request.list && !request.transfer)
@@ -327,13 +329,14 @@ ConversionResult convertDay(Connection &merge, Connection &store, const Conversi
 
 QString outputFilesText(const QString &folder, const QDate &day)
 {
-    return QDir::toNativeSeparators(QDir(folder).absoluteFilePath(today::digits(day))) +
-           QStringLiteral("inv.txt、inv.mrg");
+    return QDir::toNativeSeparators(QDir(folder).absoluteFilePath(today::digits(day)))
+           + QStringLiteral("inv.txt、inv.mrg");
 }
 
 Message conversionDoneMessage(const QString &folder)
 {
-    return {QStringLiteral("         檔案轉換完成          \n檔案在 %1").arg(QDir::toNativeSeparators(QDir(folder).absolutePath())),
+    return {QStringLiteral("         檔案轉換完成          \n檔案在 %1")
+                .arg(QDir::toNativeSeparators(QDir(folder).absolutePath())),
             QStringLiteral("工作完成")};
 }
 
@@ -347,8 +350,7 @@ Message conversionProblemsMessage(const ConversionResult &result)
         lines << QStringLiteral("  ") + result.problems[i];
     if (result.problems.size() > kProblemsShown)
         lines << QStringLiteral("  …其餘 %1 個問題見詳細資料").arg(result.problems.size() - kProblemsShown);
-    return {lines.join(u'\n'), QStringLiteral("轉檔錯誤"), BoxIcon::Stop, BoxButtons::Ok,
-            result.problems.join(u'\n')};
+    return {lines.join(u'\n'), QStringLiteral("轉檔錯誤"), BoxIcon::Stop, BoxButtons::Ok, result.problems.join(u'\n')};
 }
 
 } // namespace nalo::consolidation

@@ -27,20 +27,20 @@ QString transferKindCode(const QString &code);
 QString sequenceText(int counter);
 
 struct ConversionRequest {
-    QDate day;          // the day converted: the file names and the 交易日期 compared
-    QString storeCode;  // 地區等級 of the machine that converts, as stored
-    QString folder;     // created when missing
+    QDate day;            // the day converted: the file names and the 交易日期 compared
+    QString storeCode;    // 地區等級 of the machine that converts, as stored
+    QString folder;       // created when missing
     bool list = true;     // inv.txt
     bool transfer = true; // inv.mrg
 };
 
 struct ConversionResult {
-    QString listPath;        // set when the list was written
+    QString listPath; // set when the list was written
     int listedInvoices = 0;
-    QString transferPath;    // set when the transfer file was written
+    QString transferPath; // set when the transfer file was written
     int vouchers = 0;
     int itemLines = 0;
-    QString lastInvoice;     // 發票號碼 of the last voucher written, as stored
+    QString lastInvoice; // 發票號碼 of the last voucher written, as stored
     // Why the transfer file was not written: every missing product and every value too long for its
     // field, each with its invoice. The list, if asked for, is written all the same.
     QStringList problems;
@@ -52,7 +52,8 @@ struct ConversionResult {
 // failure (the path in its detail); a file written before the failure stays.
 ConversionResult convertDay(Connection &merge, Connection &store, const ConversionRequest &request, Progress &progress);
 // The same from another source of the day's rows (the sales history).
-ConversionResult convertDay(ConversionRows &rows, Connection &store, const ConversionRequest &request, Progress &progress);
+ConversionResult convertDay(ConversionRows &rows, Connection &store, const ConversionRequest &request,
+                            Progress &progress);
 
 // The files of the day: folder + yyyymmdd + "inv.txt" / "inv.mrg".
 QString invoiceListPath(const QString &folder, const QDate &day);

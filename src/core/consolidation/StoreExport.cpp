@@ -20,7 +20,7 @@ namespace nalo::consolidation {
 namespace {
 
 // Columns written as numbers: 價格, 數量, 訂單總價.
-constexpr std::array<bool, 17> kNumberColumns = {false, false, true, true, false, false, false, false, false,
+constexpr std::array<bool, 17> kNumberColumns = {false, false, true,  true,  false, false, false, false, false,
                                                  false, false, false, false, false, true,  false, false};
 constexpr int kInvoiceColumn = 5;
 constexpr int kFlushBytes = 1 << 16;
@@ -73,18 +73,18 @@ void putValue(char *record, const FieldValue &value, int column, big5::FieldWrit
         putNumber(field, QByteArrayView(digits, end.ptr - digits), column, writer);
         break;
     }
-    case BulkStatement::Type::Real:
-        putNumber(field, plainNumber(value.real).toLatin1(), column, writer);
-        break;
+    case BulkStatement::Type::Real: putNumber(field, plainNumber(value.real).toLatin1(), column, writer); break;
     default:
         // The head office refuses a file with a control character, and every later file of the stall
         // holds the same row: nothing is written until the row is mended.
         for (const char byte : value.utf8)
             if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f)
-                throw NaloError(err::InvalidArgument,
-                                QStringLiteral("「%1」有控制字元 0x%2（Tab、換行、ESC 等看不見的字），總公司無法載入：請在門市更正這一筆")
-                                    .arg(columnName(column))
-                                    .arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')));
+                throw NaloError(
+                    err::InvalidArgument,
+                    QStringLiteral(
+                        "「%1」有控制字元 0x%2（Tab、換行、ESC 等看不見的字），總公司無法載入：請在門市更正這一筆")
+                        .arg(columnName(column))
+                        .arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')));
         // A number column that holds a text (a file from before the columns were typed) keeps it.
         if (kNumberColumns[column])
             putNumber(field, value.utf8, column, writer);
@@ -204,23 +204,23 @@ ExportResult exportDay(Connection &store, const StoreInfo &profile, const QDate 
     const QString name = exportFileName(profile, day);
     // The profile's codes make up the name: they must not lead the file into another folder.
     if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)))
-        throw NaloError(err::InvalidArgument,
-                        QStringLiteral("門市代號「%1」或攤位代號「%2」含有不能用在檔名的字元")
-                            .arg(profile.地區等級, profile.攤位代號));
+        throw NaloError(err::InvalidArgument, QStringLiteral("門市代號「%1」或攤位代號「%2」含有不能用在檔名的字元")
+                                                  .arg(profile.地區等級, profile.攤位代號));
     const QString path = QDir(folder).absoluteFilePath(name);
     try {
         return writeExport(store, path, progress);
     } catch (const NaloError &error) {
         // Whatever failed, the report names the file that was not written.
         const QString shown = QDir::toNativeSeparators(path);
-        throw NaloError(error.number(),
-                        error.detail().contains(shown) ? error.detail() : shown + QStringLiteral("：") + error.detail());
+        throw NaloError(error.number(), error.detail().contains(shown) ? error.detail()
+                                                                       : shown + QStringLiteral("：") + error.detail());
     }
 }
 
 Message exportQuestion()
 {
-    return {QStringLiteral("     確定要匯出檔案？        "), QStringLiteral("匯出檔案？"), BoxIcon::Question, BoxButtons::YesNo};
+    return {QStringLiteral("     確定要匯出檔案？        "), QStringLiteral("匯出檔案？"), BoxIcon::Question,
+            BoxButtons::YesNo};
 }
 
 Message exportDoneMessage(const QString &path)

@@ -38,7 +38,7 @@ QString exportFileName(const StoreInfo &store, const QDate &day);
 QByteArray exportRecord(const QVariantList &values);
 
 struct ExportResult {
-    QString path;        // absolute
+    QString path; // absolute
     qint64 records = 0;
 };
 

@@ -24,7 +24,8 @@ namespace nalo::consolidation {
 
 namespace {
 
-const QString kInsert = QStringLiteral("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kInsert =
+    QStringLiteral("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 QString systemError()
 {
@@ -46,8 +47,8 @@ QStringList storeFilesWaiting(const QString &folder)
 {
     QStringList names;
     // QDir::System too: a FIFO or a device of a store file's name is refused by the reader, not passed over.
-    const QStringList listed = QDir(folder).entryList({QStringLiteral("*.txt")},
-                                                      QDir::Files | QDir::System | QDir::CaseSensitive, QDir::Name);
+    const QStringList listed =
+        QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::System | QDir::CaseSensitive, QDir::Name);
     for (const QString &name : listed)
         if (isStoreFileName(name))
             names << name;
@@ -80,8 +81,9 @@ QString combinedSalesStatement()
 void rebuildProductSummary(Connection &merge)
 {
     merge.execute(QStringLiteral("DELETE FROM 產品銷售表"));
-    merge.execute(QStringLiteral("Insert Into 產品銷售表([料號],[商品名稱],[總銷售量]) Select 料號,商品名稱,sum(數量) as 總銷售量 "
-                                 "from 總合銷售檔 where 沖銷欄 ='N'  group by 料號,商品名稱 "));
+    merge.execute(QStringLiteral(
+        "Insert Into 產品銷售表([料號],[商品名稱],[總銷售量]) Select 料號,商品名稱,sum(數量) as 總銷售量 "
+        "from 總合銷售檔 where 沖銷欄 ='N'  group by 料號,商品名稱 "));
 }
 
 LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &progress, const HistoryStep &intoHistory)
@@ -223,7 +225,8 @@ LoadResult loadStoreFiles(Connection &merge, const QString &folder, Progress &pr
 
 Message loadQuestion()
 {
-    return {QStringLiteral("   確定載入新檔案嗎？           "), QStringLiteral("載入檔案?"), BoxIcon::Question, BoxButtons::YesNo};
+    return {QStringLiteral("   確定載入新檔案嗎？           "), QStringLiteral("載入檔案?"), BoxIcon::Question,
+            BoxButtons::YesNo};
 }
 
 Message loadReport(const LoadResult &result)
@@ -242,8 +245,9 @@ Message loadReport(const LoadResult &result)
     if (!result.refused.isEmpty()) {
         lines << QStringLiteral("下列檔案沒有載入（整個檔案都沒有載入，檔名不變）：");
         for (const RefusedFile &refused : result.refused)
-            lines << (refused.line > 0 ? QStringLiteral("  %1 第 %2 行：%3").arg(refused.name).arg(refused.line).arg(refused.reason)
-                                       : QStringLiteral("  %1：%2").arg(refused.name, refused.reason));
+            lines << (refused.line > 0
+                          ? QStringLiteral("  %1 第 %2 行：%3").arg(refused.name).arg(refused.line).arg(refused.reason)
+                          : QStringLiteral("  %1：%2").arg(refused.name, refused.reason));
     }
     QStringList renames;
     for (const LoadedFile &loaded : result.loaded)

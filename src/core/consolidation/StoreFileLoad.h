@@ -39,7 +39,7 @@ QVariantList parseStoreLine(const QByteArray &line);
 struct LoadedFile {
     QString name;
     int lines = 0;
-    QString renameProblem; // empty when it carries its ".bak" name now
+    QString renameProblem;  // empty when it carries its ".bak" name now
     QString historyProblem; // why the sales history did not take the file, which then keeps its name
 };
 
@@ -82,6 +82,5 @@ QString combinedSalesStatement();
 Message loadQuestion();
 // The files loaded with their line counts, the files refused with the reason.
 Message loadReport(const LoadResult &result);
-
 
 } // namespace nalo::consolidation

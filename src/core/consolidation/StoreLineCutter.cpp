@@ -19,8 +19,21 @@ struct TailField {
     int offset;
     int width;
 };
-constexpr std::array<TailField, 15> kTail = {{{0, 8}, {8, 4}, {12, 8}, {20, 10}, {30, 1}, {31, 1}, {32, 1}, {33, 16},
-                                              {49, 8}, {57, 10}, {67, 1}, {68, 1}, {69, 8}, {77, 1}, {78, 1}}};
+constexpr std::array<TailField, 15> kTail = {{{0, 8},
+                                              {8, 4},
+                                              {12, 8},
+                                              {20, 10},
+                                              {30, 1},
+                                              {31, 1},
+                                              {32, 1},
+                                              {33, 16},
+                                              {49, 8},
+                                              {57, 10},
+                                              {67, 1},
+                                              {68, 1},
+                                              {69, 8},
+                                              {77, 1},
+                                              {78, 1}}};
 
 [[noreturn]] void refuse(const QString &why)
 {

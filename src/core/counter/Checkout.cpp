@@ -7,10 +7,10 @@
 #include "einvoice/EinvoiceRules.h"
 #include "einvoice/Issue.h"
 #include "einvoice/MigStall.h"
-#include "shared/Big5.h"
 #include "einvoice/NumberRanges.h"
 #include "platform/DeviceMap.h"
 #include "shared/Amounts.h"
+#include "shared/Big5.h"
 #include "shared/NaloError.h"
 #include "shared/Numbers.h"
 #include "shared/Today.h"
@@ -28,10 +28,11 @@ void insertSale(Connection &connection, const SaleRow &row, const QString &write
     // A text left unset is stored as an empty text, never as NULL: the export, the day's queries and the
     // merge compare these columns with texts.
     const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
-    connection.execute(QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {text(row.料號), text(row.商品名稱), row.價格, row.數量, text(row.訂單號碼), text(row.發票號碼),
-                        text(row.發票種類), text(row.交易類別), text(row.訂金), text(row.信用卡號), text(row.統一編號),
-                        text(row.交易日期), QStringLiteral("N"), text(writeOff), orderTotal, text(settles), text(stall)});
+    connection.execute(
+        QStringLiteral("INSERT INTO 銷售主檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {text(row.料號), text(row.商品名稱), row.價格, row.數量, text(row.訂單號碼), text(row.發票號碼),
+         text(row.發票種類), text(row.交易類別), text(row.訂金), text(row.信用卡號), text(row.統一編號),
+         text(row.交易日期), QStringLiteral("N"), text(writeOff), orderTotal, text(settles), text(stall)});
 }
 
 Refusal refusal(const QString &prompt, const QString &title, int focus)
@@ -44,8 +45,8 @@ std::optional<Refusal> checkInvoiceNumberGiven(const CounterScreen &screen)
     if (screen.prefix.isEmpty() || screen.serial.isEmpty())
         return refusal(QStringLiteral("     發票號碼沒輸入   "), QStringLiteral("資料不齊全"), InvoicePrefix);
     if (screen.prefix.size() != 2 || screen.serial.size() != 8)
-        return refusal(QStringLiteral("  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "), QStringLiteral("發票號碼錯誤"),
-                       InvoiceSerial);
+        return refusal(QStringLiteral("  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "),
+                       QStringLiteral("發票號碼錯誤"), InvoiceSerial);
     return std::nullopt;
 }
 
@@ -53,9 +54,10 @@ std::optional<Refusal> checkCheckout(const CounterScreen &screen)
 {
     const bool orderMode = screen.mode != OrderMode::None;
     // What is stored must hold no control character, however it reached the field.
-    for (const auto &[field, text] : {std::pair{OrderNumber, &screen.orderNumber}, std::pair{TaxNumber, &screen.taxNumber},
-                                      std::pair{CardNumber, &screen.cardNumber}, std::pair{Price, &screen.priceText},
-                                      std::pair{Carrier, &screen.carrier}, std::pair{Donation, &screen.donation}})
+    for (const auto &[field, text] :
+         {std::pair{OrderNumber, &screen.orderNumber}, std::pair{TaxNumber, &screen.taxNumber},
+          std::pair{CardNumber, &screen.cardNumber}, std::pair{Price, &screen.priceText},
+          std::pair{Carrier, &screen.carrier}, std::pair{Donation, &screen.donation}})
         if (big5::hasControlCharacter(*text)) {
             const Message box = controlCharacterRefusal();
             return refusal(box.prompt, box.title, field);
@@ -80,11 +82,11 @@ std::optional<Refusal> checkCheckout(const CounterScreen &screen)
     if (screen.mode == OrderMode::Deposit && (screen.priceText.isEmpty() || screen.totalText.isEmpty()))
         return refusal(QStringLiteral("  請輸入訂金或訂購單總售價 "), QStringLiteral("資料錯誤"), NoField);
     if (screen.mode == OrderMode::Settlement && screen.totalText.isEmpty())
-        return refusal(QStringLiteral("          請輸入客人取貨產品之編號才能銷帳          "), QStringLiteral("資料錯誤"),
-                      NoField);
+        return refusal(QStringLiteral("          請輸入客人取貨產品之編號才能銷帳          "),
+                       QStringLiteral("資料錯誤"), NoField);
     if (orderMode && numericValue(screen.priceText) > numericValue(screen.totalText))
         return refusal(QStringLiteral("          金額錯誤,訂單總金額不可低於訂金         "), QStringLiteral("資料錯誤"),
-                      NoField);
+                       NoField);
     return std::nullopt;
 }
 
@@ -96,7 +98,8 @@ Message checkoutQuestion()
 
 Message noNumberLeftMessage(const QString &period)
 {
-    return Message{einvoice::noNumberLeftText(period), QStringLiteral("電子發票號碼用完"), BoxIcon::Stop, BoxButtons::Ok};
+    return Message{einvoice::noNumberLeftText(period), QStringLiteral("電子發票號碼用完"), BoxIcon::Stop,
+                   BoxButtons::Ok};
 }
 
 Message zeroAmountMessage()
@@ -109,11 +112,12 @@ std::optional<Message> einvoiceAmountProblem(const QList<SaleLine> &lines, doubl
 {
     for (int i = 0; i < lines.size(); ++i)
         if (lines[i].數量 == 0)
-            return Message{QStringLiteral("  第 %1 筆(料號 %2)的數量是 0:電子發票的每一筆數量都要大於 0。請按「表單修改」"
-                                          "更正這一筆,或移除它 ")
-                               .arg(i + 1)
-                               .arg(lines[i].料號),
-                           QStringLiteral("資料錯誤"), BoxIcon::Stop, BoxButtons::Ok};
+            return Message{
+                QStringLiteral("  第 %1 筆(料號 %2)的數量是 0:電子發票的每一筆數量都要大於 0。請按「表單修改」"
+                               "更正這一筆,或移除它 ")
+                    .arg(i + 1)
+                    .arg(lines[i].料號),
+                QStringLiteral("資料錯誤"), BoxIcon::Stop, BoxButtons::Ok};
     if (owed > 0)
         return std::nullopt;
     if (deducted > 0)
@@ -148,8 +152,9 @@ std::optional<Message> einvoiceReprintQuestion(einvoice::ProofPrint what, const 
 {
     switch (what) {
     case einvoice::ProofPrint::Original:
-        return Message{QStringLiteral("  電子發票 %1 的證明聯還沒有印出過:現在印出正本? ").arg(einvoice::hyphenated(number)),
-                       QStringLiteral("列印證明聯"), BoxIcon::Question, BoxButtons::YesNo};
+        return Message{
+            QStringLiteral("  電子發票 %1 的證明聯還沒有印出過:現在印出正本? ").arg(einvoice::hyphenated(number)),
+            QStringLiteral("列印證明聯"), BoxIcon::Question, BoxButtons::YesNo};
     case einvoice::ProofPrint::Copy: return einvoiceCopyQuestion(number);
     case einvoice::ProofPrint::NoProof: break;
     }
@@ -159,7 +164,8 @@ std::optional<Message> einvoiceReprintQuestion(einvoice::ProofPrint what, const 
 Message noProofToCopyMessage(const QString &number, bool donated, bool withDetails)
 {
     return Message{QStringLiteral("  電子發票 %1 %2,沒有證明聯可以補印%3 ")
-                       .arg(einvoice::hyphenated(number), donated ? QStringLiteral("已捐贈") : QStringLiteral("存入載具"),
+                       .arg(einvoice::hyphenated(number),
+                            donated ? QStringLiteral("已捐贈") : QStringLiteral("存入載具"),
                             withDetails ? QStringLiteral(",現在只印交易明細") : QString()),
                    QStringLiteral("補印"), BoxIcon::Information, BoxButtons::Ok};
 }
@@ -182,14 +188,15 @@ std::optional<Message> paperPrinterMissing(InvoiceKind kind, bool hasPaperPrinte
 {
     if (kind != InvoiceKind::CashRegister || hasPaperPrinter)
         return std::nullopt;
-    return Message{QStringLiteral("  %1:收銀機發票印不出來,請改開電子發票或手開發票 ").arg(DeviceMap::noPaperPrinterText()),
-                   QStringLiteral("沒有發票印表機"), BoxIcon::Exclamation, BoxButtons::Ok};
+    return Message{
+        QStringLiteral("  %1:收銀機發票印不出來,請改開電子發票或手開發票 ").arg(DeviceMap::noPaperPrinterText()),
+        QStringLiteral("沒有發票印表機"), BoxIcon::Exclamation, BoxButtons::Ok};
 }
 
 Message noSuchOrderMessage()
 {
-    return Message{QStringLiteral("        沒有這筆訂單,或訂單已沖銷        "), QStringLiteral("資料錯誤"), BoxIcon::Stop,
-                   BoxButtons::Ok};
+    return Message{QStringLiteral("        沒有這筆訂單,或訂單已沖銷        "), QStringLiteral("資料錯誤"),
+                   BoxIcon::Stop, BoxButtons::Ok};
 }
 
 Message numberUsedMessage(InvoiceKind kind)
@@ -214,9 +221,10 @@ QString checkoutResultText(const QString &invoiceNumber, double amount, const QS
 
 Message notPrintedMessage(const QString &cause)
 {
-    return Message{QStringLiteral("  這筆銷售已經存檔,但發票沒有印出。\n原因:%1\n處理好之後,請按「重印上一筆」印出這張發票 ")
-                       .arg(cause),
-                   QStringLiteral("發票未印出"), BoxIcon::Exclamation, BoxButtons::Ok};
+    return Message{
+        QStringLiteral("  這筆銷售已經存檔,但發票沒有印出。\n原因:%1\n處理好之後,請按「重印上一筆」印出這張發票 ")
+            .arg(cause),
+        QStringLiteral("發票未印出"), BoxIcon::Exclamation, BoxButtons::Ok};
 }
 
 QString maskCardNumber(const QString &cardNumber)
@@ -269,7 +277,8 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
             return true;
         // What the F0401 could never carry is refused while no number is taken: a number taken is issued.
         if (const std::optional<QString> problem = einvoice::issueFieldProblem(store, itemNames))
-            return refuse(CheckoutOutcome::LineRefused, Message{*problem, QStringLiteral("電子發票"), BoxIcon::Stop, BoxButtons::Ok});
+            return refuse(CheckoutOutcome::LineRefused,
+                          Message{*problem, QStringLiteral("電子發票"), BoxIcon::Stop, BoxButtons::Ok});
         const QString period = einvoice::periodOf(day);
         const std::optional<QString> number = einvoice::takeNumber(connection, period);
         if (!number)
@@ -335,7 +344,8 @@ CheckoutResult storeSale(Connection &connection, const CounterScreen &screen, co
                     goods += line.價格 * line.數量;
                 // An order's e-invoices add up to its total: the settlement's covers what is still owed.
                 if (settlement)
-                    deducted = qMin<qint64>(einvoice::depositsToDeduct(connection, screen.orderNumber), std::llround(goods));
+                    deducted =
+                        qMin<qint64>(einvoice::depositsToDeduct(connection, screen.orderNumber), std::llround(goods));
                 if (std::optional<Message> zero = einvoiceAmountProblem(lines, goods - double(deducted), deducted)) {
                     refuse(CheckoutOutcome::LineRefused, *zero);
                     return;

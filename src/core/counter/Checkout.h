@@ -35,13 +35,13 @@ std::optional<Refusal> checkCheckout(const CounterScreen &screen);
 Message checkoutQuestion();
 
 enum class CheckoutOutcome {
-    Stored,      // rows written, 臨時銷售檔 emptied, 重印檔 replaced for a cash-register sale
-    NoLines,     // an ordinary or settlement sale without lines: nothing written (ends silently)
-    NoSuchOrder, // settlement of an order with no live row: nothing written, noSuchOrderMessage()
-    NumberUsed,  // a stored sale already carries the invoice number: nothing written, numberUsedMessage()
-    LineRefused, // a line the entry row or the daily export would refuse, or an e-invoice its message
-                 // could not carry (issueFieldProblem): nothing written, refusal
-    NoNumberLeft, // an e-invoice sale whose period has no number left: nothing written, refusal
+    Stored,             // rows written, 臨時銷售檔 emptied, 重印檔 replaced for a cash-register sale
+    NoLines,            // an ordinary or settlement sale without lines: nothing written (ends silently)
+    NoSuchOrder,        // settlement of an order with no live row: nothing written, noSuchOrderMessage()
+    NumberUsed,         // a stored sale already carries the invoice number: nothing written, numberUsedMessage()
+    LineRefused,        // a line the entry row or the daily export would refuse, or an e-invoice its message
+                        // could not carry (issueFieldProblem): nothing written, refusal
+    NoNumberLeft,       // an e-invoice sale whose period has no number left: nothing written, refusal
     NumberIssuedBefore, // the e-invoice's next number was issued before (ranges overlapping): nothing, refusal
 };
 

@@ -50,8 +50,7 @@ CheckoutRun runCheckout(Connection &connection, const CounterScreen &screen, con
             PrintInput input = printInput(screen, store, run.orderDeposit);
             input.dateText = saleRow.交易日期;
             run.formsPrinted = printInvoice(connection, input, outputs.invoicePrinter());
-        }
-        else if (screen.kind == InvoiceKind::Electronic && outputs.printProof)
+        } else if (screen.kind == InvoiceKind::Electronic && outputs.printProof)
             outputs.printProof(einvoiceNumber);
     } catch (const NaloError &error) {
         run.printFailure = error;

@@ -29,8 +29,8 @@ struct SaleOutputs {
 };
 
 struct CheckoutRun {
-    CheckoutResult sale;         // the rest is done only when sale.outcome is Stored
-    QStringList messageProblems; // the e-invoice's F0401 was not written: why (the outbox writes it later)
+    CheckoutResult sale;                   // the rest is done only when sale.outcome is Stored
+    QStringList messageProblems;           // the e-invoice's F0401 was not written: why (the outbox writes it later)
     std::optional<NaloError> printFailure; // the printout failed; the sale and its number stay
     int formsPrinted = 0;                  // the invoice forms the printout used
     qint32 orderDeposit = 0;               // the order's deposit: the one settled now, else the one given

@@ -8,7 +8,7 @@ namespace nalo::counter {
 enum Field {
     InvoiceSerial = 0, // number part of the invoice number (read-only)
     OrderNumber = 1,
-    TaxNumber = 2,     // the buyer's tax number
+    TaxNumber = 2, // the buyer's tax number
     CardNumber = 3,
     PartNumber = 4,
     Quantity = 5,

@@ -18,7 +18,7 @@ enum TotalsLabel {
     OrderCount = 4,
     ValidInvoices = 5,
     CardSlips = 6,
-    OrdersValue = 7,   // O
+    OrdersValue = 7, // O
     VoidInvoices = 8,
 };
 

@@ -23,7 +23,8 @@ std::optional<QString> acceptedFieldText(int field, const QString &text);
 // The check made when the field loses the focus; a refusal names the message to show, and the focus
 // goes back into the field. prefixText is the letter field (Text1(7)); cashRegisterInvoice tells
 // whether "收銀機發票" is selected. An empty field passes.
-std::optional<Message> checkOnLeave(int field, const QString &text, const QString &prefixText, bool cashRegisterInvoice);
+std::optional<Message> checkOnLeave(int field, const QString &text, const QString &prefixText,
+                                    bool cashRegisterInvoice);
 
 // "  此欄有控制字元(Tab、換行、ESC 等看不見的字),請更正 ": no text the counter stores may hold one.
 Message controlCharacterRefusal();

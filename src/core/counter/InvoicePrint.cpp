@@ -111,7 +111,8 @@ void depositBody(Invoice &invoice, const PrintInput &input)
     } else {
         invoice.emptyLines(2);
     }
-    invoice.line((cardPayment(input) ? QStringLiteral("刷卡") : QStringLiteral("現金")) + blanks(26 - length) + number(a));
+    invoice.line((cardPayment(input) ? QStringLiteral("刷卡") : QStringLiteral("現金")) + blanks(26 - length)
+                 + number(a));
 }
 
 void salesBody(Invoice &invoice, const PrintInput &input, const QList<PrintLine> &lines)

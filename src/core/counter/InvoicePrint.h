@@ -13,10 +13,10 @@ namespace nalo::counter {
 // What the printout reads off the sales screen and the shared records.
 struct PrintInput {
     StoreInfo store;
-    QString taxNumber;   // the buyer's (Text1(2))
-    QString cardNumber;  // Text1(3), as typed; printed masked; not empty means a card payment
-    QString orderNumber; // Text1(1)
-    QString depositText; // Text1(6), the deposit amount of a deposit invoice
+    QString taxNumber;       // the buyer's (Text1(2))
+    QString cardNumber;      // Text1(3), as typed; printed masked; not empty means a card payment
+    QString orderNumber;     // Text1(1)
+    QString depositText;     // Text1(6), the deposit amount of a deposit invoice
     bool deposit = false;    // "訂金" ticked
     bool settlement = false; // "沖應收" ticked
     qint32 orderDeposit = 0; // OrderDeposit

@@ -9,7 +9,9 @@ std::optional<Part> findPart(Connection &connection, const QString &partNumber)
     // 料號 compares without trailing blanks (COLLATE RTRIM), so the padded master rows are found.
     std::optional<Part> part;
     connection.forEach(QStringLiteral("SELECT 商品名稱, 商品成本 FROM 料號主檔 WHERE 料號 = ? LIMIT 1"), {partNumber},
-                       [&](const Connection::Row &row) { part = Part{row.value(0).toString(), row.value(1).toDouble()}; });
+                       [&](const Connection::Row &row) {
+                           part = Part{row.value(0).toString(), row.value(1).toDouble()};
+                       });
     return part;
 }
 

@@ -69,7 +69,8 @@ std::optional<Message> renumberInvoice(Connection &connection, const QString &ol
         // A number that no sale carries (one typed after a renumbering, say) changes nothing; the
         // cashier is told, as nothing will come out of the printer either.
         if (connection.execute(QStringLiteral("UPDATE 銷售主檔 SET 發票號碼 = ? WHERE 發票號碼 = ?"),
-                               {newNumber, oldNumber}) <= 0)
+                               {newNumber, oldNumber})
+            <= 0)
             refusal = unknownNumberMessage(oldNumber);
     });
     return refusal;

@@ -135,9 +135,11 @@ std::optional<Message> checkLines(const QList<SaleLine> &lines, InvoiceKind kind
     for (int i = 0; i < lines.size(); ++i) {
         const SaleLine &line = lines[i];
         if (big5::hasControlCharacter(line.料號) || big5::hasControlCharacter(line.商品名稱))
-            return cellRefusal(QStringLiteral("  第 %1 筆(料號 %2)有控制字元(Tab、換行、ESC 等看不見的字)。請按「表單修改」更正這一筆,或移除它 ")
-                                   .arg(i + 1)
-                                   .arg(QString(line.料號).remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")))));
+            return cellRefusal(
+                QStringLiteral(
+                    "  第 %1 筆(料號 %2)有控制字元(Tab、換行、ESC 等看不見的字)。請按「表單修改」更正這一筆,或移除它 ")
+                    .arg(i + 1)
+                    .arg(QString(line.料號).remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")))));
         const std::optional<QString> quantity = quantityProblem(line.數量);
         const std::optional<QString> price = priceProblem(line.價格, kind);
         if (!quantity && !price)
@@ -162,15 +164,13 @@ GridCell gridCellValue(const QString &column, const QString &text, InvoiceKind k
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     const bool number = digits.match(typed).hasMatch();
     if (column == QStringLiteral("數量")) {
-        const std::optional<QString> problem =
-            number ? quantityProblem(typed.toDouble()) : kQuantityRule;
+        const std::optional<QString> problem = number ? quantityProblem(typed.toDouble()) : kQuantityRule;
         if (!problem)
             return GridCell{typed.toInt(), std::nullopt};
         return GridCell{{}, cellRefusal(QStringLiteral("  %1,請更正 ").arg(*problem))};
     }
     if (column == QStringLiteral("價格")) {
-        const std::optional<QString> problem =
-            number ? priceProblem(typed.toDouble(), kind) : kPriceRule;
+        const std::optional<QString> problem = number ? priceProblem(typed.toDouble(), kind) : kPriceRule;
         if (!problem)
             return GridCell{typed.toInt(), std::nullopt};
         return GridCell{{}, cellRefusal(QStringLiteral("  %1,請更正 ").arg(*problem))};

@@ -16,15 +16,17 @@ struct SaleLine {
     QString 商品名稱; // trimmed
     double 數量 = 0;
     double 價格 = 0;
-    double 小計 = 0;  // the number the quantity text begins with times that of the price text
+    double 小計 = 0; // the number the quantity text begins with times that of the price text
 };
 
 // The line that "增加 一筆" adds from the entry row's texts (part number, the name label, quantity, price).
-SaleLine makeLine(const QString &partText, const QString &nameText, const QString &quantityText, const QString &priceText);
+SaleLine makeLine(const QString &partText, const QString &nameText, const QString &quantityText,
+                  const QString &priceText);
 
 // The refusal when part number, quantity or price is empty ("現銷時黃色欄位必須全部輸入"); nullopt when
 // the line may be added.
-std::optional<Message> checkLineComplete(const QString &partText, const QString &quantityText, const QString &priceText);
+std::optional<Message> checkLineComplete(const QString &partText, const QString &quantityText,
+                                         const QString &priceText);
 // The field that refusal sends the focus to: the first empty one of part number, quantity and price.
 Field firstEmptyLineField(const QString &partText, const QString &quantityText, const QString &priceText);
 

@@ -17,8 +17,8 @@ BulkStatement::BulkStatement(Connection &connection, const QString &sql) : m_sql
     if (!m_db)
         throw NaloError(err::Database, QStringLiteral("資料庫連線未開啟"));
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(static_cast<sqlite3 *>(m_db), text.constData(), int(text.size()), &m_statement, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(static_cast<sqlite3 *>(m_db), text.constData(), int(text.size()), &m_statement, nullptr)
+        != SQLITE_OK)
         fail(sql);
 }
 
@@ -35,8 +35,8 @@ void BulkStatement::fail(const QString &what)
 
 void BulkStatement::bind(int parameter, const QString &text)
 {
-    if (sqlite3_bind_text16(m_statement, parameter, text.utf16(), int(text.size() * sizeof(char16_t)),
-                            SQLITE_TRANSIENT) != SQLITE_OK)
+    if (sqlite3_bind_text16(m_statement, parameter, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT)
+        != SQLITE_OK)
         fail(m_sql);
 }
 
@@ -61,8 +61,8 @@ void BulkStatement::bindUtf8(int parameter, QByteArrayView text)
 void BulkStatement::bindUtf8InPlace(int parameter, QByteArrayView text)
 {
     // An empty view may have no bytes at all; SQLite would bind a null for it.
-    if (sqlite3_bind_text(m_statement, parameter, text.data() ? text.data() : "", int(text.size()), SQLITE_STATIC) !=
-        SQLITE_OK)
+    if (sqlite3_bind_text(m_statement, parameter, text.data() ? text.data() : "", int(text.size()), SQLITE_STATIC)
+        != SQLITE_OK)
         fail(m_sql);
 }
 

@@ -72,19 +72,15 @@ int bindValue(sqlite3_stmt *statement, int parameter, const QVariant &value)
         return sqlite3_bind_blob(statement, parameter, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
     }
     case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(statement, parameter, value.toInt());
-    case QMetaType::Double:
-        return sqlite3_bind_double(statement, parameter, value.toDouble());
+    case QMetaType::Bool: return sqlite3_bind_int(statement, parameter, value.toInt());
+    case QMetaType::Double: return sqlite3_bind_double(statement, parameter, value.toDouble());
     case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(statement, parameter, value.toLongLong());
+    case QMetaType::LongLong: return sqlite3_bind_int64(statement, parameter, value.toLongLong());
     case QMetaType::QDateTime:
         return bindText(statement, parameter, value.toDateTime().toString(Qt::ISODateWithMs), SQLITE_TRANSIENT);
     case QMetaType::QTime:
         return bindText(statement, parameter, value.toTime().toString(u"hh:mm:ss.zzz"), SQLITE_TRANSIENT);
-    default:
-        return bindText(statement, parameter, value.toString(), SQLITE_TRANSIENT);
+    default: return bindText(statement, parameter, value.toString(), SQLITE_TRANSIENT);
     }
 }
 } // namespace
@@ -284,12 +280,9 @@ QVariant Connection::Row::value(int column) const
 {
     // As Qt's driver reads them.
     switch (sqlite3_column_type(m_statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_statement, column));
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_statement, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_statement, column));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
     case SQLITE_BLOB: {
         const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
         return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_statement, column)));

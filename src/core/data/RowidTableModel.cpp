@@ -19,7 +19,8 @@ RowidTableModel::RowidTableModel(QObject *parent, const QSqlDatabase &db, const 
 
 QString RowidTableModel::selectStatement() const
 {
-    QString sql = QStringLiteral("SELECT *, rowid FROM ") + database().driver()->escapeIdentifier(tableName(), QSqlDriver::TableName);
+    QString sql = QStringLiteral("SELECT *, rowid FROM ")
+                  + database().driver()->escapeIdentifier(tableName(), QSqlDriver::TableName);
     if (!filter().isEmpty())
         sql += QStringLiteral(" WHERE ") + filter();
     return sql + QStringLiteral(" ORDER BY rowid");

@@ -13,27 +13,29 @@ namespace {
 
 // 數量 holds a 16-bit quantity; the CHECK makes a wrong value fail loudly instead of being stored.
 const QStringList kSalesColumns = {
-    "料號 TEXT",           "商品名稱 TEXT",     "價格 NUMERIC",
-    "數量 INTEGER CHECK (數量 BETWEEN -32768 AND 32767)", "訂單號碼 TEXT", "發票號碼 TEXT",
-    "發票種類 TEXT",       "交易類別 TEXT",     "訂金 TEXT",
-    "信用卡號 TEXT",       "統一編號 TEXT",     "交易日期 TEXT",
-    "回傳資料 TEXT",       "沖銷欄 TEXT",       "訂單總價 NUMERIC",
-    "沖應收 TEXT",         "攤位代號 TEXT",
+    "料號 TEXT",     "商品名稱 TEXT", "價格 NUMERIC",     "數量 INTEGER CHECK (數量 BETWEEN -32768 AND 32767)",
+    "訂單號碼 TEXT", "發票號碼 TEXT", "發票種類 TEXT",    "交易類別 TEXT",
+    "訂金 TEXT",     "信用卡號 TEXT", "統一編號 TEXT",    "交易日期 TEXT",
+    "回傳資料 TEXT", "沖銷欄 TEXT",   "訂單總價 NUMERIC", "沖應收 TEXT",
+    "攤位代號 TEXT",
 };
 
 // The lines of a sale: a quantity is a whole number and a price a number, never a text such as "3元"
 // (files made before these checks may still hold one; readers take its numeric value).
 const QStringList kLineColumns = {
-    "料號 TEXT", "商品名稱 TEXT", "數量 NUMERIC CHECK (typeof(數量) = 'integer')",
-    "價格 NUMERIC CHECK (typeof(價格) IN ('integer', 'real'))", "小計 NUMERIC",
+    "料號 TEXT",
+    "商品名稱 TEXT",
+    "數量 NUMERIC CHECK (typeof(數量) = 'integer')",
+    "價格 NUMERIC CHECK (typeof(價格) IN ('integer', 'real'))",
+    "小計 NUMERIC",
 };
 
 // 料號 compares without trailing blanks: the master refresh stores it padded to 15 characters and
 // every look-up gives the number as typed.
 const QStringList kMasterColumns = {
-    "料號 TEXT COLLATE RTRIM", "商品名稱 TEXT",    "主供應商編號 TEXT", "Top500 TEXT",
-    "庫存量 NUMERIC",          "安全量 NUMERIC",   "商品成本 NUMERIC",  "建議售價 NUMERIC",
-    "商品類別 TEXT",           "建檔日期 TEXT",    "產品編號 TEXT",
+    "料號 TEXT COLLATE RTRIM", "商品名稱 TEXT",  "主供應商編號 TEXT", "Top500 TEXT",
+    "庫存量 NUMERIC",          "安全量 NUMERIC", "商品成本 NUMERIC",  "建議售價 NUMERIC",
+    "商品類別 TEXT",           "建檔日期 TEXT",  "產品編號 TEXT",
 };
 
 // Electronic invoices: tables of their own beside the ones above, which keep their columns. A range
@@ -72,18 +74,22 @@ const QList<Table> kIssueTables = {
     {"電子發票證明聯未印", {"發票號碼 TEXT PRIMARY KEY"}},
 };
 const QList<Table> kHandOverTables = {
-    {"電子發票交付", {"檔名 TEXT NOT NULL UNIQUE", "訊息別 TEXT", "來源 TEXT", "交付時間 TEXT", "號碼 TEXT", "日期 TEXT"}},
+    {"電子發票交付",
+     {"檔名 TEXT NOT NULL UNIQUE", "訊息別 TEXT", "來源 TEXT", "交付時間 TEXT", "號碼 TEXT", "日期 TEXT"}},
     {"電子發票待交付", {"資料夾 TEXT NOT NULL UNIQUE", "記錄時間 TEXT"}},
 };
 // The head office's numbers: each file of the platform imported (kept whole as evidence), the ranges
 // it allocated, and every booklet of 50 with where it went.
 const QList<Table> kBookletTables = {
-    {"配號檔", {"雜湊 TEXT NOT NULL UNIQUE", "檔名 TEXT NOT NULL", "格式 TEXT NOT NULL", "匯入時間 TEXT NOT NULL",
-               "內容 BLOB NOT NULL"}},
-    {"配號字軌", {"統一編號 TEXT NOT NULL", "發票類別 TEXT NOT NULL", "期別 TEXT NOT NULL", "字軌 TEXT NOT NULL",
-                 "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL", "本數 INTEGER NOT NULL", "配號檔 TEXT NOT NULL"}},
-    {"發票本", {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL",
-               "狀態 TEXT NOT NULL", "門市 TEXT", "攤位 TEXT", "配發日期 TEXT", "下一號 INTEGER", "更新日期 TEXT"}},
+    {"配號檔",
+     {"雜湊 TEXT NOT NULL UNIQUE", "檔名 TEXT NOT NULL", "格式 TEXT NOT NULL", "匯入時間 TEXT NOT NULL",
+      "內容 BLOB NOT NULL"}},
+    {"配號字軌",
+     {"統一編號 TEXT NOT NULL", "發票類別 TEXT NOT NULL", "期別 TEXT NOT NULL", "字軌 TEXT NOT NULL",
+      "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL", "本數 INTEGER NOT NULL", "配號檔 TEXT NOT NULL"}},
+    {"發票本",
+     {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL",
+      "狀態 TEXT NOT NULL", "門市 TEXT", "攤位 TEXT", "配發日期 TEXT", "下一號 INTEGER", "更新日期 TEXT"}},
     // Each stall's last day reported with its numbers, and each E0402 written for a track of a period.
     {"攤位回報", {"門市 TEXT NOT NULL", "攤位 TEXT NOT NULL", "最後日期 TEXT NOT NULL"}},
     {"空白申報", {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "檔名 TEXT NOT NULL", "時間 TEXT NOT NULL"}},
@@ -91,15 +97,17 @@ const QList<Table> kBookletTables = {
 // What the upload client and the platform said of each message handed over (one row per hand-over
 // file), and the answer files read, each once.
 const QList<Table> kAnswerTables = {
-    {"電子發票結果", {"檔名 TEXT NOT NULL UNIQUE", "狀態 TEXT NOT NULL", "代碼 TEXT", "說明 TEXT", "時間 TEXT",
-                    "回覆檔 TEXT", "重送次數 INTEGER NOT NULL DEFAULT 0"}},
+    {"電子發票結果",
+     {"檔名 TEXT NOT NULL UNIQUE", "狀態 TEXT NOT NULL", "代碼 TEXT", "說明 TEXT", "時間 TEXT", "回覆檔 TEXT",
+      "重送次數 INTEGER NOT NULL DEFAULT 0"}},
     {"已讀回覆", {"路徑 TEXT NOT NULL", "雜湊 TEXT NOT NULL", "讀取時間 TEXT"}},
 };
 // The stall's record of where each of its ranges came from: a booklet file of the head office, or typed
 // in an emergency with the name of the second person who confirmed it.
 const QList<Table> kNumberSourceTables = {
-    {"電子發票號碼來源", {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL",
-                        "來源 TEXT NOT NULL", "確認人 TEXT", "登錄人 TEXT", "登錄時間 TEXT NOT NULL"}},
+    {"電子發票號碼來源",
+     {"期別 TEXT NOT NULL", "字軌 TEXT NOT NULL", "起號 INTEGER NOT NULL", "迄號 INTEGER NOT NULL",
+      "來源 TEXT NOT NULL", "確認人 TEXT", "登錄人 TEXT", "登錄時間 TEXT NOT NULL"}},
 };
 
 QStringList Table::columnNames() const
@@ -207,7 +215,8 @@ const QList<Table> &numberSourceTables()
 void ensureTables(Connection &connection, const QList<Table> &tables, const QStringList &indexes)
 {
     for (const Table &t : tables)
-        connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.columns.join(QStringLiteral(", "))));
+        connection.exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.columns.join(QStringLiteral(", "))));
     for (const QString &index : indexes)
         connection.exec(index);
 }
@@ -220,8 +229,9 @@ bool hasTable(Connection &connection, const QString &name)
 
 bool hasEinvoiceTables(Connection &connection)
 {
-    return connection.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                                           "('電子發票字軌', '電子發票')"))
+    return connection
+               .value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                                     "('電子發票字軌', '電子發票')"))
                .toInt()
            == kEinvoiceTables.size();
 }
@@ -260,9 +270,9 @@ QStringList mergeIndexes()
 
 const Table &table(const QString &name)
 {
-    for (const QList<Table> *tables : {&storeTables(), &mergeTables(), &einvoiceTables(), &messageTables(), &issueTables(),
-                                         &handOverTables(),
-                                         &bookletTables(), &numberSourceTables(), &answerTables()})
+    for (const QList<Table> *tables :
+         {&storeTables(), &mergeTables(), &einvoiceTables(), &messageTables(), &issueTables(), &handOverTables(),
+          &bookletTables(), &numberSourceTables(), &answerTables()})
         for (const Table &t : *tables)
             if (t.name == name)
                 return t;
@@ -273,7 +283,8 @@ static void createFile(const QString &path, const QList<Table> &tables, const QS
                        const std::function<void(Connection &)> &fill)
 {
     if (QFileInfo::exists(path))
-        throw NaloError(err::PathFileAccess, QStringLiteral("%1 已經存在，不會覆寫").arg(QFileInfo(path).absoluteFilePath()));
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("%1 已經存在，不會覆寫").arg(QFileInfo(path).absoluteFilePath()));
     Connection connection(path, Connection::Create);
     connection.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
     connection.inTransaction([&] {
@@ -290,9 +301,10 @@ void createStoreFile(const QString &path, const StoreInfo &p, const QString &man
 {
     createFile(path, storeTables() + einvoiceTables() + messageTables() + issueTables(),
                storeIndexes() + einvoiceIndexes() + messageIndexes(), [&](Connection &c) {
-        c.exec(QStringLiteral("INSERT INTO 門市資料表 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {p.店別, p.門市電話, p.門市傳真, p.門市地址, manager, p.地區等級, p.零用金餘額, p.攤位代號, p.統一編號});
-    });
+                   c.exec(QStringLiteral("INSERT INTO 門市資料表 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {p.店別, p.門市電話, p.門市傳真, p.門市地址, manager, p.地區等級, p.零用金餘額, p.攤位代號,
+                           p.統一編號});
+               });
 }
 
 void createMergeFile(const QString &path)

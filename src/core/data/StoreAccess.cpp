@@ -40,7 +40,8 @@ std::optional<QString> readOnlyCause(const QString &path)
     if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
         return QStringLiteral("這個檔案是唯讀的");
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return QStringLiteral("它所在的資料夾 %1 是唯讀的（要在那裡建立 -wal 與 -shm 檔）").arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("它所在的資料夾 %1 是唯讀的（要在那裡建立 -wal 與 -shm 檔）")
+            .arg(QDir::toNativeSeparators(folder));
     return std::nullopt;
 }
 
@@ -80,8 +81,7 @@ std::optional<QString> causeOf(const QString &path, const QSqlError &error)
         if (code == 8)
             return readOnlyMessage(path, QStringLiteral("SQLite 以唯讀開啟了它"));
         return std::nullopt;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -32,9 +32,10 @@ struct Kind {
 
 const Kind &storeKind()
 {
-    static const Kind kind{QStringLiteral("門市資料庫"),
-                           QStringLiteral("請在這個資料夾以「naloctl init」建立門市資料庫，或在門市資料庫所在的資料夾啟動程式。"),
-                           schema::storeTables};
+    static const Kind kind{
+        QStringLiteral("門市資料庫"),
+        QStringLiteral("請在這個資料夾以「naloctl init」建立門市資料庫，或在門市資料庫所在的資料夾啟動程式。"),
+        schema::storeTables};
     return kind;
 }
 
@@ -56,12 +57,14 @@ QString foreignMessage(const QString &path, const QString &why, const Kind &kind
 // database is left exactly as it was.
 class Probe {
 public:
-    explicit Probe(const QString &path) : m_name(QStringLiteral("nalo-probe-%1").arg(g_probeSerial.fetchAndAddRelaxed(1)))
+    explicit Probe(const QString &path)
+        : m_name(QStringLiteral("nalo-probe-%1").arg(g_probeSerial.fetchAndAddRelaxed(1)))
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         m_db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
                              + QStringLiteral("?mode=ro"));
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(Connection::busyTimeout()));
+        m_db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(Connection::busyTimeout()));
         m_db.open();
     }
     ~Probe()
@@ -221,13 +224,14 @@ std::optional<QString> openStore(std::unique_ptr<Connection> &opened)
         // A write, rolled back, proves that sales can be stored: a write lock alone is granted on a
         // read-only file in WAL mode. Fails when another program holds the file or it cannot be written.
         QSqlQuery query(connection->database());
-        for (const QString &statement : {QStringLiteral("BEGIN IMMEDIATE"),
-                                         QStringLiteral("CREATE TABLE nalo_write_check (x)")}) {
+        for (const QString &statement :
+             {QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("CREATE TABLE nalo_write_check (x)")}) {
             if (query.exec(statement))
                 continue;
             const QSqlError error = query.lastError();
             query.exec(QStringLiteral("ROLLBACK"));
-            return access::causeOf(path, error).value_or(QStringLiteral("無法寫入門市資料庫 %1：%2").arg(path, error.text()));
+            return access::causeOf(path, error)
+                .value_or(QStringLiteral("無法寫入門市資料庫 %1：%2").arg(path, error.text()));
         }
         query.exec(QStringLiteral("ROLLBACK"));
         query.finish();

@@ -26,7 +26,8 @@ std::unique_ptr<StoreFolderLock> StoreFolderLock::take(const QString &folder, Mo
     // The folder itself is locked too: a lock file deleted under a running job (and made again by the
     // next program) would otherwise let a restore through while that job still writes.
     // Where the file system cannot lock a folder, the lock file alone serves, as it always did.
-    int folderFd = ::open(QFile::encodeName(QDir(folder).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folderFd =
+        ::open(QFile::encodeName(QDir(folder).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0 && ::flock(folderFd, operation) != 0) {
         const bool taken = errno == EWOULDBLOCK;
         ::close(folderFd);

@@ -41,12 +41,14 @@ qint64 checkCopy(const QString &copy, const QString &backupFile, bool merge)
             integrity = error.detail(); // too damaged to be checked
         }
         if (integrity != QStringLiteral("ok"))
-            throw NaloError(err::InvalidArgument,
-                            QStringLiteral("備份 %1 已損壞（integrity_check：%2），沒有還原").arg(backupFile, integrity));
+            throw NaloError(
+                err::InvalidArgument,
+                QStringLiteral("備份 %1 已損壞（integrity_check：%2），沒有還原").arg(backupFile, integrity));
         if (const std::optional<QString> problem = databaseFileProblem(copy, merge))
             throw NaloError(err::InvalidArgument, QStringLiteral("備份 %1 不能還原：%2").arg(backupFile, *problem));
-        rows = connection.value(merge ? QStringLiteral("SELECT count(*) FROM 總合銷售檔")
-                                      : QStringLiteral("SELECT count(*) FROM 銷售主檔"))
+        rows = connection
+                   .value(merge ? QStringLiteral("SELECT count(*) FROM 總合銷售檔")
+                                : QStringLiteral("SELECT count(*) FROM 銷售主檔"))
                    .toLongLong();
     }
     // The last connection has folded its WAL back into the copy: the copy is one whole file.
@@ -105,14 +107,14 @@ Restored restoreDatabase(const QString &backupFile, const QDateTime &when)
     restored.database = database;
     try {
         if (!QFile::copy(backupFile, part))
-            throw NaloError(err::PathFileAccess, QStringLiteral("無法把備份 %1 複製到 %2").arg(backupFile, here.path()));
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("無法把備份 %1 複製到 %2").arg(backupFile, here.path()));
         restored.rows = checkCopy(part, backupFile, merge);
         durable::syncFile(part);
         const QString stem = QFileInfo(database).completeBaseName();
-        restored.kept = keepCurrent(
-            database,
-            here.absoluteFilePath(stem + QStringLiteral("-before-restore-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                                  + QStringLiteral(".mdb")));
+        restored.kept = keepCurrent(database, here.absoluteFilePath(stem + QStringLiteral("-before-restore-")
+                                                                    + when.toString(QStringLiteral("yyyyMMdd-HHmmss"))
+                                                                    + QStringLiteral(".mdb")));
         durable::renameDurably(part, database);
     } catch (const NaloError &) {
         QFile::remove(part);

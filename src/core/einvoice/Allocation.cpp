@@ -186,7 +186,9 @@ AllocationImport importAllocationBytes(Connection &merge, const QByteArray &byte
     result.file = name;
     schema::ensureTables(merge, schema::bookletTables(), schema::bookletIndexes());
     const QString hash = hashOf(bytes);
-    const auto known = [&] { return merge.value(QStringLiteral("SELECT 1 FROM 配號檔 WHERE 雜湊 = ?"), {hash}).isValid(); };
+    const auto known = [&] {
+        return merge.value(QStringLiteral("SELECT 1 FROM 配號檔 WHERE 雜湊 = ?"), {hash}).isValid();
+    };
     if (known()) {
         result.sameFile = true;
         return result;
@@ -204,22 +206,24 @@ AllocationImport importAllocationBytes(Connection &merge, const QByteArray &byte
         }
         for (int j = 0; j < i; ++j)
             if (ranges[j].track == r.track && ranges[j].begin <= r.end && r.begin <= ranges[j].end)
-                problems << QStringLiteral("%1：%2%3 到 %2%4 與%5重疊").arg(r.where, r.track, r.begin, r.end, ranges[j].where);
+                problems << QStringLiteral("%1：%2%3 到 %2%4 與%5重疊")
+                                .arg(r.where, r.track, r.begin, r.end, ranges[j].where);
         bool same = false;
-        merge.forEach(QStringLiteral("SELECT 統一編號, 發票類別, 期別, 起號, 迄號, (SELECT 檔名 FROM 配號檔 WHERE 雜湊 = 配號檔) "
-                                     "FROM 配號字軌 WHERE 字軌 = ? AND 起號 <= ? AND 迄號 >= ?"),
-                      {r.track, r.end.toLongLong(), r.begin.toLongLong()}, [&](const QSqlQuery &q) {
-                          if (q.value(0).toString() == r.ban && q.value(1).toString() == r.type
-                              && q.value(2).toString() == r.period && q.value(3).toLongLong() == r.begin.toLongLong()
-                              && q.value(4).toLongLong() == r.end.toLongLong()) {
-                              same = true;
-                              return;
-                          }
-                          problems << QStringLiteral("%1：%2%3 到 %2%4 與 %5 匯入的 %6 期 %2%7 到 %2%8 重疊")
-                                          .arg(r.where, r.track, r.begin, r.end, q.value(5).toString(),
-                                               q.value(2).toString(), invoiceNumber(QString(), q.value(3).toLongLong()),
-                                               invoiceNumber(QString(), q.value(4).toLongLong()));
-                      });
+        merge.forEach(
+            QStringLiteral("SELECT 統一編號, 發票類別, 期別, 起號, 迄號, (SELECT 檔名 FROM 配號檔 WHERE 雜湊 = 配號檔) "
+                           "FROM 配號字軌 WHERE 字軌 = ? AND 起號 <= ? AND 迄號 >= ?"),
+            {r.track, r.end.toLongLong(), r.begin.toLongLong()}, [&](const QSqlQuery &q) {
+                if (q.value(0).toString() == r.ban && q.value(1).toString() == r.type
+                    && q.value(2).toString() == r.period && q.value(3).toLongLong() == r.begin.toLongLong()
+                    && q.value(4).toLongLong() == r.end.toLongLong()) {
+                    same = true;
+                    return;
+                }
+                problems << QStringLiteral("%1：%2%3 到 %2%4 與 %5 匯入的 %6 期 %2%7 到 %2%8 重疊")
+                                .arg(r.where, r.track, r.begin, r.end, q.value(5).toString(), q.value(2).toString(),
+                                     invoiceNumber(QString(), q.value(3).toLongLong()),
+                                     invoiceNumber(QString(), q.value(4).toLongLong()));
+            });
         if (same)
             ++result.alreadyThere;
         else
@@ -234,9 +238,9 @@ AllocationImport importAllocationBytes(Connection &merge, const QByteArray &byte
             return;
         }
         merge.execute(QStringLiteral("INSERT INTO 配號檔 VALUES (?, ?, ?, ?, ?)"),
-                      {hash, QFileInfo(name).fileName(), ranges.first().where.contains(QLatin1String("InvoiceAssignNo"))
-                                                         ? QStringLiteral("E0501")
-                                                         : QStringLiteral("CSV"),
+                      {hash, QFileInfo(name).fileName(),
+                       ranges.first().where.contains(QLatin1String("InvoiceAssignNo")) ? QStringLiteral("E0501")
+                                                                                       : QStringLiteral("CSV"),
                        now, bytes});
         for (const AllocatedRange *r : fresh) {
             const qint64 begin = r->begin.toLongLong();
@@ -244,8 +248,9 @@ AllocationImport importAllocationBytes(Connection &merge, const QByteArray &byte
             merge.execute(QStringLiteral("INSERT INTO 配號字軌 VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                           {r->ban, r->type, r->period, r->track, begin, end, r->booklets.toInt(), hash});
             for (qint64 first = begin; first < end; first += kBooklet)
-                merge.execute(QStringLiteral("INSERT INTO 發票本 VALUES (?, ?, ?, ?, ?, NULL, NULL, NULL, ?, ?)"),
-                              {r->period, r->track, first, first + kBooklet - 1, booklet::Free, first, today::shortText()});
+                merge.execute(
+                    QStringLiteral("INSERT INTO 發票本 VALUES (?, ?, ?, ?, ?, NULL, NULL, NULL, ?, ?)"),
+                    {r->period, r->track, first, first + kBooklet - 1, booklet::Free, first, today::shortText()});
             ++result.ranges;
             result.booklets += r->booklets.toInt();
         }

@@ -111,15 +111,15 @@ QList<StallPlan> planBooklets(Connection &merge, const QString &period, int marg
     QList<StallPlan> plans;
     schema::ensureTables(merge, schema::bookletTables(), schema::bookletIndexes());
     const QString last = previousPeriod(periodOf(today::date()));
-    merge.forEach(QStringLiteral("SELECT 門市, 攤位, "
-                                 "sum(期別 = ? AND 下一號 > 起號), sum(期別 = ? AND 狀態 NOT IN (?, ?)) "
-                                 "FROM 發票本 WHERE 門市 IS NOT NULL GROUP BY 門市, 攤位 ORDER BY 門市, 攤位"),
-                  {last, period, booklet::Free, booklet::Returned}, [&](const QSqlQuery &q) {
-                      StallPlan plan{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(),
-                                     q.value(3).toInt(), 0};
-                      plan.proposed = std::max(0, std::max(1, plan.used + margin) - plan.held);
-                      plans << plan;
-                  });
+    merge.forEach(
+        QStringLiteral("SELECT 門市, 攤位, "
+                       "sum(期別 = ? AND 下一號 > 起號), sum(期別 = ? AND 狀態 NOT IN (?, ?)) "
+                       "FROM 發票本 WHERE 門市 IS NOT NULL GROUP BY 門市, 攤位 ORDER BY 門市, 攤位"),
+        {last, period, booklet::Free, booklet::Returned}, [&](const QSqlQuery &q) {
+            StallPlan plan{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(), 0};
+            plan.proposed = std::max(0, std::max(1, plan.used + margin) - plan.held);
+            plans << plan;
+        });
     return plans;
 }
 

@@ -45,11 +45,12 @@ QStringList stallsWithoutClosingFile(Connection &merge, const QString &period)
     QStringList missing;
     schema::ensureTables(merge, schema::bookletTables(), schema::bookletIndexes());
     const QString after = today::digits(periodEnd(period));
-    merge.forEach(QStringLiteral("SELECT DISTINCT b.門市, b.攤位 FROM 發票本 b LEFT JOIN 攤位回報 r ON r.門市 = b.門市 AND "
-                                 "r.攤位 = b.攤位 WHERE b.期別 = ? AND b.門市 IS NOT NULL AND b.狀態 <> ? AND "
-                                 "(r.最後日期 IS NULL OR r.最後日期 < ?) ORDER BY b.門市, b.攤位"),
-                  {period, booklet::Returned, after},
-                  [&](const QSqlQuery &q) { missing << stallName(q.value(0).toString(), q.value(1).toString()); });
+    merge.forEach(
+        QStringLiteral("SELECT DISTINCT b.門市, b.攤位 FROM 發票本 b LEFT JOIN 攤位回報 r ON r.門市 = b.門市 AND "
+                       "r.攤位 = b.攤位 WHERE b.期別 = ? AND b.門市 IS NOT NULL AND b.狀態 <> ? AND "
+                       "(r.最後日期 IS NULL OR r.最後日期 < ?) ORDER BY b.門市, b.攤位"),
+        {period, booklet::Returned, after},
+        [&](const QSqlQuery &q) { missing << stallName(q.value(0).toString(), q.value(1).toString()); });
     return missing;
 }
 
@@ -69,7 +70,8 @@ CenterBlankResult reportBlanks(Connection &merge, const QString &companyBan, con
     if (!result.missingStalls.isEmpty() && !options.withoutMissing)
         refuse(QStringLiteral("這些攤位還沒送來 %1 之後的匯出檔，它們的號碼還可能在用：%2。等它們的檔案載入，"
                               "或加 --without-missing 先申報其他的（這些攤位的發票本不列入）")
-                   .arg(periodEnd(period).toString(QStringLiteral("yyyy/MM/dd")), result.missingStalls.join(QStringLiteral("、"))));
+                   .arg(periodEnd(period).toString(QStringLiteral("yyyy/MM/dd")),
+                        result.missingStalls.join(QStringLiteral("、"))));
     const QSet<QString> open(result.missingStalls.begin(), result.missingStalls.end());
 
     // Per track: the blank part of each booklet, in order; adjacent parts join.
@@ -83,8 +85,9 @@ CenterBlankResult reportBlanks(Connection &merge, const QString &companyBan, con
                       const QString stall = stallName(q.value(5).toString(), q.value(6).toString());
                       if (!q.value(5).isNull() && open.contains(stall))
                           return;
-                      const qint64 from = state == booklet::Free ? q.value(2).toLongLong()
-                                                                 : std::max(q.value(7).toLongLong(), q.value(2).toLongLong());
+                      const qint64 from = state == booklet::Free
+                                              ? q.value(2).toLongLong()
+                                              : std::max(q.value(7).toLongLong(), q.value(2).toLongLong());
                       const qint64 to = q.value(3).toLongLong();
                       if (from > to)
                           return;
@@ -99,9 +102,11 @@ CenterBlankResult reportBlanks(Connection &merge, const QString &companyBan, con
                   });
     for (auto it = blanks.cbegin(); it != blanks.cend(); ++it) {
         const bool before =
-            merge.value(QStringLiteral("SELECT 1 FROM 空白申報 WHERE 期別 = ? AND 字軌 = ?"), {period, it.key()}).isValid();
+            merge.value(QStringLiteral("SELECT 1 FROM 空白申報 WHERE 期別 = ? AND 字軌 = ?"), {period, it.key()})
+                .isValid();
         if (before && !options.replace)
-            refuse(QStringLiteral("%1 字軌 %2 的空白號碼已經申報過；要以這次的取代平台上的，請加 --replace").arg(period, it.key()));
+            refuse(QStringLiteral("%1 字軌 %2 的空白號碼已經申報過；要以這次的取代平台上的，請加 --replace")
+                       .arg(period, it.key()));
         for (qsizetype first = 0; first < it.value().size(); first += kMaxBlankRanges) {
             MigBlank blank{companyBan, companyBan, kGeneralTaxType, period, it.key(), {}};
             for (const auto &[from, to] : it.value().mid(first, kMaxBlankRanges))
@@ -115,7 +120,8 @@ CenterBlankResult reportBlanks(Connection &merge, const QString &companyBan, con
         const QByteArray xml = migXml(blank);
         const MigVerdict verdict = checkMessage(xml);
         if (!verdict.valid())
-            refuse(QStringLiteral("%1 %2 的 E0402 不合規則：%3").arg(period, blank.track, verdict.problems.join(QStringLiteral("；"))));
+            refuse(QStringLiteral("%1 %2 的 E0402 不合規則：%3")
+                       .arg(period, blank.track, verdict.problems.join(QStringLiteral("；"))));
         checked.append({verdict, xml});
     }
     ensureHandOverTable(merge);
@@ -144,10 +150,12 @@ CenterBlankResult reportBlanks(Connection &merge, const QString &companyBan, con
         for (const auto &message : checked) {
             const QString &number = message.first.number;
             const QString name = messageFileName(MigKind::E0402, number);
-            merge.execute(QStringLiteral("INSERT INTO 空白申報 VALUES (?, ?, ?, ?)"), {period, number.mid(5, 2), name, now});
-            merge.execute(QStringLiteral("INSERT OR REPLACE INTO 電子發票交付 (檔名, 訊息別, 來源, 交付時間, 號碼, 日期) "
-                                         "VALUES (?, 'E0402', '總公司', ?, ?, NULL)"),
-                          {name, now, number});
+            merge.execute(QStringLiteral("INSERT INTO 空白申報 VALUES (?, ?, ?, ?)"),
+                          {period, number.mid(5, 2), name, now});
+            merge.execute(
+                QStringLiteral("INSERT OR REPLACE INTO 電子發票交付 (檔名, 訊息別, 來源, 交付時間, 號碼, 日期) "
+                               "VALUES (?, 'E0402', '總公司', ?, ?, NULL)"),
+                {name, now, number});
         }
         for (const qint64 rowid : reported)
             merge.execute(QStringLiteral("UPDATE 發票本 SET 狀態 = ?, 更新日期 = ? WHERE rowid = ? AND 狀態 <> ?"),

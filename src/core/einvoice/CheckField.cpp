@@ -2,8 +2,8 @@
 
 #include "einvoice/Aes.h"
 #include "platform/Modules.h"
-#include "shared/NaloError.h"
 #include "shared/InputFiles.h"
+#include "shared/NaloError.h"
 #include "shared/OutputFile.h"
 
 #include <QFile>
@@ -72,8 +72,8 @@ void installKey(const QString &source, const QString &target)
     const QByteArray text = input::readRegularFile(source, kKeyFileMost);
     const std::optional<QByteArray> key = parseKey(text);
     if (!key)
-        throw NaloError(err::InvalidArgument,
-                        QStringLiteral("%1 不是電子發票金鑰：金鑰是 32 個十六進位數字。").arg(QFileInfo(source).absoluteFilePath()));
+        throw NaloError(err::InvalidArgument, QStringLiteral("%1 不是電子發票金鑰：金鑰是 32 個十六進位數字。")
+                                                  .arg(QFileInfo(source).absoluteFilePath()));
     durable::OutputFile out(target);
     out.restrictToOwner();
     out.write(key->toHex().toUpper() + '\n');

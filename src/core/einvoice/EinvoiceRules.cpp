@@ -73,8 +73,9 @@ std::optional<QString> sellerProblem(const StoreInfo &store)
     const QStringList problems = sellerProblems(store);
     if (problems.isEmpty())
         return std::nullopt;
-    return QStringLiteral("門市資料%1：開立電子發票要先以「門市資料」或 naloctl profile（--tax-number、--name、--address、"
-                          "--phone、--fax）補正。")
+    return QStringLiteral(
+               "門市資料%1：開立電子發票要先以「門市資料」或 naloctl profile（--tax-number、--name、--address、"
+               "--phone、--fax）補正。")
         .arg(problems.join(QStringLiteral("、")));
 }
 
@@ -130,7 +131,9 @@ bool donationPrefix(const QString &text)
 QString periodOf(const QDate &day)
 {
     const int evenMonth = day.month() + day.month() % 2;
-    return QStringLiteral("%1%2").arg(today::rocYear(day), 3, 10, QLatin1Char('0')).arg(evenMonth, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2")
+        .arg(today::rocYear(day), 3, 10, QLatin1Char('0'))
+        .arg(evenMonth, 2, 10, QLatin1Char('0'));
 }
 
 bool validPeriod(const QString &period)

@@ -17,8 +17,9 @@ std::optional<BuyerProblem> buyerProblem(const Buyer &buyer)
     if (!buyer.ban.isEmpty() && !validBan(buyer.ban))
         return BuyerProblem{QStringLiteral("  統一編號 %1 不對,請再檢查一次 ").arg(buyer.ban), BuyerField::Ban};
     if (!buyer.carrier.isEmpty() && carrierType(buyer.carrier).isEmpty())
-        return BuyerProblem{QStringLiteral("  載具號碼不對:手機條碼是「/」加七碼,自然人憑證是兩個大寫字母加十四碼數字 "),
-                            BuyerField::Carrier};
+        return BuyerProblem{
+            QStringLiteral("  載具號碼不對:手機條碼是「/」加七碼,自然人憑證是兩個大寫字母加十四碼數字 "),
+            BuyerField::Carrier};
     if (!buyer.donation.isEmpty() && !validDonationCode(buyer.donation))
         return BuyerProblem{QStringLiteral("  愛心碼是三到七碼數字 "), BuyerField::Donation};
     if (!buyer.carrier.isEmpty() && !buyer.donation.isEmpty())
@@ -77,7 +78,8 @@ std::optional<QString> issueFieldProblem(const StoreInfo &seller, const QStringL
     }
     for (qsizetype i = 0; i < itemNames.size(); ++i) {
         if (itemNames[i].trimmed().isEmpty())
-            return QStringLiteral("  第 %1 筆沒有商品名稱,電子發票的每一筆都要有品名。請按「表單修改」填上,或移除它  ").arg(i + 1);
+            return QStringLiteral("  第 %1 筆沒有商品名稱,電子發票的每一筆都要有品名。請按「表單修改」填上,或移除它  ")
+                .arg(i + 1);
         if (itemNames[i].size() > kItemNameMost)
             return QStringLiteral("  第 %1 筆的商品名稱有 %2 個字,電子發票最多 %3 個字。請按「表單修改」改短  ")
                 .arg(i + 1)
@@ -116,13 +118,13 @@ IssuedInvoice recordIssue(Connection &connection, const QString &number, const I
                            {invoice.number, invoice.orderNumber, invoice.goodsAmount, invoice.depositDeducted});
     if (invoice.printed)
         connection.execute(QStringLiteral("INSERT INTO 電子發票證明聯未印 VALUES (?)"), {invoice.number});
-    connection.execute(
-        QStringLiteral("INSERT INTO 電子發票 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-        {invoice.number, invoice.period, invoice.randomCode, today::shortText(invoice.date),
-         invoice.time.toString(QStringLiteral("HH:mm:ss")), text(invoice.sellerBan), text(invoice.sellerName),
-         text(invoice.buyerBan), text(invoice.carrierType), text(invoice.carrierId), text(invoice.donationCode),
-         invoice.printed ? QStringLiteral("Y") : QStringLiteral("N"), invoice.salesAmount, invoice.taxAmount,
-         invoice.totalAmount});
+    connection.execute(QStringLiteral("INSERT INTO 電子發票 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                       {invoice.number, invoice.period, invoice.randomCode, today::shortText(invoice.date),
+                        invoice.time.toString(QStringLiteral("HH:mm:ss")), text(invoice.sellerBan),
+                        text(invoice.sellerName), text(invoice.buyerBan), text(invoice.carrierType),
+                        text(invoice.carrierId), text(invoice.donationCode),
+                        invoice.printed ? QStringLiteral("Y") : QStringLiteral("N"), invoice.salesAmount,
+                        invoice.taxAmount, invoice.totalAmount});
     return invoice;
 }
 
@@ -133,8 +135,9 @@ bool numberIssued(Connection &connection, const QString &number)
 
 QString numberIssuedText(const QString &number)
 {
-    return QStringLiteral("  電子發票號碼 %1 以前已經開立過:登錄的號碼與以前的號碼重疊,這筆銷售沒有存檔。請向總公司確認號碼,"
-                          "以 naloctl einvoice numbers 查看 ")
+    return QStringLiteral(
+               "  電子發票號碼 %1 以前已經開立過:登錄的號碼與以前的號碼重疊,這筆銷售沒有存檔。請向總公司確認號碼,"
+               "以 naloctl einvoice numbers 查看 ")
         .arg(hyphenated(number));
 }
 
@@ -144,8 +147,9 @@ qint64 depositsToDeduct(Connection &connection, const QString &order)
     // counter-row (negative), a same-day one voids it ("Y").
     const double deposits =
         connection
-            .value(QStringLiteral("SELECT total(價格 * 數量) FROM 銷售主檔 WHERE 訂單號碼 = ? AND 料號 = 'N' AND 商品名稱 = "
-                                  "'訂單' AND 訂金 = 'Y' AND 沖應收 <> 'Y' AND 沖銷欄 IN ('N', 'C')"),
+            .value(QStringLiteral(
+                       "SELECT total(價格 * 數量) FROM 銷售主檔 WHERE 訂單號碼 = ? AND 料號 = 'N' AND 商品名稱 = "
+                       "'訂單' AND 訂金 = 'Y' AND 沖應收 <> 'Y' AND 沖銷欄 IN ('N', 'C')"),
                    {order})
             .toDouble();
     qint64 deducted = 0;
@@ -165,7 +169,8 @@ ProofPrint proofToPrint(Connection &connection, const IssuedInvoice &invoice)
     if (!invoice.printed)
         return ProofPrint::NoProof;
     if (schema::hasTable(connection, QStringLiteral("電子發票證明聯未印"))
-        && connection.value(QStringLiteral("SELECT 1 FROM 電子發票證明聯未印 WHERE 發票號碼 = ?"), {invoice.number}).isValid())
+        && connection.value(QStringLiteral("SELECT 1 FROM 電子發票證明聯未印 WHERE 發票號碼 = ?"), {invoice.number})
+               .isValid())
         return ProofPrint::Original;
     return ProofPrint::Copy;
 }

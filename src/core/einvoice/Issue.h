@@ -42,9 +42,9 @@ struct IssueInput {
     Buyer buyer;
     QString sellerBan;
     QString sellerName;
-    QDate date;        // the sale's day; its period gives the number
-    QTime time;        // to the second
-    double total = 0;  // tax-inclusive: the sum of the sale's lines, less deducted
+    QDate date;       // the sale's day; its period gives the number
+    QTime time;       // to the second
+    double total = 0; // tax-inclusive: the sum of the sale's lines, less deducted
     // A settlement of an order: its number, the goods (the sum of the lines) and the deposits already
     // invoiced for it that this invoice deducts (0: none).
     QString order;

@@ -12,8 +12,9 @@ std::optional<IssuedInvoice> readIssuedInvoice(Connection &connection, const QSt
 {
     std::optional<IssuedInvoice> found;
     connection.forEach(
-        QStringLiteral("SELECT 發票號碼, 期別, 隨機碼, 開立日期, 開立時間, 賣方統一編號, 賣方名稱, 買方統一編號, 載具類別, "
-                       "載具號碼, 愛心碼, 列印註記, 銷售額, 稅額, 總計, 補印次數 FROM 電子發票 WHERE 發票號碼 = ?"),
+        QStringLiteral(
+            "SELECT 發票號碼, 期別, 隨機碼, 開立日期, 開立時間, 賣方統一編號, 賣方名稱, 買方統一編號, 載具類別, "
+            "載具號碼, 愛心碼, 列印註記, 銷售額, 稅額, 總計, 補印次數 FROM 電子發票 WHERE 發票號碼 = ?"),
         {number}, [&](const Connection::Row &q) {
             IssuedInvoice invoice;
             invoice.number = q.value(0).toString();
@@ -38,12 +39,13 @@ std::optional<IssuedInvoice> readIssuedInvoice(Connection &connection, const QSt
         return std::nullopt;
     found->goodsAmount = found->totalAmount;
     if (schema::hasTable(connection, QStringLiteral("電子發票訂金扣抵")))
-        connection.forEach(QStringLiteral("SELECT 訂單號碼, 商品金額, 扣抵金額 FROM 電子發票訂金扣抵 WHERE 發票號碼 = ?"),
-                           {number}, [&](const QSqlQuery &q) {
-                               found->orderNumber = q.value(0).toString();
-                               found->goodsAmount = q.value(1).toLongLong();
-                               found->depositDeducted = q.value(2).toLongLong();
-                           });
+        connection.forEach(
+            QStringLiteral("SELECT 訂單號碼, 商品金額, 扣抵金額 FROM 電子發票訂金扣抵 WHERE 發票號碼 = ?"), {number},
+            [&](const QSqlQuery &q) {
+                found->orderNumber = q.value(0).toString();
+                found->goodsAmount = q.value(1).toLongLong();
+                found->depositDeducted = q.value(2).toLongLong();
+            });
     int live = 0;
     connection.forEach(QStringLiteral("SELECT 料號, 商品名稱, 價格, 數量, 沖銷欄 FROM 銷售主檔 WHERE 發票號碼 = ? AND "
                                       "發票種類 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"),
@@ -72,9 +74,8 @@ QList<InvoiceItem> IssuedInvoice::billedItems() const
 QStringList issuedNumbers(Connection &connection, const QString &fromDay, const QString &toDay)
 {
     QStringList numbers;
-    connection.forEach(
-        QStringLiteral("SELECT 發票號碼 FROM 電子發票 WHERE 開立日期 BETWEEN ? AND ? ORDER BY 發票號碼"),
-        {fromDay, toDay}, [&](const Connection::Row &q) { numbers << q.value(0).toString(); });
+    connection.forEach(QStringLiteral("SELECT 發票號碼 FROM 電子發票 WHERE 開立日期 BETWEEN ? AND ? ORDER BY 發票號碼"),
+                       {fromDay, toDay}, [&](const Connection::Row &q) { numbers << q.value(0).toString(); });
     return numbers;
 }
 
@@ -91,8 +92,9 @@ int issuedOn(Connection &connection, const QString &day)
     if (!schema::hasEinvoiceTables(connection))
         return 0;
     return connection
-        .value(QStringLiteral("SELECT count(*) FROM 電子發票 AS e WHERE e.開立日期 = ? AND EXISTS (SELECT 1 FROM 銷售主檔 AS s "
-                              "WHERE s.發票號碼 = e.發票號碼 AND s.發票種類 = ? AND s.沖銷欄 = 'N')"),
+        .value(QStringLiteral(
+                   "SELECT count(*) FROM 電子發票 AS e WHERE e.開立日期 = ? AND EXISTS (SELECT 1 FROM 銷售主檔 AS s "
+                   "WHERE s.發票號碼 = e.發票號碼 AND s.發票種類 = ? AND s.沖銷欄 = 'N')"),
                {day, kKindCode})
         .toInt();
 }

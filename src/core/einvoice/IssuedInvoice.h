@@ -23,18 +23,18 @@ struct InvoiceItem {
 
 // An electronic invoice as it was issued: its row of 電子發票 and its lines of 銷售主檔.
 struct IssuedInvoice {
-    QString number;       // "AB12345678"
-    QString period;       // "11512"
-    QString randomCode;   // four digits
-    QDate date;           // 開立日期 (the sale's 交易日期)
-    QTime time;           // 開立時間, to the second
-    QString sellerBan;    // the store's 統一編號 when it was issued
-    QString sellerName;   // the store's name (店別) when it was issued
-    QString buyerBan;     // empty for a consumer
-    QString carrierType;  // empty, kMobileCarrier or kCitizenCarrier
-    QString carrierId;    // the carrier barcode as scanned, empty without a carrier
-    QString donationCode; // 愛心碼, empty when not donated
-    bool printed = true;  // PrintMark: a proof was printed (false: on a carrier or donated)
+    QString number;         // "AB12345678"
+    QString period;         // "11512"
+    QString randomCode;     // four digits
+    QDate date;             // 開立日期 (the sale's 交易日期)
+    QTime time;             // 開立時間, to the second
+    QString sellerBan;      // the store's 統一編號 when it was issued
+    QString sellerName;     // the store's name (店別) when it was issued
+    QString buyerBan;       // empty for a consumer
+    QString carrierType;    // empty, kMobileCarrier or kCitizenCarrier
+    QString carrierId;      // the carrier barcode as scanned, empty without a carrier
+    QString donationCode;   // 愛心碼, empty when not donated
+    bool printed = true;    // PrintMark: a proof was printed (false: on a carrier or donated)
     qint64 salesAmount = 0; // untaxed
     qint64 taxAmount = 0;
     qint64 totalAmount = 0; // tax-inclusive, the sum of the lines
@@ -43,8 +43,8 @@ struct IssuedInvoice {
     QString orderNumber;
     qint64 goodsAmount = 0;
     qint64 depositDeducted = 0;
-    int copies = 0;         // copies marked 補印 printed since
-    bool voided = false;    // every line voided by a same-day return (沖銷欄 "Y")
+    int copies = 0;           // copies marked 補印 printed since
+    bool voided = false;      // every line voided by a same-day return (沖銷欄 "Y")
     QList<InvoiceItem> items; // in the order they were sold
 
     // The lines the invoice bills, as its proof's QR codes and its F0401 list them. Amounts may not be

@@ -42,7 +42,8 @@ CarryResult carryMessages(Connection &store, const QString &exportPath, const QS
         }
         QFile source(QDir(outboxFolder).filePath(messageFileName(r.kind, r.number)));
         if (!source.open(QIODevice::ReadOnly)) {
-            result.problems << label + QStringLiteral("找不到訊息檔 %1").arg(QDir::toNativeSeparators(source.fileName()));
+            result.problems << label
+                                   + QStringLiteral("找不到訊息檔 %1").arg(QDir::toNativeSeparators(source.fileName()));
             continue;
         }
         const QByteArray bytes = source.readAll();
@@ -54,8 +55,9 @@ CarryResult carryMessages(Connection &store, const QString &exportPath, const QS
     }
     store.inTransaction([&] {
         for (const MigRecord &r : carried)
-            store.execute(QStringLiteral("UPDATE 電子發票訊息 SET 狀態 = 'C', 匯出檔 = ? WHERE 訊息別 = ? AND 訊息號碼 = ?"),
-                          {exportName, kindCode(r.kind), r.number});
+            store.execute(
+                QStringLiteral("UPDATE 電子發票訊息 SET 狀態 = 'C', 匯出檔 = ? WHERE 訊息別 = ? AND 訊息號碼 = ?"),
+                {exportName, kindCode(r.kind), r.number});
     });
     result.carried = int(carried.size());
     return result;

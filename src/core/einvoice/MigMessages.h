@@ -16,10 +16,10 @@ enum class MigKind { F0401, F0501, G0401, E0402 };
 
 inline constexpr MigKind kAllMigKinds[] = {MigKind::F0401, MigKind::F0501, MigKind::G0401, MigKind::E0402};
 
-QString kindCode(MigKind kind);                         // "F0401"
+QString kindCode(MigKind kind); // "F0401"
 std::optional<MigKind> kindFromCode(const QString &code);
-QString migNamespace(MigKind kind);                     // "urn:GEINV:eInvoiceMessage:F0401:4.1"
-QString rootElement(MigKind kind);                      // "Invoice"
+QString migNamespace(MigKind kind); // "urn:GEINV:eInvoiceMessage:F0401:4.1"
+QString rootElement(MigKind kind);  // "Invoice"
 
 // The buyer identifier of a consumer invoice.
 inline const QString kConsumerBuyer = QStringLiteral("0000000000");

@@ -49,8 +49,9 @@ void ensureMessageTables(Connection &store)
 void recordMessage(Connection &store, const MigRecord &r)
 {
     ensureMessageTables(store);
-    store.execute(QStringLiteral("INSERT OR IGNORE INTO 電子發票訊息 (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kColumns),
-                  {kindCode(r.kind), r.number, r.invoice, r.day, r.time, r.reason, r.state, r.problem, r.carriedIn});
+    store.execute(
+        QStringLiteral("INSERT OR IGNORE INTO 電子發票訊息 (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kColumns),
+        {kindCode(r.kind), r.number, r.invoice, r.day, r.time, r.reason, r.state, r.problem, r.carriedIn});
 }
 
 MigRecord messageRecord(Connection &store, MigKind kind, const QString &number)
@@ -68,15 +69,17 @@ QList<MigRecord> uncarriedMessages(Connection &store)
 {
     ensureMessageTables(store);
     QList<MigRecord> records;
-    store.forEach(QStringLiteral("SELECT %1 FROM 電子發票訊息 WHERE 狀態 <> 'C' ORDER BY 日期, 時間, rowid").arg(kColumns), {},
-                  [&](const Connection::Row &q) { records << recordFrom(q); });
+    store.forEach(
+        QStringLiteral("SELECT %1 FROM 電子發票訊息 WHERE 狀態 <> 'C' ORDER BY 日期, 時間, rowid").arg(kColumns), {},
+        [&](const Connection::Row &q) { records << recordFrom(q); });
     return records;
 }
 
 bool hasMessageTables(Connection &store)
 {
-    return store.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                                      "('電子發票訊息', '電子發票折讓明細')"))
+    return store
+               .value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                                     "('電子發票訊息', '電子發票折讓明細')"))
                .toInt()
            == 2;
 }
@@ -87,9 +90,10 @@ QList<MigRecord> lateMessages(Connection &store, const QDate &today)
     if (!hasMessageTables(store))
         return late;
     const QString yesterday = today.addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));
-    store.forEach(QStringLiteral("SELECT %1 FROM 電子發票訊息 WHERE 狀態 <> 'C' AND 日期 < ? ORDER BY 日期, 時間, rowid")
-                      .arg(kColumns),
-                  {yesterday}, [&](const Connection::Row &q) { late << recordFrom(q); });
+    store.forEach(
+        QStringLiteral("SELECT %1 FROM 電子發票訊息 WHERE 狀態 <> 'C' AND 日期 < ? ORDER BY 日期, 時間, rowid")
+            .arg(kColumns),
+        {yesterday}, [&](const Connection::Row &q) { late << recordFrom(q); });
     return late;
 }
 

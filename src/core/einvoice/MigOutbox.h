@@ -38,7 +38,7 @@ struct MigRecord {
     QString time;    // HH:mm:ss
     QString reason;  // a void's reason
     QString state = state::Recorded;
-    QString problem; // why it was refused, or why its file could not be written
+    QString problem;   // why it was refused, or why its file could not be written
     QString carriedIn; // the export file that carried it
 };
 
@@ -76,9 +76,9 @@ MessageWrite writeMessage(Connection &store, MigKind kind, const QString &number
 using MessageBuilder = std::function<QByteArray(Connection &, const MigRecord &)>;
 
 struct OutboxResult {
-    QList<MigRecord> pending;   // not yet carried, after the repair (with their states)
-    QStringList rewritten;      // files written again
-    QStringList problems;       // "F0401 AB12345678：reason"
+    QList<MigRecord> pending; // not yet carried, after the repair (with their states)
+    QStringList rewritten;    // files written again
+    QStringList problems;     // "F0401 AB12345678：reason"
 };
 
 // The outbox: every message not yet carried. Those without their file (recorded only, refused, or

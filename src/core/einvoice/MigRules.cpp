@@ -46,9 +46,9 @@ struct Rule {
     int min = 1;
     int max = 1;
     Type type = Type::Text;
-    int maxLength = 0;       // Text, Digits: characters
-    QString pattern;         // Choice: values joined by "|"; Pattern: a regular expression
-    QList<Rule> children;    // Group
+    int maxLength = 0;    // Text, Digits: characters
+    QString pattern;      // Choice: values joined by "|"; Pattern: a regular expression
+    QList<Rule> children; // Group
 };
 
 Rule text(const QString &name, int maxLength, int min = 1)
@@ -93,21 +93,29 @@ const Rule &ruleOf(MigKind kind)
 {
     static const Rule f0401 = group(
         QStringLiteral("Invoice"),
-        {group(QStringLiteral("Main"),
-               {of(QStringLiteral("InvoiceNumber"), Type::InvoiceNumber), of(QStringLiteral("InvoiceDate"), Type::Date),
-                of(QStringLiteral("InvoiceTime"), Type::Time), group(QStringLiteral("Seller"), party(Type::Ban, true)),
-                group(QStringLiteral("Buyer"), party(Type::BuyerId, false)), text(QStringLiteral("BuyerRemark"), 1, 0),
-                text(QStringLiteral("MainRemark"), 200, 0), choice(QStringLiteral("CustomsClearanceMark"), "1|2", 0),
-                text(QStringLiteral("Category"), 2, 0), text(QStringLiteral("RelateNumber"), 20, 0),
-                choice(QStringLiteral("InvoiceType"), "07|08"), choice(QStringLiteral("GroupMark"), "*", 0),
-                choice(QStringLiteral("DonateMark"), "0|1"),
-                pattern(QStringLiteral("CarrierType"), QStringLiteral("[0-9A-Z]{1,6}"), 0),
-                text(QStringLiteral("CarrierId1"), 400, 0), text(QStringLiteral("CarrierId2"), 400, 0),
-                choice(QStringLiteral("PrintMark"), "Y|N"), pattern(QStringLiteral("NPOBAN"), QStringLiteral("[0-9]{3,7}"), 0),
-                pattern(QStringLiteral("RandomNumber"), QStringLiteral("[0-9]{4}"), 0),
-                choice(QStringLiteral("BondedAreaConfirm"), "1|2", 0),
-                choice(QStringLiteral("ZeroTaxRateReason"), "71|72|73|74|75|76|77|78|79", 0),
-                text(QStringLiteral("Reserved1"), 20, 0), text(QStringLiteral("Reserved2"), 100, 0)}),
+        {group(QStringLiteral("Main"), {of(QStringLiteral("InvoiceNumber"), Type::InvoiceNumber),
+                                        of(QStringLiteral("InvoiceDate"), Type::Date),
+                                        of(QStringLiteral("InvoiceTime"), Type::Time),
+                                        group(QStringLiteral("Seller"), party(Type::Ban, true)),
+                                        group(QStringLiteral("Buyer"), party(Type::BuyerId, false)),
+                                        text(QStringLiteral("BuyerRemark"), 1, 0),
+                                        text(QStringLiteral("MainRemark"), 200, 0),
+                                        choice(QStringLiteral("CustomsClearanceMark"), "1|2", 0),
+                                        text(QStringLiteral("Category"), 2, 0),
+                                        text(QStringLiteral("RelateNumber"), 20, 0),
+                                        choice(QStringLiteral("InvoiceType"), "07|08"),
+                                        choice(QStringLiteral("GroupMark"), "*", 0),
+                                        choice(QStringLiteral("DonateMark"), "0|1"),
+                                        pattern(QStringLiteral("CarrierType"), QStringLiteral("[0-9A-Z]{1,6}"), 0),
+                                        text(QStringLiteral("CarrierId1"), 400, 0),
+                                        text(QStringLiteral("CarrierId2"), 400, 0),
+                                        choice(QStringLiteral("PrintMark"), "Y|N"),
+                                        pattern(QStringLiteral("NPOBAN"), QStringLiteral("[0-9]{3,7}"), 0),
+                                        pattern(QStringLiteral("RandomNumber"), QStringLiteral("[0-9]{4}"), 0),
+                                        choice(QStringLiteral("BondedAreaConfirm"), "1|2", 0),
+                                        choice(QStringLiteral("ZeroTaxRateReason"), "71|72|73|74|75|76|77|78|79", 0),
+                                        text(QStringLiteral("Reserved1"), 20, 0),
+                                        text(QStringLiteral("Reserved2"), 100, 0)}),
          group(QStringLiteral("Details"),
                {group(QStringLiteral("ProductItem"),
                       {text(QStringLiteral("Description"), 500), of(QStringLiteral("Quantity"), Type::Decimal),
@@ -116,39 +124,42 @@ const Rule &ruleOf(MigKind kind)
                        digits(QStringLiteral("SequenceNumber"), 4), text(QStringLiteral("Remark"), 120, 0),
                        text(QStringLiteral("RelateNumber"), 50, 0)},
                       1, 9999)}),
-         group(QStringLiteral("Amount"),
-               {of(QStringLiteral("SalesAmount"), Type::Decimal), of(QStringLiteral("FreeTaxSalesAmount"), Type::Decimal),
-                of(QStringLiteral("ZeroTaxSalesAmount"), Type::Decimal), choice(QStringLiteral("TaxType"), "1|2|3|4|9"),
-                of(QStringLiteral("TaxRate"), Type::Decimal), of(QStringLiteral("TaxAmount"), Type::Whole),
-                of(QStringLiteral("TotalAmount"), Type::Decimal), of(QStringLiteral("DiscountAmount"), Type::Decimal, 0),
-                of(QStringLiteral("OriginalCurrencyAmount"), Type::Decimal, 0),
-                of(QStringLiteral("ExchangeRate"), Type::Decimal, 0), text(QStringLiteral("Currency"), 3, 0)})});
-    static const Rule f0501 = group(
-        QStringLiteral("CancelInvoice"),
-        {of(QStringLiteral("CancelInvoiceNumber"), Type::InvoiceNumber), of(QStringLiteral("InvoiceDate"), Type::Date),
-         of(QStringLiteral("BuyerId"), Type::BuyerId), of(QStringLiteral("SellerId"), Type::Ban),
-         of(QStringLiteral("CancelDate"), Type::Date), of(QStringLiteral("CancelTime"), Type::Time),
-         text(QStringLiteral("CancelReason"), 20), text(QStringLiteral("ReturnTaxDocumentNumber"), 60, 0),
-         text(QStringLiteral("Remark"), 200, 0), text(QStringLiteral("Reserved1"), 20, 0),
-         text(QStringLiteral("Reserved2"), 100, 0)});
+         group(
+             QStringLiteral("Amount"),
+             {of(QStringLiteral("SalesAmount"), Type::Decimal), of(QStringLiteral("FreeTaxSalesAmount"), Type::Decimal),
+              of(QStringLiteral("ZeroTaxSalesAmount"), Type::Decimal), choice(QStringLiteral("TaxType"), "1|2|3|4|9"),
+              of(QStringLiteral("TaxRate"), Type::Decimal), of(QStringLiteral("TaxAmount"), Type::Whole),
+              of(QStringLiteral("TotalAmount"), Type::Decimal), of(QStringLiteral("DiscountAmount"), Type::Decimal, 0),
+              of(QStringLiteral("OriginalCurrencyAmount"), Type::Decimal, 0),
+              of(QStringLiteral("ExchangeRate"), Type::Decimal, 0), text(QStringLiteral("Currency"), 3, 0)})});
+    static const Rule f0501 =
+        group(QStringLiteral("CancelInvoice"),
+              {of(QStringLiteral("CancelInvoiceNumber"), Type::InvoiceNumber),
+               of(QStringLiteral("InvoiceDate"), Type::Date), of(QStringLiteral("BuyerId"), Type::BuyerId),
+               of(QStringLiteral("SellerId"), Type::Ban), of(QStringLiteral("CancelDate"), Type::Date),
+               of(QStringLiteral("CancelTime"), Type::Time), text(QStringLiteral("CancelReason"), 20),
+               text(QStringLiteral("ReturnTaxDocumentNumber"), 60, 0), text(QStringLiteral("Remark"), 200, 0),
+               text(QStringLiteral("Reserved1"), 20, 0), text(QStringLiteral("Reserved2"), 100, 0)});
     static const Rule g0401 = group(
         QStringLiteral("Allowance"),
-        {group(QStringLiteral("Main"),
-               {pattern(QStringLiteral("AllowanceNumber"), QStringLiteral("[0-9A-Za-z]{1,16}")),
-                of(QStringLiteral("AllowanceDate"), Type::Date), group(QStringLiteral("Seller"), party(Type::Ban, false)),
-                group(QStringLiteral("Buyer"), party(Type::BuyerId, false)), choice(QStringLiteral("AllowanceType"), "1|2"),
-                of(QStringLiteral("OriginalInvoiceSellerId"), Type::Ban, 0),
-                of(QStringLiteral("OriginalInvoiceBuyerId"), Type::BuyerId, 0)}),
-         group(QStringLiteral("Details"),
-               {group(QStringLiteral("ProductItem"),
-                      {of(QStringLiteral("OriginalInvoiceDate"), Type::Date),
-                       of(QStringLiteral("OriginalInvoiceNumber"), Type::InvoiceNumber),
-                       digits(QStringLiteral("OriginalSequenceNumber"), 4), text(QStringLiteral("OriginalDescription"), 500),
-                       of(QStringLiteral("Quantity"), Type::Decimal), text(QStringLiteral("Unit"), 6, 0),
-                       of(QStringLiteral("UnitPrice"), Type::Decimal), of(QStringLiteral("Amount"), Type::Decimal),
-                       of(QStringLiteral("Tax"), Type::Whole), digits(QStringLiteral("AllowanceSequenceNumber"), 4),
-                       choice(QStringLiteral("TaxType"), "1|2|3")},
-                      1, 9999)}),
+        {group(QStringLiteral("Main"), {pattern(QStringLiteral("AllowanceNumber"), QStringLiteral("[0-9A-Za-z]{1,16}")),
+                                        of(QStringLiteral("AllowanceDate"), Type::Date),
+                                        group(QStringLiteral("Seller"), party(Type::Ban, false)),
+                                        group(QStringLiteral("Buyer"), party(Type::BuyerId, false)),
+                                        choice(QStringLiteral("AllowanceType"), "1|2"),
+                                        of(QStringLiteral("OriginalInvoiceSellerId"), Type::Ban, 0),
+                                        of(QStringLiteral("OriginalInvoiceBuyerId"), Type::BuyerId, 0)}),
+         group(
+             QStringLiteral("Details"),
+             {group(QStringLiteral("ProductItem"),
+                    {of(QStringLiteral("OriginalInvoiceDate"), Type::Date),
+                     of(QStringLiteral("OriginalInvoiceNumber"), Type::InvoiceNumber),
+                     digits(QStringLiteral("OriginalSequenceNumber"), 4),
+                     text(QStringLiteral("OriginalDescription"), 500), of(QStringLiteral("Quantity"), Type::Decimal),
+                     text(QStringLiteral("Unit"), 6, 0), of(QStringLiteral("UnitPrice"), Type::Decimal),
+                     of(QStringLiteral("Amount"), Type::Decimal), of(QStringLiteral("Tax"), Type::Whole),
+                     digits(QStringLiteral("AllowanceSequenceNumber"), 4), choice(QStringLiteral("TaxType"), "1|2|3")},
+                    1, 9999)}),
          group(QStringLiteral("Amount"),
                {of(QStringLiteral("TaxAmount"), Type::Whole), of(QStringLiteral("TotalAmount"), Type::Decimal)})});
     static const Rule e0402 = group(
@@ -158,11 +169,10 @@ const Rule &ruleOf(MigKind kind)
                 choice(QStringLiteral("InvoiceType"), "07|08"),
                 pattern(QStringLiteral("YearMonth"), QStringLiteral("[0-9]{3}(02|04|06|08|10|12)")),
                 pattern(QStringLiteral("InvoiceTrack"), QStringLiteral("[A-Z]{2}"))}),
-         group(QStringLiteral("Details"),
-               {group(QStringLiteral("BranchTrackBlankItem"),
-                      {pattern(QStringLiteral("InvoiceBeginNo"), QStringLiteral("[0-9]{8}")),
-                       pattern(QStringLiteral("InvoiceEndNo"), QStringLiteral("[0-9]{8}"))},
-                      1, 9999)})});
+         group(QStringLiteral("Details"), {group(QStringLiteral("BranchTrackBlankItem"),
+                                                 {pattern(QStringLiteral("InvoiceBeginNo"), QStringLiteral("[0-9]{8}")),
+                                                  pattern(QStringLiteral("InvoiceEndNo"), QStringLiteral("[0-9]{8}"))},
+                                                 1, 9999)})});
     switch (kind) {
     case MigKind::F0401: return f0401;
     case MigKind::F0501: return f0501;
@@ -207,7 +217,8 @@ QString leafProblem(const Rule &rule, const QString &value)
             return QStringLiteral("「%1」不是不帶正負號的整數").arg(value);
         break;
     case Type::Date:
-        if (!fullMatch(QStringLiteral("[0-9]{8}"), value) || !QDate::fromString(value, QStringLiteral("yyyyMMdd")).isValid())
+        if (!fullMatch(QStringLiteral("[0-9]{8}"), value)
+            || !QDate::fromString(value, QStringLiteral("yyyyMMdd")).isValid())
             return QStringLiteral("「%1」不是日期 yyyyMMdd").arg(value);
         break;
     case Type::Time:
@@ -263,7 +274,8 @@ void checkChildren(const Node &node, const QList<Rule> &rules, QStringList &prob
             }
         }
         if (count < rule.min)
-            problems << QStringLiteral("缺少必要的 %1").arg(node.path.isEmpty() ? rule.name : node.path + u'/' + rule.name);
+            problems
+                << QStringLiteral("缺少必要的 %1").arg(node.path.isEmpty() ? rule.name : node.path + u'/' + rule.name);
     }
     for (; at < node.children.size(); ++at) {
         const Node &extra = node.children[at];
@@ -291,7 +303,9 @@ void checkSequence(const Node *details, const QString &item, const QString &name
             continue;
         const QString value = line.value(name);
         if (value.toInt() != expected || value.startsWith(u'0')) {
-            problems << QStringLiteral("%1/%2 是「%3」，應該是 %4（序號從 1 起連續）").arg(line.path, name, value).arg(expected);
+            problems << QStringLiteral("%1/%2 是「%3」，應該是 %4（序號從 1 起連續）")
+                            .arg(line.path, name, value)
+                            .arg(expected);
             return;
         }
         ++expected;
@@ -370,7 +384,8 @@ void checkInvoice(const Node &root, QStringList &problems)
         return;
     const qint64 untaxed = *sales + *free + *zero;
     if (lines - untaxed >= kOne || untaxed - lines >= kOne)
-        problems << QStringLiteral("明細金額合計 %1 與 SalesAmount、FreeTaxSalesAmount、ZeroTaxSalesAmount 的合計 %2 不符")
+        problems << QStringLiteral(
+                        "明細金額合計 %1 與 SalesAmount、FreeTaxSalesAmount、ZeroTaxSalesAmount 的合計 %2 不符")
                         .arg(decimal::text(lines), decimal::text(untaxed));
     if (untaxed + *tax != *total)
         problems << QStringLiteral("TotalAmount %1 不等於銷售額合計加稅額 %2")
@@ -385,7 +400,8 @@ void checkInvoice(const Node &root, QStringList &problems)
     } else {
         const qint64 expected = qint64(__int128(*sales) * *rate / kOne);
         if (*tax - expected > kOne || expected - *tax > kOne)
-            problems << QStringLiteral("TaxAmount %1 與 SalesAmount 乘稅率 %2 不符").arg(decimal::text(*tax), decimal::text(expected));
+            problems << QStringLiteral("TaxAmount %1 與 SalesAmount 乘稅率 %2 不符")
+                            .arg(decimal::text(*tax), decimal::text(expected));
     }
 }
 
@@ -413,9 +429,11 @@ void checkAllowance(const Node &root, QStringList &problems)
     const std::optional<qint64> tax = amountOf(amount, QStringLiteral("TaxAmount"));
     const std::optional<qint64> total = amountOf(amount, QStringLiteral("TotalAmount"));
     if (tax && *tax != taxes)
-        problems << QStringLiteral("Amount/TaxAmount %1 不等於明細稅額合計 %2").arg(decimal::text(*tax), decimal::text(taxes));
+        problems << QStringLiteral("Amount/TaxAmount %1 不等於明細稅額合計 %2")
+                        .arg(decimal::text(*tax), decimal::text(taxes));
     if (total && *total != amounts)
-        problems << QStringLiteral("Amount/TotalAmount %1 不等於明細金額合計 %2").arg(decimal::text(*total), decimal::text(amounts));
+        problems << QStringLiteral("Amount/TotalAmount %1 不等於明細金額合計 %2")
+                        .arg(decimal::text(*total), decimal::text(amounts));
 }
 
 void checkCancel(const Node &root, QStringList &problems)
@@ -471,7 +489,7 @@ QString readDocument(const QByteArray &xml, Node &root, QString &namespaceUri)
                 node = &open.last()->children.last();
             }
             node->name = reader.name().toString();
-            node->path = open.size() <= 0 ? QString()
+            node->path = open.size() <= 0   ? QString()
                          : open.size() == 1 ? node->name
                                             : open.last()->path + u'/' + node->name;
             open.append(node);
@@ -516,8 +534,8 @@ void identify(const Node &root, MigKind kind, MigVerdict &verdict)
         const Node *details = root.child(QStringLiteral("Details"));
         const Node *first = details ? details->child(QStringLiteral("BranchTrackBlankItem")) : nullptr;
         if (main && first)
-            verdict.number = main->value(QStringLiteral("YearMonth")) + main->value(QStringLiteral("InvoiceTrack")) + u'_'
-                             + first->value(QStringLiteral("InvoiceBeginNo"));
+            verdict.number = main->value(QStringLiteral("YearMonth")) + main->value(QStringLiteral("InvoiceTrack"))
+                             + u'_' + first->value(QStringLiteral("InvoiceBeginNo"));
         break;
     }
     }
@@ -548,7 +566,8 @@ MigVerdict checkMessage(const QByteArray &xml)
     }
     const Rule &rule = ruleOf(*verdict.kind);
     if (root.name != rule.name) {
-        verdict.problems << QStringLiteral("根元素是 %1，%2 訊息應該是 %3").arg(root.name, kindCode(*verdict.kind), rule.name);
+        verdict.problems
+            << QStringLiteral("根元素是 %1，%2 訊息應該是 %3").arg(root.name, kindCode(*verdict.kind), rule.name);
         return verdict;
     }
     checkChildren(root, rule.children, verdict.problems);

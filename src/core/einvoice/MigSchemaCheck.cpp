@@ -13,7 +13,8 @@ QString schemaFile(const QString &folder, MigKind kind)
     if (folder.isEmpty())
         return {};
     const QDir dir(folder);
-    for (const QString &name : {kindCode(kind) + QStringLiteral(".xsd"), QStringLiteral("MIG41_") + kindCode(kind) + ".xsd"})
+    for (const QString &name :
+         {kindCode(kind) + QStringLiteral(".xsd"), QStringLiteral("MIG41_") + kindCode(kind) + ".xsd"})
         if (QFileInfo(dir.filePath(name)).isFile())
             return dir.filePath(name);
     return {};

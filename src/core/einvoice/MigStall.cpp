@@ -94,7 +94,8 @@ MigInvoice invoiceMessage(const IssuedInvoice &invoice, const StoreInfo &profile
         // A consumer's lines keep their prices with tax and its TaxAmount is 0; a business buyer's go
         // without, the tax apart. The sources leave the consumer's reading unsure; it is kept as it was.
         const QString price = invoice.businessBuyer() ? untaxedPrice(item.價格) : decimal::fromDouble(item.價格);
-        m.items << MigInvoiceItem{item.商品名稱, QString::number(item.數量), price, times(price, item.數量), ++sequence};
+        m.items << MigInvoiceItem{item.商品名稱, QString::number(item.數量), price, times(price, item.數量),
+                                  ++sequence};
     }
     if (invoice.businessBuyer()) {
         m.salesAmount = QString::number(invoice.salesAmount);
@@ -117,23 +118,24 @@ MigAllowance allowanceMessage(Connection &store, const IssuedInvoice &invoice, c
     m.buyer = buyerOf(invoice);
     qint64 taxes = 0;
     qint64 amounts = 0;
-    store.forEach(QStringLiteral("SELECT 序號, 原序號, 品名, 數量, 單價, 金額, 稅額 FROM 電子發票折讓明細 WHERE 折讓單號 = ? "
-                                 "ORDER BY 序號"),
-                  {record.number}, [&](const QSqlQuery &q) {
-                      MigAllowanceItem item;
-                      item.sequence = q.value(0).toInt();
-                      item.originalSequence = q.value(1).toInt();
-                      item.originalDescription = q.value(2).toString();
-                      item.quantity = QString::number(q.value(3).toLongLong());
-                      item.unitPrice = untaxedPrice(q.value(4).toDouble());
-                      item.amount = QString::number(q.value(5).toLongLong());
-                      item.tax = QString::number(q.value(6).toLongLong());
-                      item.originalInvoiceDate = invoice.date;
-                      item.originalInvoiceNumber = invoice.number;
-                      amounts += q.value(5).toLongLong();
-                      taxes += q.value(6).toLongLong();
-                      m.items << item;
-                  });
+    store.forEach(
+        QStringLiteral("SELECT 序號, 原序號, 品名, 數量, 單價, 金額, 稅額 FROM 電子發票折讓明細 WHERE 折讓單號 = ? "
+                       "ORDER BY 序號"),
+        {record.number}, [&](const QSqlQuery &q) {
+            MigAllowanceItem item;
+            item.sequence = q.value(0).toInt();
+            item.originalSequence = q.value(1).toInt();
+            item.originalDescription = q.value(2).toString();
+            item.quantity = QString::number(q.value(3).toLongLong());
+            item.unitPrice = untaxedPrice(q.value(4).toDouble());
+            item.amount = QString::number(q.value(5).toLongLong());
+            item.tax = QString::number(q.value(6).toLongLong());
+            item.originalInvoiceDate = invoice.date;
+            item.originalInvoiceNumber = invoice.number;
+            amounts += q.value(5).toLongLong();
+            taxes += q.value(6).toLongLong();
+            m.items << item;
+        });
     m.totalAmount = QString::number(amounts);
     m.taxAmount = QString::number(taxes);
     return m;
@@ -167,8 +169,8 @@ QString blankNumber(const StoreInfo &profile, const MigBlank &blank)
 QStringList writeOne(Connection &store, const StoreInfo &profile, const MigRecord &record, const StallMessages &where)
 {
     try {
-        const MessageWrite written = writeMessage(store, record.kind, record.number,
-                                                  storedMessage(store, profile, record), where.folder, where.schemaFolder);
+        const MessageWrite written = writeMessage(
+            store, record.kind, record.number, storedMessage(store, profile, record), where.folder, where.schemaFolder);
         return written.problems;
     } catch (const NaloError &error) {
         return {error.detail()};
@@ -224,7 +226,8 @@ void splitAllowance(QList<AllowanceLine> &lines, qint64 untaxedLeft, qint64 taxL
             given += lines[i].*part;
             fractions.append({exact - std::floor(exact), i});
         }
-        std::stable_sort(fractions.begin(), fractions.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::stable_sort(fractions.begin(), fractions.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
         for (qsizetype k = 0; given < whole && !fractions.isEmpty(); k = (k + 1) % fractions.size(), ++given)
             ++(lines[fractions[k].second].*part);
     };
@@ -285,9 +288,10 @@ QString recordAllowance(Connection &store, const StoreInfo &profile, const QStri
     ensureMessageTables(store);
     // The day's next count after the highest given, so a number is never given twice.
     const QString prefix = stallMark(profile) + day.toString(QStringLiteral("yyMMdd"));
-    const int last = store.value(QStringLiteral("SELECT max(CAST(substr(訊息號碼, ?) AS INTEGER)) FROM 電子發票訊息 "
-                                                "WHERE 訊息別 = 'G0401' AND substr(訊息號碼, 1, ?) = ?"),
-                                 {prefix.size() + 1, prefix.size(), prefix})
+    const int last = store
+                         .value(QStringLiteral("SELECT max(CAST(substr(訊息號碼, ?) AS INTEGER)) FROM 電子發票訊息 "
+                                               "WHERE 訊息別 = 'G0401' AND substr(訊息號碼, 1, ?) = ?"),
+                                {prefix.size() + 1, prefix.size(), prefix})
                          .toInt();
     const QString number = prefix + QStringLiteral("%1").arg(last + 1, 3, 10, QChar(u'0'));
     MigRecord record;
@@ -306,8 +310,8 @@ QString recordAllowance(Connection &store, const StoreInfo &profile, const QStri
     const bool oneLine = original && original->depositDeducted > 0;
     QHash<qint64, int> place;
     int sequence = 0;
-    store.forEach(QStringLiteral("SELECT rowid FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"), {invoice},
-                  [&](const QSqlQuery &q) { place.insert(q.value(0).toLongLong(), ++sequence); });
+    store.forEach(QStringLiteral("SELECT rowid FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 <> 'C' ORDER BY rowid"),
+                  {invoice}, [&](const QSqlQuery &q) { place.insert(q.value(0).toLongLong(), ++sequence); });
     QList<AllowanceLine> lines;
     for (const qint64 rowid : takenRowids) {
         store.forEach(QStringLiteral("SELECT 商品名稱, 數量, 價格 FROM 銷售主檔 WHERE rowid = ?"), {rowid},
@@ -323,11 +327,12 @@ QString recordAllowance(Connection &store, const StoreInfo &profile, const QStri
     // What the invoice's earlier allowances took of its untaxed amount and its tax.
     qint64 untaxedTaken = 0;
     qint64 taxTaken = 0;
-    store.forEach(QStringLiteral("SELECT total(金額), total(稅額) FROM 電子發票折讓明細 WHERE 原發票號碼 = ? AND 折讓單號 <> ?"),
-                  {invoice, number}, [&](const QSqlQuery &q) {
-                      untaxedTaken = std::llround(q.value(0).toDouble());
-                      taxTaken = std::llround(q.value(1).toDouble());
-                  });
+    store.forEach(
+        QStringLiteral("SELECT total(金額), total(稅額) FROM 電子發票折讓明細 WHERE 原發票號碼 = ? AND 折讓單號 <> ?"),
+        {invoice, number}, [&](const QSqlQuery &q) {
+            untaxedTaken = std::llround(q.value(0).toDouble());
+            taxTaken = std::llround(q.value(1).toDouble());
+        });
     constexpr qint64 kUnbounded = std::numeric_limits<qint64>::max() / 2;
     splitAllowance(lines, original ? original->salesAmount - untaxedTaken : kUnbounded,
                    original ? original->taxAmount - taxTaken : kUnbounded);
@@ -418,8 +423,9 @@ Message messageProblemBox(MigKind kind, const QString &number, const QStringList
 
 Message slipProblemBox(const QString &allowanceNumber, const QString &why)
 {
-    return {QStringLiteral("退貨已存檔，但折讓證明單 %1 沒有在收據印表機印出。\n原因：%2\n處理好之後以 naloctl einvoice slip %1 "
-                           "再印。")
+    return {QStringLiteral(
+                "退貨已存檔，但折讓證明單 %1 沒有在收據印表機印出。\n原因：%2\n處理好之後以 naloctl einvoice slip %1 "
+                "再印。")
                 .arg(allowanceNumber, why),
             QStringLiteral("折讓證明單"), BoxIcon::Exclamation};
 }
@@ -428,7 +434,9 @@ QStringList carryLines(const CarryResult &carried)
 {
     QStringList lines;
     if (carried.carried > 0)
-        lines << QStringLiteral("已帶出電子發票訊息 %1 個到 %2").arg(carried.carried).arg(QDir::toNativeSeparators(carried.folder));
+        lines << QStringLiteral("已帶出電子發票訊息 %1 個到 %2")
+                     .arg(carried.carried)
+                     .arg(QDir::toNativeSeparators(carried.folder));
     for (const QString &problem : carried.problems)
         lines << QStringLiteral("電子發票訊息沒有帶出：") + problem;
     return lines;
@@ -438,12 +446,12 @@ BlankResult writeBlankMessages(Connection &store, const StoreInfo &profile, cons
                                const StallMessages &where)
 {
     if (!validPeriod(period))
-        throw NaloError(err::InvalidArgument,
-                        QStringLiteral("期別「%1」不對：請寫民國年三位數加雙月份，例如 11402 是 114年01-02月").arg(period));
+        throw NaloError(
+            err::InvalidArgument,
+            QStringLiteral("期別「%1」不對：請寫民國年三位數加雙月份，例如 11402 是 114年01-02月").arg(period));
     if (today::date() < periodEnd(period))
-        throw NaloError(err::InvalidArgument,
-                        QStringLiteral("%1 還沒有結束，到 %2 才能申報空白號碼")
-                            .arg(periodName(period), periodEnd(period).toString(kDay)));
+        throw NaloError(err::InvalidArgument, QStringLiteral("%1 還沒有結束，到 %2 才能申報空白號碼")
+                                                  .arg(periodName(period), periodEnd(period).toString(kDay)));
     BlankResult result;
     result.messages = blankMessages(store, profile, period);
     for (const MigBlank &blank : result.messages) {

@@ -38,9 +38,11 @@ public:
         // The writer would drop some control characters and keep others, which XML then turns into
         // line ends: the message would not say what is stored.
         if (big5::hasControlCharacter(value))
-            throw NaloError(err::InvalidArgument,
-                            QStringLiteral("%1 的內容有控制字元（Tab、換行、ESC 等看不見的字），訊息無法照存檔的內容寫出：請更正這筆資料")
-                                .arg(name));
+            throw NaloError(
+                err::InvalidArgument,
+                QStringLiteral(
+                    "%1 的內容有控制字元（Tab、換行、ESC 等看不見的字），訊息無法照存檔的內容寫出：請更正這筆資料")
+                    .arg(name));
         m_xml.writeTextElement(name, value);
     }
     void optional(const QString &name, const QString &value)

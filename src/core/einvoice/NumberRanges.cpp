@@ -53,23 +53,25 @@ std::optional<QString> overlapProblem(Connection &connection, const QString &tra
         return std::nullopt;
     std::optional<QString> problem;
     const auto number = [&](qint64 n) { return invoiceNumber(track, n); };
-    connection.forEach(QStringLiteral("SELECT 期別, 起號, 迄號 FROM 電子發票字軌 WHERE 字軌 = ? AND 起號 <= ? AND 迄號 >= ? "
-                                      "ORDER BY rowid LIMIT 1"),
-                       {track, last, first}, [&](const QSqlQuery &q) {
-                           problem = QStringLiteral("號碼 %1 到 %2 與 %3 已登錄的 %4 到 %5 重疊：發票號碼永遠不能重複，"
-                                                    "請向總公司確認號碼。")
-                                         .arg(number(first), number(last), periodName(q.value(0).toString()),
-                                              number(q.value(1).toLongLong()), number(q.value(2).toLongLong()));
-                       });
+    connection.forEach(
+        QStringLiteral("SELECT 期別, 起號, 迄號 FROM 電子發票字軌 WHERE 字軌 = ? AND 起號 <= ? AND 迄號 >= ? "
+                       "ORDER BY rowid LIMIT 1"),
+        {track, last, first}, [&](const QSqlQuery &q) {
+            problem = QStringLiteral("號碼 %1 到 %2 與 %3 已登錄的 %4 到 %5 重疊：發票號碼永遠不能重複，"
+                                     "請向總公司確認號碼。")
+                          .arg(number(first), number(last), periodName(q.value(0).toString()),
+                               number(q.value(1).toLongLong()), number(q.value(2).toLongLong()));
+        });
     if (problem)
         return problem;
     // Numbers issued from a range no longer recorded (a store restored or moved) still count.
     connection.forEach(QStringLiteral("SELECT 發票號碼, 開立日期 FROM 電子發票 WHERE 發票號碼 BETWEEN ? AND ? "
                                       "ORDER BY 發票號碼 LIMIT 1"),
                        {number(first), number(last)}, [&](const QSqlQuery &q) {
-                           problem = QStringLiteral("號碼 %1 到 %2 之中的 %3 已在 %4 開立過：發票號碼永遠不能重複，"
-                                                    "請向總公司確認號碼。")
-                                         .arg(number(first), number(last), q.value(0).toString(), q.value(1).toString());
+                           problem =
+                               QStringLiteral("號碼 %1 到 %2 之中的 %3 已在 %4 開立過：發票號碼永遠不能重複，"
+                                              "請向總公司確認號碼。")
+                                   .arg(number(first), number(last), q.value(0).toString(), q.value(1).toString());
                        });
     return problem;
 }
@@ -96,8 +98,8 @@ QList<NumberRange> ranges(Connection &connection)
     QList<NumberRange> found;
     if (!schema::hasEinvoiceTables(connection))
         return found;
-    connection.forEach(QStringLiteral("SELECT 期別, 字軌, 起號, 迄號, 下一號 FROM 電子發票字軌 ORDER BY 期別, rowid"), {},
-                       [&](const Connection::Row &q) {
+    connection.forEach(QStringLiteral("SELECT 期別, 字軌, 起號, 迄號, 下一號 FROM 電子發票字軌 ORDER BY 期別, rowid"),
+                       {}, [&](const Connection::Row &q) {
                            found << NumberRange{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
                                                 q.value(3).toLongLong(), q.value(4).toLongLong()};
                        });

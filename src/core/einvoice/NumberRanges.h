@@ -19,11 +19,11 @@ constexpr int kFewLeft = 50;
 constexpr int kRateDays = 28;
 
 struct NumberRange {
-    QString period;   // "11512"
-    QString track;    // "AB"
-    qint64 from = 0;  // first number
-    qint64 to = 0;    // last number
-    qint64 next = 0;  // the next number to give; to + 1 when all are used
+    QString period;  // "11512"
+    QString track;   // "AB"
+    qint64 from = 0; // first number
+    qint64 to = 0;   // last number
+    qint64 next = 0; // the next number to give; to + 1 when all are used
 
     qint64 used() const { return next - from; }
     qint64 left() const { return to - next + 1; }

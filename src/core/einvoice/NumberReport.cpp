@@ -31,8 +31,8 @@ const QByteArray kFirstLine = "NALO-NUMBERS 1";
 QByteArray numberReportBytes(const NumberReport &report)
 {
     QByteArray bytes = kFirstLine + "\r\n";
-    bytes += "BAN " + report.ban.toLatin1() + "\r\nSTORE " + report.store.toLatin1() + "\r\nSTALL " +
-             report.stall.toLatin1() + "\r\nDAY " + report.day.toLatin1() + "\r\n";
+    bytes += "BAN " + report.ban.toLatin1() + "\r\nSTORE " + report.store.toLatin1() + "\r\nSTALL "
+             + report.stall.toLatin1() + "\r\nDAY " + report.day.toLatin1() + "\r\n";
     for (const ReportedRange &r : report.ranges)
         bytes += QStringLiteral("RANGE %1 %2 %3 %4 %5\r\n")
                      .arg(r.period, r.track, invoiceNumber(QString(), r.from), invoiceNumber(QString(), r.to),
@@ -105,14 +105,16 @@ LedgerUpdate followNumberReports(Connection &merge, const QStringList &carriedFo
         try {
             report = readNumberReport(input::readRegularFile(path, 4 * 1024 * 1024, false));
             if (report.ban != companyBan)
-                throw NaloError(err::InvalidArgument, QStringLiteral("統一編號 %1 不是本公司的 %2").arg(report.ban, companyBan));
+                throw NaloError(err::InvalidArgument,
+                                QStringLiteral("統一編號 %1 不是本公司的 %2").arg(report.ban, companyBan));
         } catch (const NaloError &e) {
             update.problems << QStringLiteral("%1：%2").arg(path, e.detail());
             continue;
         }
         merge.inTransaction([&] {
-            const QString last = merge.value(QStringLiteral("SELECT 最後日期 FROM 攤位回報 WHERE 門市 = ? AND 攤位 = ?"),
-                                             {report.store, report.stall})
+            const QString last = merge
+                                     .value(QStringLiteral("SELECT 最後日期 FROM 攤位回報 WHERE 門市 = ? AND 攤位 = ?"),
+                                            {report.store, report.stall})
                                      .toString();
             if (!last.isEmpty() && last > report.day)
                 return; // an older day's file loaded after a newer one
@@ -121,29 +123,31 @@ LedgerUpdate followNumberReports(Connection &merge, const QStringList &carriedFo
                           {report.store, report.stall, report.day});
             for (const ReportedRange &r : report.ranges) {
                 bool given = false;
-                merge.forEach(QStringLiteral("SELECT rowid, 起號, 迄號, 狀態, 門市, 攤位 FROM 發票本 WHERE 期別 = ? AND 字軌 = ? "
-                                             "AND 起號 >= ? AND 迄號 <= ?"),
-                              {r.period, r.track, r.from, r.to}, [&](const QSqlQuery &q) {
-                                  if (q.value(4).toString() != report.store || q.value(5).toString() != report.stall)
-                                      return;
-                                  given = true;
-                                  const qint64 first = q.value(1).toLongLong();
-                                  const qint64 lastNumber = q.value(2).toLongLong();
-                                  const qint64 next = std::clamp(r.next, first, lastNumber + 1);
-                                  const QString state = q.value(3).toString();
-                                  if (state == booklet::Blank || state == booklet::Returned)
-                                      return;
-                                  const QString moved = next > lastNumber ? booklet::UsedUp
-                                                        : next > first    ? booklet::InUse
-                                                                          : state;
-                                  update.booklets += merge.execute(
-                                      QStringLiteral("UPDATE 發票本 SET 狀態 = ?, 下一號 = ?, 更新日期 = ? WHERE rowid = ?"),
-                                      {moved, next, today::shortText(), q.value(0).toLongLong()});
-                              });
+                merge.forEach(
+                    QStringLiteral("SELECT rowid, 起號, 迄號, 狀態, 門市, 攤位 FROM 發票本 WHERE 期別 = ? AND 字軌 = ? "
+                                   "AND 起號 >= ? AND 迄號 <= ?"),
+                    {r.period, r.track, r.from, r.to}, [&](const QSqlQuery &q) {
+                        if (q.value(4).toString() != report.store || q.value(5).toString() != report.stall)
+                            return;
+                        given = true;
+                        const qint64 first = q.value(1).toLongLong();
+                        const qint64 lastNumber = q.value(2).toLongLong();
+                        const qint64 next = std::clamp(r.next, first, lastNumber + 1);
+                        const QString state = q.value(3).toString();
+                        if (state == booklet::Blank || state == booklet::Returned)
+                            return;
+                        const QString moved = next > lastNumber ? booklet::UsedUp
+                                              : next > first    ? booklet::InUse
+                                                                : state;
+                        update.booklets += merge.execute(
+                            QStringLiteral("UPDATE 發票本 SET 狀態 = ?, 下一號 = ?, 更新日期 = ? WHERE rowid = ?"),
+                            {moved, next, today::shortText(), q.value(0).toLongLong()});
+                    });
                 if (!given)
-                    update.problems << QStringLiteral("%1：門市 %2 攤位 %3 回報的 %4 期 %5 到 %6 不是總公司配給它的發票本")
-                                           .arg(path, report.store, report.stall, r.period, invoiceNumber(r.track, r.from),
-                                                invoiceNumber(r.track, r.to));
+                    update.problems << QStringLiteral(
+                                           "%1：門市 %2 攤位 %3 回報的 %4 期 %5 到 %6 不是總公司配給它的發票本")
+                                           .arg(path, report.store, report.stall, r.period,
+                                                invoiceNumber(r.track, r.from), invoiceNumber(r.track, r.to));
             }
         });
     }

@@ -16,7 +16,8 @@ QString hex8(qint64 amount)
 
 QString rocDate(const QDate &day)
 {
-    return QStringLiteral("%1").arg(today::rocYear(day), 3, 10, QLatin1Char('0')) + day.toString(QStringLiteral("MMdd"));
+    return QStringLiteral("%1").arg(today::rocYear(day), 3, 10, QLatin1Char('0'))
+           + day.toString(QStringLiteral("MMdd"));
 }
 
 // An item as name:quantity:price; a colon in the name would start a new field.
@@ -102,8 +103,8 @@ ProofContent proofContent(const IssuedInvoice &invoice, const QByteArray &key, b
     proof.title = copy ? QStringLiteral("電子發票證明聯補印") : QStringLiteral("電子發票證明聯");
     proof.period = periodName(invoice.period);
     proof.number = hyphenated(invoice.number);
-    proof.dateTime = invoice.date.toString(QStringLiteral("yyyy-MM-dd")) + u' '
-                     + invoice.time.toString(QStringLiteral("HH:mm:ss"));
+    proof.dateTime =
+        invoice.date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + invoice.time.toString(QStringLiteral("HH:mm:ss"));
     if (invoice.businessBuyer())
         proof.format = QStringLiteral("格式 25");
     proof.random = QStringLiteral("隨機碼 ") + invoice.randomCode;
@@ -116,14 +117,16 @@ ProofContent proofContent(const IssuedInvoice &invoice, const QByteArray &key, b
 
     proof.details << QStringLiteral("交易明細") << proof.number + u' ' + proof.dateTime;
     for (const InvoiceItem &item : invoice.items)
-        proof.details << item.商品名稱.trimmed()
-                      << QStringLiteral("  %1 x %2 = %3").arg(item.數量).arg(plainNumber(item.價格), plainNumber(item.amount()));
+        proof.details
+            << item.商品名稱.trimmed()
+            << QStringLiteral("  %1 x %2 = %3").arg(item.數量).arg(plainNumber(item.價格), plainNumber(item.amount()));
     // The goods as sold, and the deposits whose own invoices already billed part of them.
     if (invoice.depositDeducted > 0)
         proof.details << QStringLiteral("訂單 %1 商品 %2").arg(invoice.orderNumber).arg(invoice.goodsAmount)
                       << QStringLiteral("扣除已開發票的訂金 -%1").arg(invoice.depositDeducted);
     if (invoice.businessBuyer())
-        proof.details << QStringLiteral("銷售額 %1").arg(invoice.salesAmount) << QStringLiteral("稅額 %1").arg(invoice.taxAmount);
+        proof.details << QStringLiteral("銷售額 %1").arg(invoice.salesAmount)
+                      << QStringLiteral("稅額 %1").arg(invoice.taxAmount);
     proof.details << QStringLiteral("總計 %1").arg(invoice.totalAmount);
     return proof;
 }

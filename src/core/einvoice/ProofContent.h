@@ -26,8 +26,8 @@ QString barcodeText(const IssuedInvoice &invoice);
 QString qrHead(const IssuedInvoice &invoice, const QByteArray &key);
 
 struct QrPair {
-    QByteArray left;  // UTF-8
-    QByteArray right; // "**" and the rest
+    QByteArray left;             // UTF-8
+    QByteArray right;            // "**" and the rest
     int version = kMinQrVersion; // of both
     int itemsWritten = 0;        // items written whole in the two codes
 };

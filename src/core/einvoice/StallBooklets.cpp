@@ -59,28 +59,31 @@ BookletTake takeBookletBytes(Connection &store, const StoreInfo &profile, const 
     const QString current = periodOf(today::date());
     QList<const BookletLine *> fresh;
     for (const BookletLine &b : file.booklets) {
-        const bool same = store
-                              .value(QStringLiteral("SELECT 1 FROM 電子發票字軌 WHERE 期別 = ? AND 字軌 = ? AND 起號 = ? AND 迄號 = ?"),
-                                     {b.period, b.track, b.from, b.to})
-                              .isValid();
+        const bool same =
+            store
+                .value(
+                    QStringLiteral("SELECT 1 FROM 電子發票字軌 WHERE 期別 = ? AND 字軌 = ? AND 起號 = ? AND 迄號 = ?"),
+                    {b.period, b.track, b.from, b.to})
+                .isValid();
         if (same) {
             ++take.alreadyHad;
             continue;
         }
         if (b.period < current)
-            refuse(QStringLiteral("發票本 %1 是已經結束的期別 %2（%3）").arg(rangeText(b.track, b.from, b.to), b.period,
-                                                                 periodName(b.period)));
+            refuse(QStringLiteral("發票本 %1 是已經結束的期別 %2（%3）")
+                       .arg(rangeText(b.track, b.from, b.to), b.period, periodName(b.period)));
         if (const std::optional<QString> clash = overlapProblem(store, b.track, b.from, b.to))
-            refuse(QStringLiteral("發票本 %1 的號碼本機曾經有過，不能再用：%2").arg(rangeText(b.track, b.from, b.to), *clash));
+            refuse(QStringLiteral("發票本 %1 的號碼本機曾經有過，不能再用：%2")
+                       .arg(rangeText(b.track, b.from, b.to), *clash));
         for (const BookletLine &blank : file.blanks)
             if (blank.track == b.track && blank.from <= b.to && b.from <= blank.to)
                 refuse(QStringLiteral("發票本 %1 的號碼已申報為空白號碼").arg(rangeText(b.track, b.from, b.to)));
         for (const BookletLine *other : fresh)
             if (other->track == b.track && other->from <= b.to && b.from <= other->to)
-                refuse(QStringLiteral("發票本 %1 與檔案裡的 %2 重疊").arg(rangeText(b.track, b.from, b.to),
-                                                                    rangeText(other->track, other->from, other->to)));
-        if (const std::optional<QString> problem =
-                rangeProblem(store, b.period, b.track, invoiceNumber(QString(), b.from), invoiceNumber(QString(), b.to)))
+                refuse(QStringLiteral("發票本 %1 與檔案裡的 %2 重疊")
+                           .arg(rangeText(b.track, b.from, b.to), rangeText(other->track, other->from, other->to)));
+        if (const std::optional<QString> problem = rangeProblem(
+                store, b.period, b.track, invoiceNumber(QString(), b.from), invoiceNumber(QString(), b.to)))
             refuse(QStringLiteral("發票本 %1：%2").arg(rangeText(b.track, b.from, b.to), *problem));
         fresh << &b;
     }
@@ -95,8 +98,9 @@ BookletTake takeBookletBytes(Connection &store, const StoreInfo &profile, const 
         // Numbers the head office reported blank are closed: none of them may be issued afterwards.
         for (const BookletLine &blank : file.blanks)
             take.blanked += store.execute(
-                QStringLiteral("UPDATE 電子發票字軌 SET 下一號 = 迄號 + 1 WHERE 期別 = ? AND 字軌 = ? AND 起號 <= ? AND "
-                               "迄號 = ? AND 下一號 <= ?"),
+                QStringLiteral(
+                    "UPDATE 電子發票字軌 SET 下一號 = 迄號 + 1 WHERE 期別 = ? AND 字軌 = ? AND 起號 <= ? AND "
+                    "迄號 = ? AND 下一號 <= ?"),
                 {blank.period, blank.track, blank.from, blank.to, blank.from});
     });
     return take;
@@ -156,7 +160,8 @@ QList<ConfirmedRange> confirmedRanges(Connection &store)
                   {kTyped}, [&](const QSqlQuery &q) {
                       found << ConfirmedRange{{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
                                                q.value(3).toLongLong(), 0},
-                                              q.value(4).toString(), q.value(5).toString()};
+                                              q.value(4).toString(),
+                                              q.value(5).toString()};
                   });
     return found;
 }
@@ -173,9 +178,11 @@ QStringList numbersSelfCheck(Connection &store, const StoreInfo &profile)
                         .arg(today::shortText(), lastSale);
     if (!validBan(profile.統一編號))
         problems << QStringLiteral("門市資料的統一編號「%1」檢查碼不符").arg(profile.統一編號);
-    const QString seller = store.value(QStringLiteral("SELECT 賣方統一編號 FROM 電子發票 ORDER BY rowid DESC LIMIT 1")).toString();
+    const QString seller =
+        store.value(QStringLiteral("SELECT 賣方統一編號 FROM 電子發票 ORDER BY rowid DESC LIMIT 1")).toString();
     if (!seller.isEmpty() && seller != profile.統一編號)
-        problems << QStringLiteral("門市資料的統一編號 %1 與最後一張電子發票的賣方 %2 不同").arg(profile.統一編號, seller);
+        problems
+            << QStringLiteral("門市資料的統一編號 %1 與最後一張電子發票的賣方 %2 不同").arg(profile.統一編號, seller);
     const QString period = periodOf(today::date());
     if (numbersLeft(store, period) <= 0)
         problems << QStringLiteral("本期（%1）沒有可用的字軌號碼：請總公司配發發票本").arg(periodName(period));
@@ -210,7 +217,8 @@ std::optional<Message> bookletsAndSelfCheckMessage(Connection &store, const Stor
     }
     if (lines.isEmpty())
         return std::nullopt;
-    return Message{lines.join(u'\n'), QStringLiteral("電子發票號碼"), trouble ? BoxIcon::Exclamation : BoxIcon::Information};
+    return Message{lines.join(u'\n'), QStringLiteral("電子發票號碼"),
+                   trouble ? BoxIcon::Exclamation : BoxIcon::Information};
 }
 
 } // namespace nalo::einvoice

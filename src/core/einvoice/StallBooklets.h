@@ -25,8 +25,7 @@ struct BookletTake {
 // recorded) when its checksum fails, it is for another company's BAN, another store or stall, a booklet
 // is of a period already ended, or any of its numbers overlaps a range this stall ever had or a range
 // reported blank. A booklet recorded before exactly as it is passes unchanged.
-BookletTake takeBookletBytes(Connection &store, const StoreInfo &profile, const QByteArray &bytes,
-                             const QString &name);
+BookletTake takeBookletBytes(Connection &store, const StoreInfo &profile, const QByteArray &bytes, const QString &name);
 BookletTake takeBookletFile(Connection &store, const StoreInfo &profile, const QString &path);
 
 // The stall's own booklet file when it waits in folder (where pnmaster.txt arrives): taken, then renamed

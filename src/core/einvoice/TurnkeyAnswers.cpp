@@ -60,10 +60,11 @@ bool readBefore(Connection &merge, const QString &path, const QByteArray &bytes)
 void setState(Connection &merge, const QString &file, const QString &state, const QString &code, const QString &text,
               const QString &source)
 {
-    merge.execute(QStringLiteral("INSERT INTO 電子發票結果 (檔名, 狀態, 代碼, 說明, 時間, 回覆檔, 重送次數) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, 0) ON CONFLICT (檔名) DO UPDATE SET 狀態 = excluded.狀態, "
-                                 "代碼 = excluded.代碼, 說明 = excluded.說明, 時間 = excluded.時間, 回覆檔 = excluded.回覆檔"),
-                  {file, state, code, text, now(), source});
+    merge.execute(
+        QStringLiteral("INSERT INTO 電子發票結果 (檔名, 狀態, 代碼, 說明, 時間, 回覆檔, 重送次數) "
+                       "VALUES (?, ?, ?, ?, ?, ?, 0) ON CONFLICT (檔名) DO UPDATE SET 狀態 = excluded.狀態, "
+                       "代碼 = excluded.代碼, 說明 = excluded.說明, 時間 = excluded.時間, 回覆檔 = excluded.回覆檔"),
+        {file, state, code, text, now(), source});
 }
 
 // ProcessResult: one Info per result; the MIG lists no codes. A code of zeros only ("0000" in one
@@ -118,7 +119,8 @@ QList<PlatformAnswer> summaryResult(const XmlNode &root)
                        .arg(total)
                        .arg(good)
                        .arg(failed));
-        for (const auto &[bucket, accepted] : {std::pair{QStringLiteral("Good"), true}, {QStringLiteral("Failed"), false}}) {
+        for (const auto &[bucket, accepted] :
+             {std::pair{QStringLiteral("Good"), true}, {QStringLiteral("Failed"), false}}) {
             const XmlNode *b = result->child(bucket);
             const XmlNode *invoices = b ? b->child(QStringLiteral("Invoices")) : nullptr;
             if (!invoices)
@@ -141,9 +143,11 @@ QString handedOverFile(Connection &merge, const PlatformAnswer &a)
     if (a.number.isEmpty())
         return {};
     return merge
-        .value(QStringLiteral("SELECT 檔名 FROM 電子發票交付 WHERE 訊息別 = ? AND 號碼 = ? AND (? = '' OR 日期 = ? OR 日期 IS NULL) "
-                              "ORDER BY rowid DESC LIMIT 1"),
-               {a.kind, a.number, a.day, a.day})
+        .value(
+            QStringLiteral(
+                "SELECT 檔名 FROM 電子發票交付 WHERE 訊息別 = ? AND 號碼 = ? AND (? = '' OR 日期 = ? OR 日期 IS NULL) "
+                "ORDER BY rowid DESC LIMIT 1"),
+            {a.kind, a.number, a.day, a.day})
         .toString();
 }
 
@@ -197,7 +201,8 @@ AnswerScan readTurnkeyAnswers(Connection &merge, const QString &turnkeyRoot, con
     // Refused by the client itself: UpCast/<group>/<code>/ERR/<date>/<hour>/<our file name>.
     if (!turnkeyRoot.isEmpty())
         for (const QString &path : filesBelow(QDir(turnkeyRoot).filePath(QStringLiteral("UpCast")))) {
-            const QString relative = QDir(turnkeyRoot).relativeFilePath(QFileInfo(path).absoluteFilePath()); // a relative root too
+            const QString relative =
+                QDir(turnkeyRoot).relativeFilePath(QFileInfo(path).absoluteFilePath()); // a relative root too
             if (relative.section(u'/', 3, 3) != QLatin1String("ERR") || !path.endsWith(QLatin1String(".xml")))
                 continue;
             const QString name = QFileInfo(path).fileName();
@@ -232,8 +237,10 @@ AnswerScan readTurnkeyAnswers(Connection &merge, const QString &turnkeyRoot, con
         QByteArray bytes;
         try {
             bytes = input::readRegularFile(path, kAnswerBounds.bytes, false);
-            if (merge.value(QStringLiteral("SELECT 1 FROM 已讀回覆 WHERE 路徑 = ? AND 雜湊 = ?"),
-                            {path, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())})
+            if (merge
+                    .value(QStringLiteral("SELECT 1 FROM 已讀回覆 WHERE 路徑 = ? AND 雜湊 = ?"),
+                           {path,
+                            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())})
                     .isValid())
                 continue;
             answers = readPlatformAnswers(bytes);
@@ -275,31 +282,32 @@ QList<MessageStatus> messageStatuses(Connection &merge, const StatusFilter &filt
     QList<MessageStatus> found;
     ensureAnswerTables(merge);
     static const QRegularExpression carried(QStringLiteral("^\\d{8}(.+)nalosale(.)\\.einvoice$"));
-    merge.forEach(QStringLiteral("SELECT h.檔名, h.訊息別, h.號碼, h.日期, h.來源, h.交付時間, r.狀態, r.代碼, r.說明, "
-                                 "r.重送次數 FROM 電子發票交付 h LEFT JOIN 電子發票結果 r ON r.檔名 = h.檔名 ORDER BY h.rowid"),
-                  {}, [&](const QSqlQuery &q) {
-                      MessageStatus s;
-                      s.file = q.value(0).toString();
-                      s.kind = q.value(1).toString();
-                      s.number = q.value(2).toString();
-                      s.day = q.value(3).toString();
-                      const QRegularExpressionMatch m = carried.match(q.value(4).toString());
-                      s.store = m.captured(1);
-                      s.stall = m.captured(2);
-                      s.handedOverAt = q.value(5).toString();
-                      s.state = q.value(6).isNull() ? answer::HandedOver : q.value(6).toString();
-                      s.code = q.value(7).toString();
-                      s.text = q.value(8).toString();
-                      s.resent = q.value(9).toInt();
-                      const QDate day = QDate::fromString(s.day, QStringLiteral("yyyyMMdd"));
-                      if ((filter.from.isValid() && (!day.isValid() || day < filter.from))
-                          || (filter.to.isValid() && (!day.isValid() || day > filter.to))
-                          || (!filter.store.isEmpty() && s.store != filter.store)
-                          || (!filter.stall.isEmpty() && s.stall != filter.stall)
-                          || (filter.refusedOnly && s.state != answer::TurnkeyRefused && s.state != answer::PlatformRefused))
-                          return;
-                      found << s;
-                  });
+    merge.forEach(
+        QStringLiteral("SELECT h.檔名, h.訊息別, h.號碼, h.日期, h.來源, h.交付時間, r.狀態, r.代碼, r.說明, "
+                       "r.重送次數 FROM 電子發票交付 h LEFT JOIN 電子發票結果 r ON r.檔名 = h.檔名 ORDER BY h.rowid"),
+        {}, [&](const QSqlQuery &q) {
+            MessageStatus s;
+            s.file = q.value(0).toString();
+            s.kind = q.value(1).toString();
+            s.number = q.value(2).toString();
+            s.day = q.value(3).toString();
+            const QRegularExpressionMatch m = carried.match(q.value(4).toString());
+            s.store = m.captured(1);
+            s.stall = m.captured(2);
+            s.handedOverAt = q.value(5).toString();
+            s.state = q.value(6).isNull() ? answer::HandedOver : q.value(6).toString();
+            s.code = q.value(7).toString();
+            s.text = q.value(8).toString();
+            s.resent = q.value(9).toInt();
+            const QDate day = QDate::fromString(s.day, QStringLiteral("yyyyMMdd"));
+            if ((filter.from.isValid() && (!day.isValid() || day < filter.from))
+                || (filter.to.isValid() && (!day.isValid() || day > filter.to))
+                || (!filter.store.isEmpty() && s.store != filter.store)
+                || (!filter.stall.isEmpty() && s.stall != filter.stall)
+                || (filter.refusedOnly && s.state != answer::TurnkeyRefused && s.state != answer::PlatformRefused))
+                return;
+            found << s;
+        });
     return found;
 }
 
@@ -317,7 +325,8 @@ MessageStatus resendMessage(Connection &merge, const QString &number, const QStr
             if (s.number == number)
                 states << QStringLiteral("%1 %2").arg(s.kind, s.state);
         refuse(states.isEmpty() ? QStringLiteral("沒有交付過號碼 %1 的訊息").arg(number)
-                                : QStringLiteral("號碼 %1 的訊息沒有被退回（%2），不再交付").arg(number, states.join(QStringLiteral("、"))));
+                                : QStringLiteral("號碼 %1 的訊息沒有被退回（%2），不再交付")
+                                      .arg(number, states.join(QStringLiteral("、"))));
     }
     const std::optional<MigKind> kind = kindFromCode(target.kind);
     if (!kind)
@@ -344,14 +353,16 @@ MessageStatus resendMessage(Connection &merge, const QString &number, const QStr
         if (!verdict.valid())
             refuse(QStringLiteral("%1 還是不合規則：%2").arg(from, verdict.problems.join(QStringLiteral("；"))));
         if (*verdict.kind != *kind || verdict.number != target.number)
-            refuse(QStringLiteral("%1 是 %2 %3 的訊息，不是 %4 %5").arg(from, kindCode(*verdict.kind), verdict.number,
-                                                                 target.kind, target.number));
+            refuse(QStringLiteral("%1 是 %2 %3 的訊息，不是 %4 %5")
+                       .arg(from, kindCode(*verdict.kind), verdict.number, target.kind, target.number));
     }
     // Marked first, so a crash between leaves the message "resending" (not refused): a second resend
     // then finishes it instead of handing it over twice.
     merge.inTransaction([&] {
-        merge.execute(QStringLiteral("UPDATE 電子發票結果 SET 狀態 = ?, 時間 = ?, 重送次數 = 重送次數 + (狀態 <> ?) WHERE 檔名 = ?"),
-                      {kResending, now(), kResending, target.file});
+        merge.execute(
+            QStringLiteral(
+                "UPDATE 電子發票結果 SET 狀態 = ?, 時間 = ?, 重送次數 = 重送次數 + (狀態 <> ?) WHERE 檔名 = ?"),
+            {kResending, now(), kResending, target.file});
     });
     if (!bytes.isEmpty() && !QFileInfo::exists(source)) {
         durable::ensureFolder(QFileInfo(source).absolutePath());
@@ -360,8 +371,9 @@ MessageStatus resendMessage(Connection &merge, const QString &number, const QStr
         out.commit();
     }
     merge.inTransaction([&] {
-        merge.execute(QStringLiteral("UPDATE 電子發票結果 SET 狀態 = ?, 代碼 = NULL, 說明 = NULL, 時間 = ? WHERE 檔名 = ?"),
-                      {answer::Resent, now(), target.file});
+        merge.execute(
+            QStringLiteral("UPDATE 電子發票結果 SET 狀態 = ?, 代碼 = NULL, 說明 = NULL, 時間 = ? WHERE 檔名 = ?"),
+            {answer::Resent, now(), target.file});
     });
     for (const MessageStatus &s : messageStatuses(merge))
         if (s.file == target.file)

@@ -53,11 +53,11 @@ AnswerScan readTurnkeyAnswers(Connection &merge, const QString &turnkeyRoot, con
 QStringList answerScanLines(const AnswerScan &scan);
 
 struct MessageStatus {
-    QString file;   // as handed over: "F0401_AB12345678.xml"
+    QString file; // as handed over: "F0401_AB12345678.xml"
     QString kind;
     QString number;
-    QString day;    // yyyyMMdd
-    QString store;  // store code and stall from the carried folder's name
+    QString day;   // yyyyMMdd
+    QString store; // store code and stall from the carried folder's name
     QString stall;
     QString handedOverAt;
     QString state;

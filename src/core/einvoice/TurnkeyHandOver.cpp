@@ -21,7 +21,6 @@
 #include <cstring>
 #include <unistd.h>
 
-
 namespace nalo::einvoice {
 
 namespace {
@@ -43,7 +42,8 @@ bool handedOverBefore(Connection &merge, const QString &file)
 QString handedOverAs(Connection &merge, const MigVerdict &message)
 {
     return merge
-        .value(QStringLiteral("SELECT 檔名 FROM 電子發票交付 WHERE 訊息別 = ? AND 號碼 = ? AND (日期 = ? OR 日期 IS NULL)"),
+        .value(QStringLiteral(
+                   "SELECT 檔名 FROM 電子發票交付 WHERE 訊息別 = ? AND 號碼 = ? AND (日期 = ? OR 日期 IS NULL)"),
                {kindCode(*message.kind), message.number, message.day})
         .toString();
 }
@@ -119,8 +119,9 @@ void handOverFolder(Connection &merge, const QString &folder, const QString &tur
             if (before == name)
                 ++result.alreadyHandedOver;
             else
-                result.refused << RefusedMessage{path, QStringLiteral("與已交付的 %1 是同一個訊息（%2 %3），重複的不再交付")
-                                                           .arg(before, kindCode(*verdict.kind), verdict.number)};
+                result.refused << RefusedMessage{path,
+                                                 QStringLiteral("與已交付的 %1 是同一個訊息（%2 %3），重複的不再交付")
+                                                     .arg(before, kindCode(*verdict.kind), verdict.number)};
             continue;
         }
         durable::ensureFolder(staging);
@@ -128,9 +129,11 @@ void handOverFolder(Connection &merge, const QString &folder, const QString &tur
         staged.write(bytes);
         staged.commit();
         merge.inTransaction([&] {
-            merge.insert(QStringLiteral("INSERT INTO 電子發票交付 (檔名, 訊息別, 來源, 交付時間, 號碼, 日期) VALUES (?, ?, ?, ?, ?, ?)"),
-                         {QFileInfo(staged.path()).fileName(), kindCode(*verdict.kind), QFileInfo(folder).fileName(), now(),
-                          verdict.number, verdict.day});
+            merge.insert(
+                QStringLiteral(
+                    "INSERT INTO 電子發票交付 (檔名, 訊息別, 來源, 交付時間, 號碼, 日期) VALUES (?, ?, ?, ?, ?, ?)"),
+                {QFileInfo(staged.path()).fileName(), kindCode(*verdict.kind), QFileInfo(folder).fileName(), now(),
+                 verdict.number, verdict.day});
         });
         moveIntoSource(staged.path(), turnkeyRoot, *verdict.kind);
         ++result.handedOver[*verdict.kind];
@@ -168,7 +171,8 @@ namespace {
 QString turnkeyFolder(const QString &turnkeyRoot, MigKind kind, const char *which)
 {
     const QString group = kind == MigKind::E0402 ? QStringLiteral("B2PMESSAGE") : QStringLiteral("B2SSTORAGE");
-    return QDir(turnkeyRoot).filePath(QStringLiteral("UpCast/%1/%2/%3").arg(group, kindCode(kind), QLatin1String(which)));
+    return QDir(turnkeyRoot)
+        .filePath(QStringLiteral("UpCast/%1/%2/%3").arg(group, kindCode(kind), QLatin1String(which)));
 }
 
 } // namespace
@@ -197,7 +201,8 @@ void ensureHandOverTable(Connection &merge)
         for (const QString &column : columns)
             if (!present.contains(column))
                 merge.execute(QStringLiteral("ALTER TABLE 電子發票交付 ADD COLUMN %1 TEXT").arg(column));
-        merge.execute(QStringLiteral("UPDATE 電子發票交付 SET 號碼 = substr(檔名, 7, length(檔名) - 10) WHERE 號碼 IS NULL"));
+        merge.execute(
+            QStringLiteral("UPDATE 電子發票交付 SET 號碼 = substr(檔名, 7, length(檔名) - 10) WHERE 號碼 IS NULL"));
     });
 }
 
@@ -215,7 +220,8 @@ std::optional<QString> turnkeyProblem(const QString &turnkeyRoot)
         return QStringLiteral("電子發票上傳程式的資料夾 %1 不能寫入：%2").arg(shown, error.detail());
     }
     if (::access(QFile::encodeName(staging).constData(), W_OK) != 0)
-        return QStringLiteral("電子發票上傳程式的資料夾 %1 不能寫入：%2").arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("電子發票上傳程式的資料夾 %1 不能寫入：%2")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
     return std::nullopt;
 }
 
@@ -256,16 +262,19 @@ void recordPendingHandOver(Connection &merge, const QStringList &messageFolders)
     });
 }
 
-void prepareHandOver(Connection &merge, const QString &folder, const QStringList &waitingFileNames, const DeviceMap &map)
+void prepareHandOver(Connection &merge, const QString &folder, const QStringList &waitingFileNames,
+                     const DeviceMap &map)
 {
     const QStringList folders = carriedFoldersOf(folder, waitingFileNames);
     if (!anyMessages(folders))
         return;
     if (const std::optional<QString> problem = turnkeyProblem(map.turnkeyFolder()))
-        throw NaloError(err::PathFileAccess,
-                        QStringLiteral("門市檔案帶來了電子發票訊息，但%1。這次沒有載入任何檔案（檔名不變）："
-                                       "請在 nalosale.ini 設定好 folders/turnkey（電子發票上傳程式的資料夾，其中要有 UpCast），再載入一次。")
-                            .arg(*problem));
+        throw NaloError(
+            err::PathFileAccess,
+            QStringLiteral(
+                "門市檔案帶來了電子發票訊息，但%1。這次沒有載入任何檔案（檔名不變）："
+                "請在 nalosale.ini 設定好 folders/turnkey（電子發票上傳程式的資料夾，其中要有 UpCast），再載入一次。")
+                .arg(*problem));
     recordPendingHandOver(merge, folders);
 }
 
@@ -310,7 +319,8 @@ QStringList handOverLines(const HandOverResult &result)
     if (result.alreadyHandedOver > 0)
         lines << QStringLiteral("%1 個訊息以前已交付，不再交付").arg(result.alreadyHandedOver);
     for (const RefusedMessage &refused : result.refused)
-        lines << QStringLiteral("訊息不合規則，沒有交付：%1：%2").arg(QDir::toNativeSeparators(refused.file), refused.reason);
+        lines << QStringLiteral("訊息不合規則，沒有交付：%1：%2")
+                     .arg(QDir::toNativeSeparators(refused.file), refused.reason);
     if (!result.failure.isEmpty())
         lines << result.failure;
     return lines;

@@ -65,7 +65,8 @@ QStringList carriedFoldersOf(const QString &folder, const QStringList &storeFile
 // next one. Throws NaloError, recording nothing, when messages came and the upload client's folder of
 // map cannot take them: the load must then not start, or its files would take their ".bak" names with
 // their messages never handed over.
-void prepareHandOver(Connection &merge, const QString &folder, const QStringList &waitingFileNames, const DeviceMap &map);
+void prepareHandOver(Connection &merge, const QString &folder, const QStringList &waitingFileNames,
+                     const DeviceMap &map);
 void recordPendingHandOver(Connection &merge, const QStringList &messageFolders);
 
 // Hand over every folder waiting for it (after a load, or by naloctl einvoice handover); a folder stops

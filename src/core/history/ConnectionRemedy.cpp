@@ -41,7 +41,8 @@ QString connectionRemedy(const QString &reason, const QString &osUser)
     if (reason.contains(QLatin1String("password authentication failed"))
         || reason.contains(QLatin1String("no password supplied")))
         return QStringLiteral("伺服器要這個使用者的密碼：把它寫進 ~/.pgpass（主機:埠:資料庫:使用者:密碼，模式 0600）");
-    if (reason.contains(QLatin1String("No such file or directory")) || reason.contains(QLatin1String("Connection refused")))
+    if (reason.contains(QLatin1String("No such file or directory"))
+        || reason.contains(QLatin1String("Connection refused")))
         return QStringLiteral("伺服器沒有在執行，或不在 database= 所說的位置：以 sudo systemctl start postgresql 啟動"
                               "（root 的 shell：systemctl start postgresql），或改正 database= 的 host");
     return {};

@@ -11,9 +11,10 @@ QList<DayConversion> convertHistory(PgConnection &db, Connection &store, consoli
 {
     requireHistory(db);
     QList<QDate> days;
-    const PgResult found = db.exec(QStringLiteral("SELECT DISTINCT 交易日期 FROM 每日攤位銷售 WHERE 交易日期 BETWEEN $1 AND $2 "
-                                                  "ORDER BY 1"),
-                                   {from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
+    const PgResult found =
+        db.exec(QStringLiteral("SELECT DISTINCT 交易日期 FROM 每日攤位銷售 WHERE 交易日期 BETWEEN $1 AND $2 "
+                               "ORDER BY 1"),
+                {from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
     for (int r = 0; r < found.rows(); ++r)
         days << QDate::fromString(found.text(r, 0), Qt::ISODate);
     QList<DayConversion> conversions;
@@ -30,8 +31,8 @@ QList<DayConversion> convertHistory(PgConnection &db, Connection &store, consoli
 
 Message historyPeriodQuestion()
 {
-    return {QStringLiteral("   要從銷售歷史轉換一段期間嗎？\n   （否：只轉換總合銷售檔中日期欄的這一天）   "), QStringLiteral("銷售歷史"),
-            BoxIcon::Question, BoxButtons::YesNo};
+    return {QStringLiteral("   要從銷售歷史轉換一段期間嗎？\n   （否：只轉換總合銷售檔中日期欄的這一天）   "),
+            QStringLiteral("銷售歷史"), BoxIcon::Question, BoxButtons::YesNo};
 }
 
 QString periodFromPrompt()
@@ -58,7 +59,8 @@ QDate typedDay(const QString &text)
 
 Message periodRefusedMessage()
 {
-    return {QStringLiteral("   日期不對，請寫成 yyyy/mm/dd，最後一天不可早於第一天   "), periodTitle(), BoxIcon::Exclamation};
+    return {QStringLiteral("   日期不對，請寫成 yyyy/mm/dd，最後一天不可早於第一天   "), periodTitle(),
+            BoxIcon::Exclamation};
 }
 
 Message historyConversionReport(const QDate &from, const QDate &to, const QList<DayConversion> &days)
@@ -80,8 +82,8 @@ Message historyConversionReport(const QDate &from, const QDate &to, const QList<
         for (const QString &problem : day.result.problems)
             problems << today::shortText(day.day) + QStringLiteral(" ") + problem;
     }
-    return {lines.join(u'\n'), QStringLiteral("工作完成"), problems.isEmpty() ? BoxIcon::Information : BoxIcon::Exclamation,
-            BoxButtons::Ok, problems.join(u'\n')};
+    return {lines.join(u'\n'), QStringLiteral("工作完成"),
+            problems.isEmpty() ? BoxIcon::Information : BoxIcon::Exclamation, BoxButtons::Ok, problems.join(u'\n')};
 }
 
 } // namespace nalo::history

@@ -104,8 +104,9 @@ CutFile cutFile(const QString &path, int &line)
             lastDateText = dateText.toByteArray();
             lastDate = saleDate(dateText);
             if (!lastDate.isValid())
-                throw NaloError(err::InvalidArgument,
-                                QStringLiteral("交易日期「%1」不是 yyyy/mm/dd 的日期").arg(QString::fromUtf8(dateText)));
+                throw NaloError(
+                    err::InvalidArgument,
+                    QStringLiteral("交易日期「%1」不是 yyyy/mm/dd 的日期").arg(QString::fromUtf8(dateText)));
             cut.months.insert(QDate(lastDate.year(), lastDate.month(), 1));
             dayRows = &byDay[lastDate];
         }
@@ -244,7 +245,8 @@ BatchResult storeBatch(PgConnection &db, const PreparedBatch &prepared)
     db.inTransaction([&] {
         // The files of one store and stall one after the other: which file's rows a date keeps is decided
         // on what the others committed.
-        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext($1 || '/' || $2))").arg(kStallLock), {store, stall});
+        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext($1 || '/' || $2))").arg(kStallLock),
+                {store, stall});
         // The batch's row, made for a new file (empty SHA-256) and locked either way.
         const PgResult old = db.exec(
             QStringLiteral("INSERT INTO 載入批次 (檔名, 門市代號, 攤位代號, sha256, 筆數) VALUES ($1, $2, $3, '', 0) "
@@ -257,9 +259,10 @@ BatchResult storeBatch(PgConnection &db, const PreparedBatch &prepared)
             return;
         }
         result.outcome = oldSha.isEmpty() ? BatchOutcome::Added : BatchOutcome::Replaced;
-        db.exec(QStringLiteral("UPDATE 載入批次 SET 門市代號 = $2, 攤位代號 = $3, 檔案日期 = $4, sha256 = $5, 筆數 = $6, "
-                               "載入時間 = now() WHERE 批次 = $1"),
-                {id, store, stall, fileDay, sha, QString::number(result.rows)});
+        db.exec(
+            QStringLiteral("UPDATE 載入批次 SET 門市代號 = $2, 攤位代號 = $3, 檔案日期 = $4, sha256 = $5, 筆數 = $6, "
+                           "載入時間 = now() WHERE 批次 = $1"),
+            {id, store, stall, fileDay, sha, QString::number(result.rows)});
 
         // Who holds the file's dates now, and the dates this batch held.
         struct Holder {
@@ -268,25 +271,26 @@ BatchResult storeBatch(PgConnection &db, const PreparedBatch &prepared)
             QString sha256;
         };
         QHash<QDate, Holder> holders;
-        const PgResult held = db.exec(
-            QStringLiteral("SELECT 交易日期, 批次, 檔案日期, sha256 FROM 日期來源 WHERE 門市代號 = $1 AND 攤位代號 = $2 "
-                           "AND (交易日期 = ANY($3::date[]) OR 批次 = $4)"),
-            {store, stall, dateArray([&] {
-                 QList<QDate> days;
-                 for (const CutFile::Day &day : cut.days)
-                     days << day.day;
-                 return days;
-             }()),
-             id});
+        const PgResult held =
+            db.exec(QStringLiteral(
+                        "SELECT 交易日期, 批次, 檔案日期, sha256 FROM 日期來源 WHERE 門市代號 = $1 AND 攤位代號 = $2 "
+                        "AND (交易日期 = ANY($3::date[]) OR 批次 = $4)"),
+                    {store, stall, dateArray([&] {
+                         QList<QDate> days;
+                         for (const CutFile::Day &day : cut.days)
+                             days << day.day;
+                         return days;
+                     }()),
+                     id});
         for (int r = 0; r < held.rows(); ++r)
             holders.insert(QDate::fromString(held.text(r, 0), Qt::ISODate),
                            {held.text(r, 1), QDate::fromString(held.text(r, 2), Qt::ISODate), held.text(r, 3)});
 
-        QList<QDate> taken;          // dates whose rows come from this file now
-        QStringList holderBatches;   // of each date below: the batch that holds it after this load
-        QList<QDate> heldDays;       // dates whose holder is written (taken, or the same rows vouched for)
+        QList<QDate> taken;        // dates whose rows come from this file now
+        QStringList holderBatches; // of each date below: the batch that holds it after this load
+        QList<QDate> heldDays;     // dates whose holder is written (taken, or the same rows vouched for)
         QStringList heldShas;
-        QStringList goneBatches;     // the (batch, date) pairs whose rows go
+        QStringList goneBatches; // the (batch, date) pairs whose rows go
         QList<QDate> goneDays;
         QSet<QDate> inFile;
         QSet<qsizetype> takenRows;
@@ -328,21 +332,27 @@ BatchResult storeBatch(PgConnection &db, const PreparedBatch &prepared)
         if (!goneDays.isEmpty()) {
             const QStringList gone = {textArray(goneBatches), dateArray(goneDays), store, stall};
             const QString pairs = QStringLiteral("unnest($1::int[], $2::date[]) AS x(批次, 交易日期)");
-            db.exec(QStringLiteral("INSERT INTO 每月商品銷售 SELECT date_trunc('month', s.交易日期)::date, $3::text, $4::text, s.攤位代號, "
-                                   "btrim(s.料號), s.商品名稱, %1 FROM 歷史銷售 s JOIN %2 USING (批次, 交易日期) "
-                                   "WHERE s.沖銷欄 <> 'Y' GROUP BY 1, 2, 3, 4, 5, 6 %3")
-                        .arg(productSums(QStringLiteral("-")), pairs, kAddToMonth),
-                    gone);
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO 每月商品銷售 SELECT date_trunc('month', s.交易日期)::date, $3::text, $4::text, s.攤位代號, "
+                    "btrim(s.料號), s.商品名稱, %1 FROM 歷史銷售 s JOIN %2 USING (批次, 交易日期) "
+                    "WHERE s.沖銷欄 <> 'Y' GROUP BY 1, 2, 3, 4, 5, 6 %3")
+                    .arg(productSums(QStringLiteral("-")), pairs, kAddToMonth),
+                gone);
             db.exec(QStringLiteral("DELETE FROM 每月商品銷售 WHERE 門市代號 = $1 AND 檔攤位 = $2 AND 筆數 = 0 "
                                    "AND 月份 = ANY($3::date[])"),
                     {store, stall, dateArray(months(goneDays))});
-            db.exec(QStringLiteral("DELETE FROM 每日攤位銷售 d USING %1 WHERE d.批次 = x.批次 AND d.交易日期 = x.交易日期").arg(pairs),
-                    gone.mid(0, 2));
-            db.exec(QStringLiteral("DELETE FROM 歷史銷售 s USING %1 WHERE s.批次 = x.批次 AND s.交易日期 = x.交易日期").arg(pairs),
+            db.exec(
+                QStringLiteral("DELETE FROM 每日攤位銷售 d USING %1 WHERE d.批次 = x.批次 AND d.交易日期 = x.交易日期")
+                    .arg(pairs),
+                gone.mid(0, 2));
+            db.exec(QStringLiteral("DELETE FROM 歷史銷售 s USING %1 WHERE s.批次 = x.批次 AND s.交易日期 = x.交易日期")
+                        .arg(pairs),
                     gone.mid(0, 2));
         }
         if (!dropped.isEmpty())
-            db.exec(QStringLiteral("DELETE FROM 日期來源 WHERE 門市代號 = $1 AND 攤位代號 = $2 AND 交易日期 = ANY($3::date[])"),
+            db.exec(QStringLiteral(
+                        "DELETE FROM 日期來源 WHERE 門市代號 = $1 AND 攤位代號 = $2 AND 交易日期 = ANY($3::date[])"),
                     {store, stall, dateArray(dropped)});
 
         if (!takenRows.isEmpty()) {
@@ -366,17 +376,22 @@ BatchResult storeBatch(PgConnection &db, const PreparedBatch &prepared)
             const QStringList mine = {id, dateArray(taken), taken.first().toString(Qt::ISODate),
                                       taken.last().toString(Qt::ISODate)};
             // The range beside the list lets the server pass over the other months' partitions.
-            const QString where = QStringLiteral("WHERE s.批次 = $1 AND s.交易日期 = ANY($2::date[]) AND s.交易日期 BETWEEN $3 AND $4 "
-                                                 "AND s.沖銷欄 <> 'Y'");
-            db.exec(QStringLiteral("INSERT INTO 每日攤位銷售 (批次, 交易日期, 攤位代號, 筆數, 發票數, 數量, 營業額, 退貨前營業額) "
-                                   "SELECT s.批次, s.交易日期, s.攤位代號, %1 FROM 歷史銷售 s %2 GROUP BY s.批次, s.交易日期, s.攤位代號")
-                        .arg(stallSums(), where),
-                    mine);
-            db.exec(QStringLiteral("INSERT INTO 每月商品銷售 SELECT date_trunc('month', s.交易日期)::date, b.門市代號, b.攤位代號, "
-                                   "s.攤位代號, btrim(s.料號), s.商品名稱, %1 FROM 歷史銷售 s JOIN 載入批次 b USING (批次) %2 "
-                                   "GROUP BY 1, 2, 3, 4, 5, 6 %3")
-                        .arg(productSums(QString()), where, kAddToMonth),
-                    mine);
+            const QString where =
+                QStringLiteral("WHERE s.批次 = $1 AND s.交易日期 = ANY($2::date[]) AND s.交易日期 BETWEEN $3 AND $4 "
+                               "AND s.沖銷欄 <> 'Y'");
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO 每日攤位銷售 (批次, 交易日期, 攤位代號, 筆數, 發票數, 數量, 營業額, 退貨前營業額) "
+                    "SELECT s.批次, s.交易日期, s.攤位代號, %1 FROM 歷史銷售 s %2 GROUP BY s.批次, s.交易日期, s.攤位代號")
+                    .arg(stallSums(), where),
+                mine);
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO 每月商品銷售 SELECT date_trunc('month', s.交易日期)::date, b.門市代號, b.攤位代號, "
+                    "s.攤位代號, btrim(s.料號), s.商品名稱, %1 FROM 歷史銷售 s JOIN 載入批次 b USING (批次) %2 "
+                    "GROUP BY 1, 2, 3, 4, 5, 6 %3")
+                    .arg(productSums(QString()), where, kAddToMonth),
+                mine);
         }
         if (!heldDays.isEmpty())
             db.exec(QStringLiteral("INSERT INTO 日期來源 SELECT $1, $2, x.交易日期, x.批次, $3, x.sha256 "
@@ -423,8 +438,9 @@ consolidation::HistoryStep historyStep(const DeviceMap &map)
             }
             const BatchResult result = loadBatch(*session->db, path);
             if (result.outcome == BatchOutcome::Refused)
-                throw NaloError(err::InvalidArgument, result.line > 0 ? QStringLiteral("第 %1 行：%2").arg(result.line).arg(result.reason)
-                                                                      : result.reason);
+                throw NaloError(err::InvalidArgument,
+                                result.line > 0 ? QStringLiteral("第 %1 行：%2").arg(result.line).arg(result.reason)
+                                                : result.reason);
         } catch (const NaloError &error) {
             if (error.number() == err::Database)
                 session->db.reset(); // the next file starts on a new session

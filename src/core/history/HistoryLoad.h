@@ -26,13 +26,13 @@ enum class BatchOutcome {
 };
 
 struct BatchResult {
-    QString name;      // the file's name, as given
+    QString name; // the file's name, as given
     BatchOutcome outcome = BatchOutcome::Refused;
-    int rows = 0;      // rows of the file
-    int line = 0;      // the line refused; 0 when the file as a whole was
+    int rows = 0; // rows of the file
+    int line = 0; // the line refused; 0 when the file as a whole was
     QString reason;
-    int keptNewer = 0;  // sale dates passed over: a newer file of the stall holds them
-    QString sha256;     // of the file's bytes, when it could be read
+    int keptNewer = 0;   // sale dates passed over: a newer file of the stall holds them
+    QString sha256;      // of the file's bytes, when it could be read
     QStringList differs; // files of the same batch in the same load, with other bytes
 };
 

@@ -67,10 +67,15 @@ ReportTable historyReport(PgConnection &db, const ReportRequest &request)
 {
     requireHistory(db);
     // An unset filter is an empty text, not NULL (a null QString is sent as NULL).
-    const auto filter = [](const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("") : text.trimmed(); };
+    const auto filter = [](const QString &text) {
+        return text.trimmed().isEmpty() ? QStringLiteral("") : text.trimmed();
+    };
     const auto [monthsFrom, monthsEnd] = wholeMonths(request.from, request.to);
-    const QStringList parameters = {request.from.toString(Qt::ISODate), request.to.toString(Qt::ISODate),
-                                    filter(request.store), filter(request.stall), monthsFrom.toString(Qt::ISODate),
+    const QStringList parameters = {request.from.toString(Qt::ISODate),
+                                    request.to.toString(Qt::ISODate),
+                                    filter(request.store),
+                                    filter(request.stall),
+                                    monthsFrom.toString(Qt::ISODate),
                                     monthsEnd.toString(Qt::ISODate)};
     // The day and stall reports read the batches' daily sums; the product report the months' sums for
     // whole months and the sales rows for the days around them.
@@ -86,8 +91,9 @@ ReportTable historyReport(PgConnection &db, const ReportRequest &request)
     case ReportGrouping::Day:
         table.heading = QStringList{QStringLiteral("日期")} + figures;
         table.textColumns = 1;
-        sql = QStringLiteral("SELECT to_char(s.交易日期, 'YYYY/MM/DD'), %2 FROM 每日攤位銷售 s JOIN 載入批次 b USING (批次) %1 "
-                             "GROUP BY s.交易日期 ORDER BY s.交易日期")
+        sql = QStringLiteral(
+                  "SELECT to_char(s.交易日期, 'YYYY/MM/DD'), %2 FROM 每日攤位銷售 s JOIN 載入批次 b USING (批次) %1 "
+                  "GROUP BY s.交易日期 ORDER BY s.交易日期")
                   .arg(summaryWhere, sums);
         break;
     case ReportGrouping::Stall:
@@ -101,15 +107,16 @@ ReportTable historyReport(PgConnection &db, const ReportRequest &request)
         table.heading = QStringList{QStringLiteral("料號"), QStringLiteral("商品名稱")} + figures;
         table.heading.removeOne(QStringLiteral("發票數"));
         table.textColumns = 2;
-        sql = QStringLiteral(
-                  "SELECT 料號, min(商品名稱), sum(筆數), sum(數量), trim_scale(sum(營業額)), trim_scale(sum(退貨前營業額)) FROM ("
-                  "SELECT m.料號, m.商品名稱, m.筆數, m.數量, m.營業額, m.退貨前營業額 FROM 每月商品銷售 m "
-                  "WHERE m.月份 >= $5 AND m.月份 < $6 AND ($3 = '' OR btrim(m.門市代號) = $3) AND ($4 = '' OR btrim(m.攤位代號) = $4) "
-                  "UNION ALL SELECT btrim(s.料號), s.商品名稱, %1 FROM 歷史銷售 s JOIN 載入批次 b USING (批次) "
-                  "WHERE s.交易日期 BETWEEN $1 AND $2 AND (s.交易日期 < $5 OR s.交易日期 >= $6) AND s.沖銷欄 <> 'Y' "
-                  "AND ($3 = '' OR btrim(b.門市代號) = $3) AND ($4 = '' OR btrim(s.攤位代號) = $4) GROUP BY 1, 2"
-                  ") t (料號, 商品名稱, 筆數, 數量, 營業額, 退貨前營業額) GROUP BY 料號 ORDER BY 料號")
-                  .arg(productSums(QString()));
+        sql =
+            QStringLiteral(
+                "SELECT 料號, min(商品名稱), sum(筆數), sum(數量), trim_scale(sum(營業額)), trim_scale(sum(退貨前營業額)) FROM ("
+                "SELECT m.料號, m.商品名稱, m.筆數, m.數量, m.營業額, m.退貨前營業額 FROM 每月商品銷售 m "
+                "WHERE m.月份 >= $5 AND m.月份 < $6 AND ($3 = '' OR btrim(m.門市代號) = $3) AND ($4 = '' OR btrim(m.攤位代號) = $4) "
+                "UNION ALL SELECT btrim(s.料號), s.商品名稱, %1 FROM 歷史銷售 s JOIN 載入批次 b USING (批次) "
+                "WHERE s.交易日期 BETWEEN $1 AND $2 AND (s.交易日期 < $5 OR s.交易日期 >= $6) AND s.沖銷欄 <> 'Y' "
+                "AND ($3 = '' OR btrim(b.門市代號) = $3) AND ($4 = '' OR btrim(s.攤位代號) = $4) GROUP BY 1, 2"
+                ") t (料號, 商品名稱, 筆數, 數量, 營業額, 退貨前營業額) GROUP BY 料號 ORDER BY 料號")
+                .arg(productSums(QString()));
         break;
     }
     const PgResult rows = db.exec(sql, request.by == ReportGrouping::Product ? parameters : parameters.mid(0, 4));

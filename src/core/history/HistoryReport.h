@@ -14,9 +14,9 @@ enum class ReportGrouping { Day, Stall, Product };
 
 struct ReportRequest {
     QDate from;
-    QDate to;           // inclusive
-    QString store;      // 門市代號 of the store files; empty for every store
-    QString stall;      // 攤位代號 of the sales; empty for every stall
+    QDate to;      // inclusive
+    QString store; // 門市代號 of the store files; empty for every store
+    QString stall; // 攤位代號 of the sales; empty for every stall
     ReportGrouping by = ReportGrouping::Day;
 };
 

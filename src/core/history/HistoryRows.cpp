@@ -5,16 +5,18 @@ namespace nalo::history {
 qint64 HistoryRows::rowsOfDay(const QDate &day)
 {
     return m_db
-        .exec(QStringLiteral("SELECT count(*) FROM 歷史銷售 WHERE 沖銷欄 = 'N' AND 交易日期 = $1"), {day.toString(Qt::ISODate)})
+        .exec(QStringLiteral("SELECT count(*) FROM 歷史銷售 WHERE 沖銷欄 = 'N' AND 交易日期 = $1"),
+              {day.toString(Qt::ISODate)})
         .integer(0, 0);
 }
 
 void HistoryRows::forEachInvoice(const QDate &day, const std::function<void(const Invoice &)> &invoice)
 {
     const PgResult rows = m_db.exec(
-        QStringLiteral("SELECT 發票種類, 發票號碼, sum(數量 * 價格), to_char(交易日期, 'YYYY/MM/DD'), 攤位代號, count(*) "
-                       "FROM 歷史銷售 WHERE 沖銷欄 = 'N' AND 交易日期 = $1 GROUP BY 交易日期, 攤位代號, 發票種類, 發票號碼 "
-                       "ORDER BY 交易日期, 攤位代號, 發票種類, 發票號碼"),
+        QStringLiteral(
+            "SELECT 發票種類, 發票號碼, sum(數量 * 價格), to_char(交易日期, 'YYYY/MM/DD'), 攤位代號, count(*) "
+            "FROM 歷史銷售 WHERE 沖銷欄 = 'N' AND 交易日期 = $1 GROUP BY 交易日期, 攤位代號, 發票種類, 發票號碼 "
+            "ORDER BY 交易日期, 攤位代號, 發票種類, 發票號碼"),
         {day.toString(Qt::ISODate)});
     for (int r = 0; r < rows.rows(); ++r)
         invoice({rows.text(r, 0), rows.text(r, 1), QString(), rows.number(r, 2), rows.text(r, 3), rows.text(r, 4),
@@ -24,10 +26,11 @@ void HistoryRows::forEachInvoice(const QDate &day, const std::function<void(cons
 void HistoryRows::forEachOrderInvoice(const QDate &day, const std::function<void(const Invoice &)> &invoice)
 {
     const PgResult rows = m_db.exec(
-        QStringLiteral("SELECT 發票種類, 發票號碼, 訂單號碼, sum(數量 * 價格), to_char(交易日期, 'YYYY/MM/DD'), 攤位代號, count(*) "
-                       "FROM 歷史銷售 WHERE 沖銷欄 = 'N' AND 交易日期 = $1 "
-                       "GROUP BY 交易日期, 攤位代號, 發票種類, 發票號碼, 訂單號碼 "
-                       "ORDER BY 交易日期, 攤位代號, 發票種類, 發票號碼, 訂單號碼"),
+        QStringLiteral(
+            "SELECT 發票種類, 發票號碼, 訂單號碼, sum(數量 * 價格), to_char(交易日期, 'YYYY/MM/DD'), 攤位代號, count(*) "
+            "FROM 歷史銷售 WHERE 沖銷欄 = 'N' AND 交易日期 = $1 "
+            "GROUP BY 交易日期, 攤位代號, 發票種類, 發票號碼, 訂單號碼 "
+            "ORDER BY 交易日期, 攤位代號, 發票種類, 發票號碼, 訂單號碼"),
         {day.toString(Qt::ISODate)});
     for (int r = 0; r < rows.rows(); ++r)
         invoice({rows.text(r, 0), rows.text(r, 1), rows.text(r, 2), rows.number(r, 3), rows.text(r, 4), rows.text(r, 5),

@@ -62,8 +62,9 @@ Setting checkedSetting(const QString &connection)
         throw NaloError(err::InvalidArgument,
                         QStringLiteral("銷售歷史資料庫的連線字串看不懂（nalosale.ini 的 [history] database=）"));
     if (setting->secret)
-        throw NaloError(err::InvalidArgument,
-                        QStringLiteral("銷售歷史資料庫的連線字串不可含密碼；密碼請放在 ~/.pgpass、PGPASSFILE 或服務檔"));
+        throw NaloError(
+            err::InvalidArgument,
+            QStringLiteral("銷售歷史資料庫的連線字串不可含密碼；密碼請放在 ~/.pgpass、PGPASSFILE 或服務檔"));
     return *setting;
 }
 
@@ -121,7 +122,8 @@ QByteArray sessionSetting(const QString &connection)
             options += ' ' + given.second;
             continue;
         }
-        const auto same = std::find_if(values.begin(), values.end(), [&](const auto &v) { return v.first == given.first; });
+        const auto same =
+            std::find_if(values.begin(), values.end(), [&](const auto &v) { return v.first == given.first; });
         if (same != values.end())
             same->second = given.second;
         else

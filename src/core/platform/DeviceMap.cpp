@@ -23,8 +23,9 @@ DeviceMap DeviceMap::load(const QString &file)
 {
     QSettings ini(file, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
-        throw NaloError(err::PathFileAccess,
-                        QStringLiteral("裝置設定檔 %1 %2").arg(QFileInfo(file).absoluteFilePath(), iniProblem(ini.status())));
+        throw NaloError(
+            err::PathFileAccess,
+            QStringLiteral("裝置設定檔 %1 %2").arg(QFileInfo(file).absoluteFilePath(), iniProblem(ini.status())));
     const QDir base = QFileInfo(file).absoluteDir();
     const auto text = [&](const QString &key) {
         const QVariant raw = ini.value(key);
@@ -52,23 +53,26 @@ DeviceMap DeviceMap::load(const QString &file)
     };
     map.m_com1 = port(QStringLiteral("devices/COM1"), QStringLiteral("/dev/ttyS0"));
     map.m_com2 = port(QStringLiteral("devices/COM2"), QStringLiteral("/dev/ttyS1"));
-    map.m_export = path(QStringLiteral("folders/export"),
-                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    map.m_conversion = path(QStringLiteral("folders/conversion"),
-                            QDir::home().absoluteFilePath(QStringLiteral("vbsamp")));
+    map.m_export =
+        path(QStringLiteral("folders/export"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    map.m_conversion =
+        path(QStringLiteral("folders/conversion"), QDir::home().absoluteFilePath(QStringLiteral("vbsamp")));
     map.m_einvoice = path(QStringLiteral("folders/einvoice"), base.absoluteFilePath(QStringLiteral("einvoice")));
     map.m_turnkey = path(QStringLiteral("folders/turnkey"), QString());
     map.m_migSchema = path(QStringLiteral("folders/mig-schema"), QString());
     map.m_history = text(QStringLiteral("history/database")).trimmed();
     map.m_turnkeyDownload = path(QStringLiteral("folders/turnkey-download"), QString());
     map.m_booklets = path(QStringLiteral("folders/booklets"), QString());
-    map.m_ownHeadOffice = text(QStringLiteral("einvoice/own-head-office")).trimmed().compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    map.m_ownHeadOffice =
+        text(QStringLiteral("einvoice/own-head-office")).trimmed().compare(QLatin1String("yes"), Qt::CaseInsensitive)
+        == 0;
     if (const QString margin = text(QStringLiteral("einvoice/booklet-margin")).trimmed(); !margin.isEmpty()) {
         bool ok = false;
         map.m_bookletMargin = margin.toInt(&ok);
         if (!ok || map.m_bookletMargin < 0 || map.m_bookletMargin > 100)
-            throw NaloError(err::PathFileAccess, QStringLiteral("裝置設定檔 %1 的 einvoice/booklet-margin「%2」不是 0 到 100 的整數")
-                                                     .arg(QFileInfo(file).absoluteFilePath(), margin));
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("裝置設定檔 %1 的 einvoice/booklet-margin「%2」不是 0 到 100 的整數")
+                                .arg(QFileInfo(file).absoluteFilePath(), margin));
     }
     return map;
 }
@@ -114,8 +118,9 @@ void DeviceMap::write(const QString &file, const QString &lpt1, const QString &c
     ini.setValue(QStringLiteral("folders/conversion"), conversionFolder);
     ini.sync();
     if (ini.status() != QSettings::NoError)
-        throw NaloError(err::PathFileAccess,
-                        QStringLiteral("裝置設定檔 %1 %2").arg(QFileInfo(file).absoluteFilePath(), iniProblem(ini.status())));
+        throw NaloError(
+            err::PathFileAccess,
+            QStringLiteral("裝置設定檔 %1 %2").arg(QFileInfo(file).absoluteFilePath(), iniProblem(ini.status())));
 }
 
 } // namespace nalo

@@ -27,7 +27,7 @@ public:
     // 1 or 2: devices/COM1, devices/COM2. A key set to nothing ("COM2=") means the machine has no such
     // port: hasCom() is false and com() throws NaloError(err::PathFileAccess) saying so.
     bool hasCom(int port) const { return !com(port, std::nothrow).isEmpty(); }
-    QString receipt() const { return m_receipt; }             // devices/RECEIPT: the e-invoice receipt printer
+    QString receipt() const { return m_receipt; } // devices/RECEIPT: the e-invoice receipt printer
     QString com(int port) const;
     QString exportFolder() const { return m_export; }         // folders/export
     QString conversionFolder() const { return m_conversion; } // folders/conversion

@@ -62,8 +62,9 @@ void LptChannel::write(const QByteArray &bytes)
     errno = 0;
     if (m_file.write(bytes) != bytes.size()) {
         if (errno == ENOSPC)
-            throw NaloError(err::PathFileAccess,
-                            QStringLiteral("磁碟已滿，寫不進%1 %2，請找技術人員清出磁碟空間").arg(m_printer, m_file.fileName()));
+            throw NaloError(
+                err::PathFileAccess,
+                QStringLiteral("磁碟已滿，寫不進%1 %2，請找技術人員清出磁碟空間").arg(m_printer, m_file.fileName()));
         throw NaloError(err::PathFileAccess,
                         QStringLiteral("%1拒絕輸出 %2: %3").arg(m_printer, m_file.fileName(), m_file.errorString()));
     }

@@ -44,8 +44,9 @@ void *object(const char *module, const char *interface)
                 break;
             }
         if (path.isEmpty())
-            throw NaloError(err::PathFileAccess, QStringLiteral("找不到程式模組 %1（找過 %2）：請重新安裝 nalosale 套件")
-                                                     .arg(fileName, folders.join(QStringLiteral("、"))));
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("找不到程式模組 %1（找過 %2）：請重新安裝 nalosale 套件")
+                                .arg(fileName, folders.join(QStringLiteral("、"))));
         library = std::make_unique<QLibrary>(path);
         // Every symbol bound at the load: a missing one is told now, not in the middle of a job.
         library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
@@ -57,8 +58,9 @@ void *object(const char *module, const char *interface)
     const auto factory = reinterpret_cast<Factory>(library->resolve("nalo_module_object"));
     if (void *made = factory ? factory(interface) : nullptr)
         return made;
-    throw NaloError(err::PathFileAccess, QStringLiteral("程式模組 %1 與本程式的版本不同（沒有 %2）：請重新安裝 nalosale 套件")
-                                             .arg(library->fileName(), QLatin1String(interface)));
+    throw NaloError(err::PathFileAccess,
+                    QStringLiteral("程式模組 %1 與本程式的版本不同（沒有 %2）：請重新安裝 nalosale 套件")
+                        .arg(library->fileName(), QLatin1String(interface)));
 }
 
 } // namespace nalo::modules

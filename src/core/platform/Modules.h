@@ -31,7 +31,7 @@ template <typename Interface> Interface &load()
 } // namespace nalo::modules
 
 // The factory of a module: makes the one object of Interface as an Implementation when asked for it.
-#define NALO_MODULE(Interface, Implementation)                                                                        \
+#define NALO_MODULE(Interface, Implementation)                                                                         \
     extern "C" Q_DECL_EXPORT void *nalo_module_object(const char *interface)                                           \
     {                                                                                                                  \
         if (qstrcmp(interface, Interface::kInterface) != 0)                                                            \

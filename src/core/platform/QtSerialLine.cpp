@@ -63,8 +63,7 @@ bool QtSerialLine::dsr() const
     m_port.clearError();
     const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
     switch (m_port.error()) {
-    case QSerialPort::NoError:
-        return pins.testFlag(QSerialPort::DataSetReadySignal);
+    case QSerialPort::NoError: return pins.testFlag(QSerialPort::DataSetReadySignal);
     case QSerialPort::UnsupportedOperationError: // no modem lines, as on a pseudo-terminal (ENOTTY)
     case QSerialPort::UnknownError:              // a driver without the request reports other numbers
         // The error stays on the port otherwise, and the next failure would be reported as this one.
@@ -73,7 +72,8 @@ bool QtSerialLine::dsr() const
     default: {
         const QString why = m_port.errorString();
         m_port.clearError();
-        throw NaloError(err::PathFileAccess, QStringLiteral("無法讀取序列埠 %1 的 DSR: %2").arg(m_port.portName(), why));
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("無法讀取序列埠 %1 的 DSR: %2").arg(m_port.portName(), why));
     }
     }
 }
@@ -82,8 +82,9 @@ void QtSerialLine::writeByte(char byte)
 {
     if (m_file.isOpen()) {
         if (m_file.write(&byte, 1) != 1)
-            throw NaloError(err::PathFileAccess,
-                            QStringLiteral("序列埠的輸出檔 %1 寫入失敗: %2").arg(m_file.fileName(), m_file.errorString()));
+            throw NaloError(
+                err::PathFileAccess,
+                QStringLiteral("序列埠的輸出檔 %1 寫入失敗: %2").arg(m_file.fileName(), m_file.errorString()));
         return;
     }
     if (!m_port.isOpen())

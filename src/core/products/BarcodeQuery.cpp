@@ -25,7 +25,8 @@ OldBarcode oldBarcode(Connection &connection, const QString &barcode)
 
 Message wrongBarcodeMessage()
 {
-    return {QStringLiteral("輸入的條碼編號錯誤!\t\n條碼應該是 13 碼或 8 碼"), QStringLiteral("條碼查詢"), BoxIcon::Stop, BoxButtons::Ok};
+    return {QStringLiteral("輸入的條碼編號錯誤!\t\n條碼應該是 13 碼或 8 碼"), QStringLiteral("條碼查詢"), BoxIcon::Stop,
+            BoxButtons::Ok};
 }
 
 Message noOldBarcodeMessage(const QString &barcode)

@@ -25,7 +25,8 @@ LabelList parseLabelList(const QString &text)
             list.problems.append({number, QStringLiteral("「%1」多了逗號：一行是 料號 或 料號,張數").arg(line)});
             continue;
         }
-        LabelListLine entry{number, fields[0].trimmed(), fields.size() == 2 ? fields[1].trimmed() : QStringLiteral("1")};
+        LabelListLine entry{number, fields[0].trimmed(),
+                            fields.size() == 2 ? fields[1].trimmed() : QStringLiteral("1")};
         if (entry.partNumber.isEmpty())
             list.problems.append({number, QStringLiteral("「%1」沒有料號").arg(line)});
         else if (entry.countText.isEmpty())

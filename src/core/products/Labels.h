@@ -13,7 +13,7 @@
 // and the eleven command lines of one label.
 namespace nalo::products {
 
-enum class Company { General, Rodi, Vozodo }; // 一般分店, rodi, Vozodo
+enum class Company { General, Rodi, Vozodo };   // 一般分店, rodi, Vozodo
 enum class Symbology { Code128, Code39, UpcA }; // Code128, 39碼, 國際12碼
 
 // retailerCode: the retailer's own item code of a part number: "92", the number, the last digit of the sum

@@ -61,8 +61,16 @@ MasterFields cutMasterFields(QStringView line)
 MasterRow cutMasterLine(const QString &line)
 {
     const MasterFields f = cutMasterFields(line);
-    return {f.料號.toString(), f.商品名稱.toString(), f.主供應商編號.toString(), f.Top500.toString(), f.庫存量, f.安全量,
-            f.商品成本,        f.建議售價,            f.商品類別.toString(),     f.產品編號.toString()};
+    return {f.料號.toString(),
+            f.商品名稱.toString(),
+            f.主供應商編號.toString(),
+            f.Top500.toString(),
+            f.庫存量,
+            f.安全量,
+            f.商品成本,
+            f.建議售價,
+            f.商品類別.toString(),
+            f.產品編號.toString()};
 }
 
 } // namespace nalo::products

@@ -27,7 +27,8 @@ const QString kInsertProduct = QStringLiteral(
 // The error of a line, carrying the file, the line number and why.
 NaloError lineError(const NaloError &error, qint64 lineNumber)
 {
-    return NaloError(error.number(), QStringLiteral("%1 第 %2 行：%3").arg(kMasterFile).arg(lineNumber).arg(error.detail()));
+    return NaloError(error.number(),
+                     QStringLiteral("%1 第 %2 行：%3").arg(kMasterFile).arg(lineNumber).arg(error.detail()));
 }
 
 // Why pnmaster.txt could not take the name pnmaster.bak after a load, found before anything changes: a
@@ -135,7 +136,8 @@ qint64 restoreMaster(Connection &connection)
 
 Message refreshQuestion()
 {
-    return {QStringLiteral("   確定更新主檔？           "), QStringLiteral("更新主檔"), BoxIcon::Question, BoxButtons::YesNo};
+    return {QStringLiteral("   確定更新主檔？           "), QStringLiteral("更新主檔"), BoxIcon::Question,
+            BoxButtons::YesNo};
 }
 
 Message noMasterFileWarning()
@@ -146,12 +148,16 @@ Message noMasterFileWarning()
 
 QString refreshCountsText(const RefreshCounts &counts)
 {
-    return QStringLiteral("讀取 %1 行，載入 %2 筆，略過 %3 行").arg(counts.read).arg(counts.used).arg(counts.passedOver());
+    return QStringLiteral("讀取 %1 行，載入 %2 筆，略過 %3 行")
+        .arg(counts.read)
+        .arg(counts.used)
+        .arg(counts.passedOver());
 }
 
 Message refreshDoneMessage(const RefreshCounts &counts)
 {
-    return {QStringLiteral("         檔案更新完成          \n") + refreshCountsText(counts), QStringLiteral("工作完成"), BoxIcon::None, BoxButtons::Ok};
+    return {QStringLiteral("         檔案更新完成          \n") + refreshCountsText(counts), QStringLiteral("工作完成"),
+            BoxIcon::None, BoxButtons::Ok};
 }
 
 Message refreshFailureReport(const NaloError &error)

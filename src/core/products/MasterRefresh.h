@@ -43,7 +43,7 @@ RefreshResult refreshMaster(Connection &connection, Progress &progress);
 qint64 restoreMaster(Connection &connection);
 
 // The boxes of the refresh on the label window.
-Message refreshQuestion();   // "   確定更新主檔？           "
+Message refreshQuestion();     // "   確定更新主檔？           "
 Message noMasterFileWarning(); // "           並沒有料號新檔案可供更新          "
 // "         檔案更新完成          " and the counts of refreshCountsText.
 Message refreshDoneMessage(const RefreshCounts &counts);

@@ -131,14 +131,16 @@ void issueDemoInvoices(Connection &connection, const QList<DemoStore::Product> &
     struct Buyer {
         QString ban, carrier, donation;
     };
-    const QList<Buyer> buyers = {{}, {QString(), QStringLiteral("/3ABC+7A"), QString()},
-                                 {QString(), QString(), QStringLiteral("168")}, {QStringLiteral("04595257"), {}, {}}};
+    const QList<Buyer> buyers = {{},
+                                 {QString(), QStringLiteral("/3ABC+7A"), QString()},
+                                 {QString(), QString(), QStringLiteral("168")},
+                                 {QStringLiteral("04595257"), {}, {}}};
     SaleRow saleRow;
     for (qsizetype i = 0; i < buyers.size(); ++i) {
         for (qsizetype j = 0; j <= i; ++j) {
             const DemoStore::Product &p = products[i * 7 + j];
-            counter::addLine(connection, counter::makeLine(p.料號.trimmed(), p.商品名稱.trimmed(), QString::number(j + 1),
-                                                           plainNumber(p.建議售價)));
+            counter::addLine(connection, counter::makeLine(p.料號.trimmed(), p.商品名稱.trimmed(),
+                                                           QString::number(j + 1), plainNumber(p.建議售價)));
         }
         counter::CounterScreen screen;
         screen.kind = counter::InvoiceKind::Electronic;
@@ -254,8 +256,8 @@ QList<DemoStore::Barcode> DemoStore::barcodes(const QList<Product> &products)
 QByteArray DemoStore::masterLine(const Product &p)
 {
     // Head of the line by position: product code, part number, category, name.
-    QString line = field(p.產品編號, 20) + u' ' + field(p.料號, 15) + QString(5, u' ') + field(p.商品類別, 8) + u' ' +
-                   field(p.商品名稱, 15);
+    QString line = field(p.產品編號, 20) + u' ' + field(p.料號, 15) + QString(5, u' ') + field(p.商品類別, 8) + u' '
+                   + field(p.商品名稱, 15);
     // Tail counted from the line's end (96 characters, L-95 to L).
     line += number(p.商品成本, 8);                     // L-95 .. L-88
     line += number(std::round(p.建議售價 * 0.95), 10); // group price, not read

@@ -54,28 +54,32 @@ std::optional<Finding> stallFinding(const QDate &today)
         }
     }
     if (!refused.isEmpty())
-        return Finding{Finding::Failed, kStallSubject,
-                       QStringLiteral("%1 個訊息不合規則，沒有寫出：%2：%3")
-                           .arg(refused.size())
-                           .arg(listed(refused), refused.first().problem),
-                       QStringLiteral("修正原因所說的資料（例如以「門市資料」補上地址）後執行 naloctl einvoice outbox")};
+        return Finding{
+            Finding::Failed, kStallSubject,
+            QStringLiteral("%1 個訊息不合規則，沒有寫出：%2：%3")
+                .arg(refused.size())
+                .arg(listed(refused), refused.first().problem),
+            QStringLiteral("修正原因所說的資料（例如以「門市資料」補上地址）後執行 naloctl einvoice outbox")};
     const qint64 unwritten =
-        invoices ? store
-                       .value(messages ? QStringLiteral("SELECT count(*) FROM 電子發票 WHERE 發票號碼 NOT IN (SELECT 訊息號碼 "
-                                                        "FROM 電子發票訊息 WHERE 訊息別 = 'F0401')")
-                                       : QStringLiteral("SELECT count(*) FROM 電子發票"))
-                       .toLongLong()
-                 : 0;
+        invoices
+            ? store
+                  .value(messages
+                             ? QStringLiteral("SELECT count(*) FROM 電子發票 WHERE 發票號碼 NOT IN (SELECT 訊息號碼 "
+                                              "FROM 電子發票訊息 WHERE 訊息別 = 'F0401')")
+                             : QStringLiteral("SELECT count(*) FROM 電子發票"))
+                  .toLongLong()
+            : 0;
     if (unwritten > 0)
         return Finding{Finding::Notice, kStallSubject, QStringLiteral("%1 張電子發票沒有開立訊息").arg(unwritten),
                        QStringLiteral("執行 naloctl einvoice outbox 補寫")};
     const QList<einvoice::MigRecord> late = einvoice::lateMessages(store, today);
     if (!late.isEmpty())
-        return Finding{Finding::Notice, kStallSubject,
-                       QStringLiteral("%1 個訊息超過一天還沒有帶出（最早的是 %2 的 %3），財政部的期限是兩天")
-                           .arg(late.size())
-                           .arg(late.first().day, listed(late)),
-                       QStringLiteral("今天就做門市匯出（程式執行 → 門市匯出報表 或 naloctl export），把檔案送到總公司")};
+        return Finding{
+            Finding::Notice, kStallSubject,
+            QStringLiteral("%1 個訊息超過一天還沒有帶出（最早的是 %2 的 %3），財政部的期限是兩天")
+                .arg(late.size())
+                .arg(late.first().day, listed(late)),
+            QStringLiteral("今天就做門市匯出（程式執行 → 門市匯出報表 或 naloctl export），把檔案送到總公司")};
     return Finding{Finding::Passed, kStallSubject, QStringLiteral("%1 個訊息等著隨匯出檔帶出").arg(pending), {}};
 }
 
@@ -151,7 +155,8 @@ QList<Finding> turnkeyFindings(const DeviceMap &map, const QDateTime &now)
     const QString download = map.turnkeyDownloadFolder();
     const QString downloadSubject = QStringLiteral("上傳程式的下載目錄");
     if (download.isEmpty())
-        findings << Finding{Finding::Notice, downloadSubject, QStringLiteral("nalosale.ini 沒有設定 folders/turnkey-download"),
+        findings << Finding{Finding::Notice, downloadSubject,
+                            QStringLiteral("nalosale.ini 沒有設定 folders/turnkey-download"),
                             QStringLiteral("設定為上傳程式的下載流程目錄，才收得到平台的配號與處理結果")};
     else
         findings << sharedFolderFinding(downloadSubject, download,
@@ -187,8 +192,8 @@ QList<Finding> turnkeyFindings(const DeviceMap &map, const QDateTime &now)
                                 .arg(kinds.join(QStringLiteral("、"))),
                             QStringLiteral("在上傳程式查看原因，改正後重新上傳")};
     else
-        findings << Finding{Finding::Passed, kTurnkeySubject,
-                            QStringLiteral("%1 可以使用").arg(QDir::toNativeSeparators(root)), {}};
+        findings << Finding{
+            Finding::Passed, kTurnkeySubject, QStringLiteral("%1 可以使用").arg(QDir::toNativeSeparators(root)), {}};
     return findings;
 }
 

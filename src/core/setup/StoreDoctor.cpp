@@ -135,8 +135,7 @@ Finding printerFinding(const QString &subject, const QString &key, const QString
         return passed(subject, QStringLiteral("CUPS 列印佇列 %1 接受列印工作").arg(queue));
     }
     if (isDevicePath(target)) {
-        if (auto problem =
-                deviceProblem(subject, target, QStringLiteral("請接上印表機並開機，") + kMapRemedy.arg(key)))
+        if (auto problem = deviceProblem(subject, target, QStringLiteral("請接上印表機並開機，") + kMapRemedy.arg(key)))
             return *problem;
         // Append: nothing is written and nothing is cut, on a device or not.
         QFile device(target);
@@ -166,7 +165,8 @@ QList<Finding> einvoiceSetupFindings(const DeviceMap &map, const QDate &today)
     const QString period = einvoice::periodOf(today);
     const qint64 left = einvoice::numbersLeft(store, period);
     const QString numbers = QStringLiteral("電子發票號碼");
-    const QString remedy = QStringLiteral("請總公司配發發票本；發票本檔隨 pnmaster.txt 送來時自動收下，或以 naloctl einvoice numbers take 收下");
+    const QString remedy = QStringLiteral(
+        "請總公司配發發票本；發票本檔隨 pnmaster.txt 送來時自動收下，或以 naloctl einvoice numbers take 收下");
     if (left == 0)
         findings << failed(numbers, QStringLiteral("本期 %1 沒有號碼可用").arg(einvoice::periodName(period)), remedy);
     else if (const qint64 mark = einvoice::fewLeftMark(store, today); left < mark)
@@ -399,7 +399,8 @@ QList<Finding> examineStore(const DoctorOptions &options)
     }
     if (map) {
         findings << (map->hasLpt1() ? lptFinding(map->lpt1())
-                                    : Finding{Finding::Skipped, QStringLiteral("發票印表機 LPT1"),
+                                    : Finding{Finding::Skipped,
+                                              QStringLiteral("發票印表機 LPT1"),
                                               QStringLiteral("%1 的 LPT1= 是空的：這台電腦沒有紙本發票印表機，"
                                                              "收銀機發票不能開立")
                                                   .arg(DeviceMap::kFile),
@@ -408,7 +409,8 @@ QList<Finding> examineStore(const DoctorOptions &options)
             findings << einvoiceSetupFindings(*map, options.now.date());
         for (const int port : {1, 2})
             findings << (map->hasCom(port) ? comFinding(port, map->com(port))
-                                           : Finding{Finding::Skipped, QStringLiteral("標籤印表機序列埠 COM%1").arg(port),
+                                           : Finding{Finding::Skipped,
+                                                     QStringLiteral("標籤印表機序列埠 COM%1").arg(port),
                                                      QStringLiteral("%1 的 COM%2= 是空的：這台電腦不用這個序列埠")
                                                          .arg(DeviceMap::kFile)
                                                          .arg(port),

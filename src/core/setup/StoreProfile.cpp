@@ -25,8 +25,8 @@ struct FieldName {
 };
 
 constexpr FieldName kFields[kProfileFieldCount] = {
-    {u"公司名稱", u"店別"},     {u"電話", u"門市電話"},     {u"傳真", u"門市傳真"},
-    {u"公司地址", u"門市地址"}, {u"門市經理", u"店長"},     {u"門市代號", u"地區等級"},
+    {u"公司名稱", u"店別"},         {u"電話", u"門市電話"},     {u"傳真", u"門市傳真"},
+    {u"公司地址", u"門市地址"},     {u"門市經理", u"店長"},     {u"門市代號", u"地區等級"},
     {u"零找金餘額", u"零用金餘額"}, {u"攤位代號", u"攤位代號"}, {u"統一編號", u"統一編號"},
 };
 
@@ -47,7 +47,8 @@ bool wholeNumberText(const QString &text)
 // Update the profile row; throws NaloError(err::NoCurrentRow) when the table has none.
 void updateProfileRow(Connection &connection, const QString &assignments, const QVariantList &values)
 {
-    if (connection.execute(QStringLiteral("UPDATE 門市資料表 SET %1 WHERE %2").arg(assignments, kFirstRow), values) <= 0)
+    if (connection.execute(QStringLiteral("UPDATE 門市資料表 SET %1 WHERE %2").arg(assignments, kFirstRow), values)
+        <= 0)
         throw NaloError(err::NoCurrentRow, QStringLiteral("門市資料表沒有資料"));
 }
 
@@ -86,18 +87,21 @@ std::optional<ProfileProblem> checkProfile(const ProfileTexts &texts, AmountText
         // A form feed or ESC in a heading line reaches the invoice printer as a command: an extra form
         // comes out, and every later number is out of step with the pre-printed forms.
         if (big5::hasControlCharacter(text))
-            return problem(field, QStringLiteral("  %1不可有控制字元(跳頁、ESC 等看不見的字),請重新輸入  ").arg(fieldLabel(field)),
-                           QStringLiteral("含有控制字元（跳頁、ESC 等看不見的字），會送到發票印表機"));
+            return problem(
+                field, QStringLiteral("  %1不可有控制字元(跳頁、ESC 等看不見的字),請重新輸入  ").arg(fieldLabel(field)),
+                QStringLiteral("含有控制字元（跳頁、ESC 等看不見的字），會送到發票印表機"));
         if (field != PettyCash && !big5::encodable(text))
-            return problem(field, QStringLiteral("  %1有發票印不出的字(Big5 沒有的字),請改用其他字  ").arg(fieldLabel(field)),
+            return problem(field,
+                           QStringLiteral("  %1有發票印不出的字(Big5 沒有的字),請改用其他字  ").arg(fieldLabel(field)),
                            QStringLiteral("含有 Big5 沒有的字，無法列印或匯出"));
         // The e-invoice's message carries these four: a longer text would take a number and never be filed.
-        const int most = field == ShopName ? einvoice::kSellerNameMost
-                         : field == Address ? einvoice::kSellerAddressMost
+        const int most = field == ShopName                ? einvoice::kSellerNameMost
+                         : field == Address               ? einvoice::kSellerAddressMost
                          : field == Phone || field == Fax ? einvoice::kSellerPhoneMost
                                                           : 0;
         if (most > 0 && text.size() > most)
-            return problem(field, QStringLiteral("  %1最多 %2 個字(電子發票的上限),請改短  ").arg(fieldLabel(field)).arg(most),
+            return problem(field,
+                           QStringLiteral("  %1最多 %2 個字(電子發票的上限),請改短  ").arg(fieldLabel(field)).arg(most),
                            QStringLiteral("最多 %1 個字（電子發票的上限）").arg(most));
         switch (field) {
         case StoreCode:
@@ -144,15 +148,15 @@ StoreInfo storeInfoFrom(const ProfileTexts &texts)
 ProfileTexts loadProfile(Connection &connection)
 {
     std::optional<ProfileTexts> texts;
-    connection.forEach(QStringLiteral("SELECT 店別, 門市電話, 門市傳真, 門市地址, 店長, 地區等級, 零用金餘額, 攤位代號, "
-                                      "統一編號 FROM 門市資料表 ORDER BY rowid LIMIT 1"),
-                       {}, [&](const Connection::Row &row) {
-                           texts.emplace();
-                           for (int field = 0; field < kProfileFieldCount; ++field)
-                               (*texts)[field] = field == PettyCash
-                                                     ? plainNumber(storedNumber(row.value(field)))
-                                                     : row.value(field).toString();
-                       });
+    connection.forEach(
+        QStringLiteral("SELECT 店別, 門市電話, 門市傳真, 門市地址, 店長, 地區等級, 零用金餘額, 攤位代號, "
+                       "統一編號 FROM 門市資料表 ORDER BY rowid LIMIT 1"),
+        {}, [&](const Connection::Row &row) {
+            texts.emplace();
+            for (int field = 0; field < kProfileFieldCount; ++field)
+                (*texts)[field] =
+                    field == PettyCash ? plainNumber(storedNumber(row.value(field))) : row.value(field).toString();
+        });
     if (!texts)
         throw NaloError(err::NoCurrentRow, QStringLiteral("門市資料表沒有資料"));
     return *texts;
@@ -162,8 +166,9 @@ std::optional<ProfileProblem> checkSellerNumber(Connection &connection, const Pr
 {
     if (!einvoice::anyRange(connection) || einvoice::validBan(texts[TaxNumber]))
         return std::nullopt;
-    return problem(TaxNumber, QStringLiteral("  開立電子發票時,統一編號必須是檢查碼正確的 8 位數字  "),
-                   QStringLiteral("開立電子發票時，統一編號必須是檢查碼正確的 8 位數字（「%1」不符）").arg(texts[TaxNumber]));
+    return problem(
+        TaxNumber, QStringLiteral("  開立電子發票時,統一編號必須是檢查碼正確的 8 位數字  "),
+        QStringLiteral("開立電子發票時，統一編號必須是檢查碼正確的 8 位數字（「%1」不符）").arg(texts[TaxNumber]));
 }
 
 ProfileSave saveProfile(Connection &connection, const ProfileTexts &texts, AmountText amount, bool rewriteSales)

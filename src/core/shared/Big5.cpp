@@ -22,8 +22,9 @@ QStringEncoder makeEncoder()
 // before its first window is painted.
 NaloError noConverter()
 {
-    return NaloError(err::InvalidArgument, QStringLiteral("這個 Qt 沒有 Big5 (字碼頁 950) 的字碼轉換（需要以 ICU 建置的 Qt），"
-                                                          "無法讀寫發票、報表與資料檔"));
+    return NaloError(err::InvalidArgument,
+                     QStringLiteral("這個 Qt 沒有 Big5 (字碼頁 950) 的字碼轉換（需要以 ICU 建置的 Qt），"
+                                    "無法讀寫發票、報表與資料檔"));
 }
 
 bool isLeadByte(unsigned char byte)

@@ -47,7 +47,6 @@ public:
     QStringView decodeView(QByteArrayView bytes, const QString &where = QString());
 
 private:
-
     struct Converter;
     std::unique_ptr<Converter> m_converter;
     QString m_utf16;

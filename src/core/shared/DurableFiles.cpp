@@ -26,9 +26,9 @@ QString absolute(const QString &path)
 
 [[noreturn]] void fail(const QString &what, const QString &path)
 {
-    throw NaloError(err::PathFileAccess, QStringLiteral("%1 %2：%3")
-                                             .arg(what, QDir::toNativeSeparators(path),
-                                                  QString::fromLocal8Bit(std::strerror(errno))));
+    throw NaloError(err::PathFileAccess,
+                    QStringLiteral("%1 %2：%3")
+                        .arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 void syncPath(const QString &path, int flags, const QString &what)

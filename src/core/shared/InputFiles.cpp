@@ -20,23 +20,25 @@ void requireRegularFile(const QString &path)
     if (!info.exists())
         throw NaloError(err::FileNotFound, QStringLiteral("找不到 %1").arg(info.absoluteFilePath()));
     if (!info.isFile())
-        throw NaloError(err::PathFileAccess, QStringLiteral("%1 不是一般的檔案（是管線、裝置或資料夾），無法讀取")
-                                                 .arg(info.absoluteFilePath()));
+        throw NaloError(
+            err::PathFileAccess,
+            QStringLiteral("%1 不是一般的檔案（是管線、裝置或資料夾），無法讀取").arg(info.absoluteFilePath()));
 }
 
 QByteArray readRegularFile(const QString &path, qint64 maxBytes, bool followLinks)
 {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the check below refuses it before a read.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
             throw NaloError(err::FileNotFound, QStringLiteral("找不到 %1").arg(shown));
         if (error == ELOOP)
             throw NaloError(err::PathFileAccess, QStringLiteral("%1 是捷徑（符號連結），不讀取").arg(shown));
-        throw NaloError(err::PathFileAccess, QStringLiteral("無法讀取 %1：%2").arg(shown, QString::fromLocal8Bit(std::strerror(error))));
+        throw NaloError(err::PathFileAccess,
+                        QStringLiteral("無法讀取 %1：%2").arg(shown, QString::fromLocal8Bit(std::strerror(error))));
     }
     struct Closer {
         int fd;
@@ -44,10 +46,12 @@ QByteArray readRegularFile(const QString &path, qint64 maxBytes, bool followLink
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        throw NaloError(err::PathFileAccess, QStringLiteral("%1 不是一般的檔案（是管線、裝置或資料夾），無法讀取").arg(shown));
-    if (info.st_size > maxBytes)
         throw NaloError(err::PathFileAccess,
-                        QStringLiteral("%1 有 %2 位元組，超過上限 %3，不讀取").arg(shown).arg(qint64(info.st_size)).arg(maxBytes));
+                        QStringLiteral("%1 不是一般的檔案（是管線、裝置或資料夾），無法讀取").arg(shown));
+    if (info.st_size > maxBytes)
+        throw NaloError(
+            err::PathFileAccess,
+            QStringLiteral("%1 有 %2 位元組，超過上限 %3，不讀取").arg(shown).arg(qint64(info.st_size)).arg(maxBytes));
     QByteArray bytes;
     bytes.resize(qsizetype(info.st_size));
     qsizetype got = 0;
@@ -56,7 +60,8 @@ QByteArray readRegularFile(const QString &path, qint64 maxBytes, bool followLink
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw NaloError(err::PathFileAccess, QStringLiteral("無法讀取 %1：%2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+            throw NaloError(err::PathFileAccess,
+                            QStringLiteral("無法讀取 %1：%2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
         if (n == 0)
             break; // shorter now than a moment ago: what is there
         got += n;

@@ -20,8 +20,9 @@ LineReader::LineReader(const QString &path) : m_file(path)
     input::requireRegularFile(path);
     // Unbuffered: the chunks are large, a buffer of QFile's own would only copy them once more.
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw NaloError(err::PathFileAccess,
-                        QStringLiteral("無法讀取 %1：%2").arg(QFileInfo(path).absoluteFilePath(), m_file.errorString()));
+        throw NaloError(
+            err::PathFileAccess,
+            QStringLiteral("無法讀取 %1：%2").arg(QFileInfo(path).absoluteFilePath(), m_file.errorString()));
 }
 
 bool LineReader::fill()

@@ -74,8 +74,8 @@ void OutputFile::fail(const QString &what)
     const int error = errno;
     m_file.cancelWriting();
     // A full disk often comes back from the commit as "Unknown error": say what it is.
-    const QString why = durable::noRoomIn(durable::folderOf(m_path), error) ? QStringLiteral("磁碟已滿，請清出磁碟空間再試一次")
-                                                                           : what;
+    const QString why =
+        durable::noRoomIn(durable::folderOf(m_path), error) ? QStringLiteral("磁碟已滿，請清出磁碟空間再試一次") : what;
     throw NaloError(err::PathFileAccess, QStringLiteral("無法寫入 %1：%2").arg(QDir::toNativeSeparators(m_path), why));
 }
 

@@ -13,8 +13,7 @@ MessageReturn takeBackWithMessage(Connection &store, const QString &invoice, con
     MessageReturn result;
     const QTime time(now.hour(), now.minute(), now.second());
     result.taken = takeBackInvoice(
-        store, invoice, listed, profile, saleRow,
-        [&](ReturnOutcome outcome, const QList<qint64> &takenRowids) {
+        store, invoice, listed, profile, saleRow, [&](ReturnOutcome outcome, const QList<qint64> &takenRowids) {
             if (!schema::hasEinvoiceTables(store) || !einvoice::readIssuedInvoice(store, invoice))
                 return;
             if (outcome == ReturnOutcome::Voided) {

@@ -21,8 +21,8 @@ namespace nalo::transactions {
 struct MessageReturn {
     ReturnResult taken;
     std::optional<einvoice::MigKind> kind; // F0501 or G0401 when an e-invoice gave something back
-    QString number;              // the message's number: the invoice's, or the allowance's
-    QStringList problems;        // why its file was not written (the return is stored all the same)
+    QString number;                        // the message's number: the invoice's, or the allowance's
+    QStringList problems;                  // why its file was not written (the return is stored all the same)
 };
 
 // The sales return of the returns window with the e-invoice's message: takeBackInvoice, and inside its

@@ -41,17 +41,16 @@ QString lineKey(const InvoiceRow &row)
 QList<InvoiceRow> liveAndCounterRows(Connection &connection, const QString &invoice)
 {
     QList<InvoiceRow> rows;
-    connection.forEach(QStringLiteral("SELECT rowid, 料號, 商品名稱, 價格, 數量, 訂單號碼, 發票種類, 交易類別, 信用卡號, "
-                                      "統一編號, 沖銷欄 FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 IN ('N', 'C') "
-                                      "ORDER BY rowid"),
-                       {invoice}, [&](const Connection::Row &q) {
-                           rows << InvoiceRow{q.value(0).toLongLong(),          q.value(1).toString(),
-                                              q.value(2).toString(),             storedNumber(q.value(3)),
-                                              storedNumber(q.value(4)), q.value(5).toString(),
-                                              q.value(6).toString(),             q.value(7).toString(),
-                                              q.value(8).toString(),             q.value(9).toString(),
-                                              q.value(10).toString()};
-                       });
+    connection.forEach(
+        QStringLiteral("SELECT rowid, 料號, 商品名稱, 價格, 數量, 訂單號碼, 發票種類, 交易類別, 信用卡號, "
+                       "統一編號, 沖銷欄 FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 IN ('N', 'C') "
+                       "ORDER BY rowid"),
+        {invoice}, [&](const Connection::Row &q) {
+            rows << InvoiceRow{q.value(0).toLongLong(),  q.value(1).toString(),    q.value(2).toString(),
+                               storedNumber(q.value(3)), storedNumber(q.value(4)), q.value(5).toString(),
+                               q.value(6).toString(),    q.value(7).toString(),    q.value(8).toString(),
+                               q.value(9).toString(),    q.value(10).toString()};
+        });
     return rows;
 }
 
@@ -90,8 +89,9 @@ ReturnListing::ReturnListing(QObject *parent, const QSqlDatabase &db) : QSqlQuer
 void ReturnListing::list(const QString &columns, const QString &invoice)
 {
     QSqlQuery query(m_db);
-    const QString sql = QStringLiteral("SELECT %1, rowid FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 <> 'Y' ORDER BY rowid")
-                            .arg(columns);
+    const QString sql =
+        QStringLiteral("SELECT %1, rowid FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 <> 'Y' ORDER BY rowid")
+            .arg(columns);
     if (!query.prepare(sql))
         throw NaloError(err::Database, sql + QStringLiteral(": ") + query.lastError().text());
     query.addBindValue(invoice);
@@ -131,7 +131,8 @@ QList<qint64> ReturnListing::rowidsFrom(int row) const
 std::optional<bool> issuedBeforeToday(Connection &connection, const QString &invoice)
 {
     const QVariant day = connection.value(
-        QStringLiteral("SELECT 交易日期 FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 = 'N' ORDER BY rowid LIMIT 1"), {invoice});
+        QStringLiteral("SELECT 交易日期 FROM 銷售主檔 WHERE 發票號碼 = ? AND 沖銷欄 = 'N' ORDER BY rowid LIMIT 1"),
+        {invoice});
     if (!day.isValid())
         return std::nullopt;
     return day.toString() != today::shortText();
@@ -139,8 +140,8 @@ std::optional<bool> issuedBeforeToday(Connection &connection, const QString &inv
 
 Message returnQuestion()
 {
-    return Message{QStringLiteral("     確定要退貨並作廢發票？        "), QStringLiteral("退貨確認?"), BoxIcon::Question,
-                   BoxButtons::YesNo};
+    return Message{QStringLiteral("     確定要退貨並作廢發票？        "), QStringLiteral("退貨確認?"),
+                   BoxIcon::Question, BoxButtons::YesNo};
 }
 
 Message nothingToTakeBackMessage()

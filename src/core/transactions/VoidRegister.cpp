@@ -22,7 +22,8 @@ VoidRegistration registerVoidInvoice(Connection &connection, const QString &type
         return result;
     }
     connection.inTransaction([&] {
-        if (connection.value(QStringLiteral("SELECT 1 FROM 做廢發票 WHERE 發票號碼 = ? LIMIT 1"), {result.number}).isValid()) {
+        if (connection.value(QStringLiteral("SELECT 1 FROM 做廢發票 WHERE 發票號碼 = ? LIMIT 1"), {result.number})
+                .isValid()) {
             result.outcome = VoidOutcome::Refused;
             result.refusal = Message{QStringLiteral("  這個發票號碼已經登錄為作廢發票,不必再登錄 "),
                                      QStringLiteral("發票號碼重複"), BoxIcon::Stop, BoxButtons::Ok};

@@ -40,8 +40,7 @@ Failure failure(const QString &text)
 http_t *connectServer()
 {
     const QString server = QString::fromUtf8(cupsServer());
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
-                                       cupsEncryption(), 1, 10000, nullptr);
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
     // The library gives no usable reason for a failed connect; what is known is said.
     if (!http && server.startsWith(u'/') && !QFileInfo::exists(server))
         throw failure(QStringLiteral("無法連上列印服務 CUPS：沒有 %1，列印服務沒有在執行（sudo systemctl start cups）")
@@ -57,8 +56,8 @@ http_t *connectServer()
 QByteArray uri(const char *format, const QByteArray &value)
 {
     char text[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, text, sizeof text, "ipp", nullptr, "localhost", ippPort(),
-                            format, value.constData());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, text, sizeof text, "ipp", nullptr, "localhost", ippPort(), format,
+                     value.constData());
     return text;
 }
 
@@ -68,7 +67,7 @@ Ipp request(ipp_op_t operation, const char *uriName, const QByteArray &uriValue,
     ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uriValue.constData());
     ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddStrings(ipp, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(wanted.size()), nullptr,
-                         wanted.constData());
+                  wanted.constData());
     return Ipp(ipp);
 }
 
@@ -144,12 +143,11 @@ struct JobState {
 
 JobState jobState(http_t *http, int job)
 {
-    Ipp response(
-        cupsDoRequest(http,
-                             request(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri("/jobs/%s", QByteArray::number(job)),
-                                     {"job-state", "job-state-reasons", "job-printer-state-message"})
-                                 .release(),
-                             "/"));
+    Ipp response(cupsDoRequest(http,
+                               request(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri("/jobs/%s", QByteArray::number(job)),
+                                       {"job-state", "job-state-reasons", "job-printer-state-message"})
+                                   .release(),
+                               "/"));
     // A server that keeps no job history forgets a job as soon as it ends: printed or not is unknown.
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
         throw failure(QStringLiteral("列印服務 CUPS 已不保留列印工作 %1，無法確認是否印出（cupsd.conf 的 "
@@ -211,7 +209,8 @@ private:
             switch (state.state) {
             case IPP_JSTATE_COMPLETED: return;
             case IPP_JSTATE_ABORTED: throw failure(QStringLiteral("列印工作 %1 被中止：%2").arg(jobName, state.reason));
-            case IPP_JSTATE_CANCELED: throw failure(QStringLiteral("列印工作 %1 被取消：%2").arg(jobName, state.reason));
+            case IPP_JSTATE_CANCELED:
+                throw failure(QStringLiteral("列印工作 %1 被取消：%2").arg(jobName, state.reason));
             default: break;
             }
             if (const QueueState queue = queueState(m_http, m_name); queue.stopped)

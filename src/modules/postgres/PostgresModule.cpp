@@ -31,7 +31,8 @@ class Session final : public PgSession {
 public:
     explicit Session(const QByteArray &connection) : m_conn(PQconnectdb(connection.constData()))
     {
-        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void *, const char *) {}, nullptr);
     }
     ~Session() override { PQfinish(m_conn); }
     Session(const Session &) = delete;

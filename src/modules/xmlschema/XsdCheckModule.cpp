@@ -77,7 +77,8 @@ public:
         if (!schema)
             return problems;
         // No network, no entity substitution: the message is outside input at the head office.
-        Owned<xmlDoc, xmlFreeDoc> doc(xmlReadMemory(xml.constData(), int(xml.size()), "message.xml", "UTF-8", XML_PARSE_NONET));
+        Owned<xmlDoc, xmlFreeDoc> doc(
+            xmlReadMemory(xml.constData(), int(xml.size()), "message.xml", "UTF-8", XML_PARSE_NONET));
         if (!doc)
             return {QStringLiteral("XSD：訊息不是正確的 XML")};
         Owned<xmlSchemaValidCtxt, xmlSchemaFreeValidCtxt> validator(xmlSchemaNewValidCtxt(schema));

@@ -45,14 +45,16 @@ void runExportDay(const BusyView &view, Dialogs &dialogs)
         const consolidation::ExportResult result =
             runInBackground<consolidation::ExportResult>(view, [&](Progress &progress) {
                 Connection connection;
-                consolidation::ExportResult done = consolidation::exportDay(connection, store, day, map.exportFolder(), progress);
+                consolidation::ExportResult done =
+                    consolidation::exportDay(connection, store, day, map.exportFolder(), progress);
                 carried = einvoice::carryWithExport(connection, store, done.path, einvoice::StallMessages::of(map));
                 return done;
             });
         dialogs.message(consolidation::exportDoneMessage(result.path));
         // The cashier hears of a message left behind: the platform's deadline is two days.
         if (!carried.problems.isEmpty())
-            dialogs.message({einvoice::carryLines(carried).join(u'\n'), QStringLiteral("電子發票訊息"), BoxIcon::Exclamation});
+            dialogs.message(
+                {einvoice::carryLines(carried).join(u'\n'), QStringLiteral("電子發票訊息"), BoxIcon::Exclamation});
     } catch (const NaloError &error) {
         dialogs.message(generalErrorReport(error));
     }

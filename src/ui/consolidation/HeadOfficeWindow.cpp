@@ -74,7 +74,7 @@ void HeadOfficeWindow::showRows(const QString &statement, const QVariantList &bi
 }
 
 std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const ui::BusyView &openerBusy,
-                                                        Dialogs &dialogs)
+                                                         Dialogs &dialogs)
 {
     const bool load = dialogs.message(loadQuestion()) == Answer::Yes;
     const QString folder = QDir::currentPath();
@@ -148,7 +148,8 @@ void HeadOfficeWindow::convert()
         });
         if (!result.transferPath.isEmpty() && !result.lastInvoice.isEmpty())
             showRows(voucherItemsStatement(), {result.lastInvoice, today::shortText(request.day)});
-        m_dialogs.message(result.problems.isEmpty() ? conversionDoneMessage(request.folder) : conversionProblemsMessage(result));
+        m_dialogs.message(result.problems.isEmpty() ? conversionDoneMessage(request.folder)
+                                                    : conversionProblemsMessage(result));
     } catch (const NaloError &error) {
         m_dialogs.message(generalErrorReport(error));
     }
@@ -158,8 +159,8 @@ void HeadOfficeWindow::convertPeriod(const DeviceMap &map)
 {
     const QString shown = today::shortText(DateField->date());
     const QDate from = history::typedDay(m_dialogs.input(history::periodFromPrompt(), history::periodTitle(), shown));
-    const QDate to = from.isValid() ? history::typedDay(m_dialogs.input(history::periodToPrompt(), history::periodTitle(),
-                                                                        today::shortText(from)))
+    const QDate to = from.isValid() ? history::typedDay(
+                         m_dialogs.input(history::periodToPrompt(), history::periodTitle(), today::shortText(from)))
                                     : QDate();
     if (!from.isValid() || !to.isValid() || to < from) {
         m_dialogs.message(history::periodRefusedMessage());

@@ -45,10 +45,10 @@ public:
     enum CommandButton { ConfirmButton = 0 /* "確 定" */, LeaveButton = 1 /* "離開" */ };
     std::array<QCheckBox *, 2> Check1{};
     std::array<QPushButton *, 2> Command1{};
-    QLineEdit *Text1 = nullptr;              // the load's information text
-    QDateEdit *DateField = nullptr;          // the day converted, today at the start
-    QTableView *DataGrid1 = nullptr;         // the combined table (Adodc1)
-    QLabel *Picture1 = nullptr;              // the picture, with its bar, while "確 定" converts
+    QLineEdit *Text1 = nullptr;      // the load's information text
+    QDateEdit *DateField = nullptr;  // the day converted, today at the start
+    QTableView *DataGrid1 = nullptr; // the combined table (Adodc1)
+    QLabel *Picture1 = nullptr;      // the picture, with its bar, while "確 定" converts
     QSqlQueryModel *Adodc1() const { return m_rows.get(); }
 
     // "確 定": the checked files for the day in the date field, then the completion message (or what

@@ -200,8 +200,8 @@ bool SaleGrid::eventFilter(QObject *watched, QEvent *event)
 {
     // Outside list-edit mode a key that would change a line (the cashier typing, or a barcode scanned
     // into the grid) changes nothing: it brings the warning once, and the rest of a scan is dropped.
-    if (watched == DataGrid1 && event->type() == QEvent::KeyPress && !listEditOn() &&
-        editsCell(static_cast<QKeyEvent *>(event))) {
+    if (watched == DataGrid1 && event->type() == QEvent::KeyPress && !listEditOn()
+        && editsCell(static_cast<QKeyEvent *>(event))) {
         if (!m_dropper->isDropping()) {
             m_dropper->start();
             m_dialogs->message(gridWarning());

@@ -42,13 +42,13 @@
 #include "utilities/StartupCalculator.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QCloseEvent>
-#include <QMenuBar>
 #include <QTableView>
 #include <QValidator>
 #include <QWindow>
@@ -66,7 +66,8 @@ constexpr QSize kContentSize(784, 536);
 
 Message exitQuestion()
 {
-    return {QStringLiteral("   確定要結束？           "), QStringLiteral("結束程式?"), BoxIcon::Question, BoxButtons::YesNo};
+    return {QStringLiteral("   確定要結束？           "), QStringLiteral("結束程式?"), BoxIcon::Question,
+            BoxButtons::YesNo};
 }
 
 Message serverOnlyMessage()
@@ -85,8 +86,8 @@ Ui::SalesScreen *makeForm(QMainWindow *window)
 
 SalesScreen::SalesScreen(Dialogs &dialogs, std::unique_ptr<Connection> connection, QWidget *parent)
     // No control box: no close, minimise or maximise button; the program ends through "離開" or "結  束".
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_ui(makeForm(this)), Timer2(m_ui->SaleGrid1->Timer2), Timer4(m_ui->Shape1->Timer4), m_dialogs(dialogs),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_ui(makeForm(this)),
+      Timer2(m_ui->SaleGrid1->Timer2), Timer4(m_ui->Shape1->Timer4), m_dialogs(dialogs),
       m_connection(connection ? std::move(connection) : std::make_unique<Connection>())
 {
     setUpControls();
@@ -203,7 +204,8 @@ void SalesScreen::setUpControls()
         field->setValidator(new BuyerFieldValidator(kind, field));
         return field;
     };
-    CarrierField = buyerField(QStringLiteral("Carrier"), QStringLiteral("載具"), 166, 34, 140, 16, BuyerFieldValidator::Carrier);
+    CarrierField =
+        buyerField(QStringLiteral("Carrier"), QStringLiteral("載具"), 166, 34, 140, 16, BuyerFieldValidator::Carrier);
     DonationField =
         buyerField(QStringLiteral("Donation"), QStringLiteral("愛心碼"), 350, 50, 60, 7, BuyerFieldValidator::Donation);
     DetailsBox = new QCheckBox(QStringLiteral("印交易明細"), ui.centralwidget);
@@ -222,10 +224,34 @@ void SalesScreen::setUpControls()
     // row, payment and order boxes, the invoice kind, the order, card and tax fields, the total (typed
     // for a deposit only), checkout, the other buttons, and the grid last. The invoice number fields
     // are set by their button, not typed: Tab passes them by.
-    QWidget *const chain[] = {Text1[PartNumber], Text1[Quantity], Text1[Price], Command1[AddLineButton], Option1[CashOption], Option1[CardOption],
-                              Check1[DepositBox], Check1[SettlementBox], Option1[CashRegisterOption], Option1[TwoPartOption], Option1[ThreePartOption], EinvoiceKind, Text1[OrderNumber],
-                              Text1[CardNumber], Text1[TaxNumber], CarrierField, DonationField, DetailsBox, Text2, Command1[PrintButton], Command1[RemoveLineButton], Command1[ClearAllButton],
-                              Command1[ReprintButton], Command2, Command4, Command1[ExitButton], Command3, DataGrid1};
+    QWidget *const chain[] = {Text1[PartNumber],
+                              Text1[Quantity],
+                              Text1[Price],
+                              Command1[AddLineButton],
+                              Option1[CashOption],
+                              Option1[CardOption],
+                              Check1[DepositBox],
+                              Check1[SettlementBox],
+                              Option1[CashRegisterOption],
+                              Option1[TwoPartOption],
+                              Option1[ThreePartOption],
+                              EinvoiceKind,
+                              Text1[OrderNumber],
+                              Text1[CardNumber],
+                              Text1[TaxNumber],
+                              CarrierField,
+                              DonationField,
+                              DetailsBox,
+                              Text2,
+                              Command1[PrintButton],
+                              Command1[RemoveLineButton],
+                              Command1[ClearAllButton],
+                              Command1[ReprintButton],
+                              Command2,
+                              Command4,
+                              Command1[ExitButton],
+                              Command3,
+                              DataGrid1};
     for (size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
     // Enter moves on from the choices, the boxes and the grid (an open cell keeps it) as from the fields;
@@ -237,8 +263,8 @@ void SalesScreen::setUpControls()
         number->setFocusPolicy(Qt::ClickFocus);
     Text2->setFocusPolicy(Qt::ClickFocus);
 
-    new CostHint(Label6, [this] { return ItemCost ? plainNumber(*ItemCost) : QString(); }, {Command2, Command1[ExitButton]},
-                 {ui.centralwidget, ui.Frame1_0, ui.Frame1_1});
+    new CostHint(Label6, [this] { return ItemCost ? plainNumber(*ItemCost) : QString(); },
+                 {Command2, Command1[ExitButton]}, {ui.centralwidget, ui.Frame1_0, ui.Frame1_1});
 
     // Start values: cash, the cash-register invoice, no order, quantity 1, no invoice number yet, so
     // the day starts on "發票號碼設定".
@@ -295,19 +321,25 @@ void SalesScreen::setUpKeys()
     // The menus by keyboard; the letters stay out of the captions (README lists them).
     ui::giveMenuKeys(*this,
                      {{ui.menuRun->menuAction(), u'R'}, {ui.menuSpecial->menuAction(), u'S'}, {ui.actionAbout, u'A'}},
-                     {{ui.actionExit, u'X'}, {ui.actionCompact, u'Z'}, {ui.actionStores, u'P'},
-                      {ui.actionImportStores, u'I'}, {ui.actionExportData, u'E'}, {ui.actionUpdateMaster, u'M'},
-                      {ui.actionCalculator, u'C'}, {ui.actionTestPage, u'T'}, {ui.actionReturn, u'R'},
+                     {{ui.actionExit, u'X'},
+                      {ui.actionCompact, u'Z'},
+                      {ui.actionStores, u'P'},
+                      {ui.actionImportStores, u'I'},
+                      {ui.actionExportData, u'E'},
+                      {ui.actionUpdateMaster, u'M'},
+                      {ui.actionCalculator, u'C'},
+                      {ui.actionTestPage, u'T'},
+                      {ui.actionReturn, u'R'},
                       {ui.actionVoidInvoices, u'V'}});
     // The frequent buttons from any field, as a click would press them.
-    const std::pair<Qt::Key, CommandButton> keys[] = {
-        {Qt::Key_F4, AddLineButton}, {Qt::Key_F6, RemoveLineButton}, {Qt::Key_F8, ReprintButton},
-        {Qt::Key_F12, PrintButton}};
+    const std::pair<Qt::Key, CommandButton> keys[] = {{Qt::Key_F4, AddLineButton},
+                                                      {Qt::Key_F6, RemoveLineButton},
+                                                      {Qt::Key_F8, ReprintButton},
+                                                      {Qt::Key_F12, PrintButton}};
     for (const auto &[key, button] : keys) {
         auto *shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, Command1[button], [button = Command1[button]] {
-            ui::pressFromKeyboard(button);
-        });
+        connect(shortcut, &QShortcut::activated, Command1[button],
+                [button = Command1[button]] { ui::pressFromKeyboard(button); });
     }
 }
 
@@ -315,8 +347,12 @@ void SalesScreen::setUpAccessibility()
 {
     Ui::SalesScreen &ui = *m_ui;
     const std::pair<QWidget *, QLabel *> labelled[] = {
-        {Text1[PartNumber], ui.Label1_2}, {Text1[Quantity], ui.Label1_3}, {Text1[Price], ui.Label1_4},
-        {Text1[OrderNumber], ui.Label1_1}, {Text1[CardNumber], ui.Label2_0}, {Text1[TaxNumber], ui.Label2_26},
+        {Text1[PartNumber], ui.Label1_2},
+        {Text1[Quantity], ui.Label1_3},
+        {Text1[Price], ui.Label1_4},
+        {Text1[OrderNumber], ui.Label1_1},
+        {Text1[CardNumber], ui.Label2_0},
+        {Text1[TaxNumber], ui.Label2_26},
         {Text2, ui.Label2_13},
     };
     for (const auto &[field, label] : labelled)
@@ -350,15 +386,15 @@ CounterScreen SalesScreen::screen() const
     s.priceText = Text1[Price]->text();
     s.totalText = Text2->text();
     s.payment = Option1[CardOption]->isChecked() ? Payment::Card : Payment::Cash;
-    s.kind = Option1[TwoPartOption]->isChecked()        ? InvoiceKind::TwoPart
-             : Option1[ThreePartOption]->isChecked()      ? InvoiceKind::ThreePart
-             : EinvoiceKind->isChecked()    ? InvoiceKind::Electronic
-                                            : InvoiceKind::CashRegister;
+    s.kind = Option1[TwoPartOption]->isChecked()     ? InvoiceKind::TwoPart
+             : Option1[ThreePartOption]->isChecked() ? InvoiceKind::ThreePart
+             : EinvoiceKind->isChecked()             ? InvoiceKind::Electronic
+                                                     : InvoiceKind::CashRegister;
     s.carrier = CarrierField->text();
     s.donation = DonationField->text();
-    s.mode = Check1[DepositBox]->isChecked()   ? OrderMode::Deposit
+    s.mode = Check1[DepositBox]->isChecked()      ? OrderMode::Deposit
              : Check1[SettlementBox]->isChecked() ? OrderMode::Settlement
-                                      : OrderMode::None;
+                                                  : OrderMode::None;
     return s;
 }
 
@@ -597,7 +633,8 @@ void SalesScreen::setLineEntryEnabled(bool enabled)
 {
     Ui::SalesScreen &ui = *m_ui;
     for (QWidget *w : std::initializer_list<QWidget *>{Text1[PartNumber], ui.Label1_2, Text1[Quantity], ui.Label1_3,
-                                                        Command1[RemoveLineButton], Command1[AddLineButton], Command1[ClearAllButton], Command3})
+                                                       Command1[RemoveLineButton], Command1[AddLineButton],
+                                                       Command1[ClearAllButton], Command3})
         w->setEnabled(enabled);
 }
 
@@ -734,8 +771,8 @@ void SalesScreen::checkout()
     }
     afterSaleReset();
     // Where the cashier looks, with no box to close: until the next line is keyed.
-    showCheckoutResult(checkoutResultText(electronic ? result.einvoiceNumber : sale.invoiceNumber(), result.amount,
-                                          amountReceived()));
+    showCheckoutResult(
+        checkoutResultText(electronic ? result.einvoiceNumber : sale.invoiceNumber(), result.amount, amountReceived()));
 }
 
 QString SalesScreen::amountReceived() const
@@ -806,8 +843,7 @@ void SalesScreen::afterSaleReset()
     DonationField->clear();
     DetailsBox->setChecked(false);
     if (EinvoiceKind->isChecked() && showNextEinvoiceNumber() && !m_warnedFewLeft) {
-        if (const std::optional<Message> few =
-                fewNumbersLeftMessage(*m_connection, today::date())) {
+        if (const std::optional<Message> few = fewNumbersLeftMessage(*m_connection, today::date())) {
             m_warnedFewLeft = true;
             ask(*few);
         }
@@ -929,7 +965,8 @@ void SalesScreen::setUpEinvoice()
 
 QList<QWidget *> SalesScreen::buyerWidgets() const
 {
-    return {CarrierField, DonationField, DetailsBox, m_ui->centralwidget->findChild<QLabel *>(QStringLiteral("LabelCarrier")),
+    return {CarrierField, DonationField, DetailsBox,
+            m_ui->centralwidget->findChild<QLabel *>(QStringLiteral("LabelCarrier")),
             m_ui->centralwidget->findChild<QLabel *>(QStringLiteral("LabelDonation"))};
 }
 

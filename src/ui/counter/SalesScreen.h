@@ -5,8 +5,8 @@
 #include "counter/SaleGrid.h"
 #include "counter/TotalsPanel.h"
 #include "data/Connection.h"
-#include "data/StoreWatch.h"
 #include "data/RowidTableModel.h"
+#include "data/StoreWatch.h"
 #include "shared/Dialogs.h"
 #include "shared/NaloError.h"
 
@@ -190,9 +190,9 @@ private:
 
     // Screen state shared by the counter's operations.
     std::optional<double> ItemCost; // cost of the part last looked up; empty at start
-    QString SavedInvoiceNo;          // the cash-register number set aside for a hand-written invoice
-    int FormsPrinted = 0;            // invoice forms the last printout used
-    qint32 OrderDeposit = 0;         // deposit of the order settled last
+    QString SavedInvoiceNo;         // the cash-register number set aside for a hand-written invoice
+    int FormsPrinted = 0;           // invoice forms the last printout used
+    qint32 OrderDeposit = 0;        // deposit of the order settled last
 
     nalo::Dialogs &m_dialogs;
     std::unique_ptr<nalo::Connection> m_connection;

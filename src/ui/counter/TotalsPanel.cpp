@@ -28,9 +28,9 @@ TotalsPanel::TotalsPanel(QWidget *parent) : QFrame(parent), m_ui(std::make_uniqu
 
     // Value labels: the value is the name, the caption beside it the description.
     const std::pair<int, QLabel *> captions[] = {
-        {CardTakings, ui.Label2_6}, {TotalSales, ui.Label2_1}, {CashInDrawer, ui.Label2_3},
+        {CardTakings, ui.Label2_6},   {TotalSales, ui.Label2_1},  {CashInDrawer, ui.Label2_3},
         {OrdinarySales, ui.Label2_2}, {OrderCount, ui.Label2_10}, {ValidInvoices, ui.Label2_8},
-        {CardSlips, ui.Label2_9}, {OrdersValue, ui.Label2_5}, {VoidInvoices, ui.Label2_7},
+        {CardSlips, ui.Label2_9},     {OrdersValue, ui.Label2_5}, {VoidInvoices, ui.Label2_7},
     };
     for (const auto &[index, caption] : captions) {
         Label4[index]->setAccessibleDescription(caption->text().trimmed());

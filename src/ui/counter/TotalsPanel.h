@@ -32,7 +32,7 @@ public:
     // 7 訂單金額, 8 作廢發票.
     std::array<QLabel *, 9> Label4{};
     QPushButton *Command4 = nullptr; // "更新"
-    QLabel *EinvoiceCount = nullptr;  // the day's e-invoices, shown where the stall issues them
+    QLabel *EinvoiceCount = nullptr; // the day's e-invoices, shown where the stall issues them
     QTimer Timer4;
 
     // Recompute the figures now (the tick of Timer4).

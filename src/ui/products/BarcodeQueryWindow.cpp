@@ -102,8 +102,8 @@ bool BarcodeQueryWindow::event(QEvent *event)
     const QWindow *window = windowHandle();
     if (type == QEvent::Show && !m_shown.isValid())
         m_shown.start();
-    if (window && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
-        window->frameMargins() != m_margins && (m_margins.isNull() || followsAnchor()))
+    if (window && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
+        && window->frameMargins() != m_margins && (m_margins.isNull() || followsAnchor()))
         placeBeside();
     return QDialog::event(event);
 }

@@ -54,7 +54,6 @@ private:
     bool followsAnchor() const;
 
 protected:
-
 private:
     void selectTyped();
 

@@ -75,8 +75,7 @@ LabelWindow::LabelWindow(Dialogs &dialogs, SerialLine *line, QWidget *parent)
     name.setColor(QPalette::Disabled, QPalette::Text, QColor(0x20, 0x20, 0x20));
     Text4->setPalette(name);
 
-    Picture2->setPixmap(QPixmap(recycle)
-                            .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Picture2->setPixmap(QPixmap(recycle).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Picture2->setCursor(Qt::PointingHandCursor);
     Picture2->installEventFilter(this);
     setWindowIcon(QIcon(QPixmap(recycle)));

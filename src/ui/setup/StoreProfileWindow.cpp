@@ -7,7 +7,6 @@
 #include "shared/TextFields.h"
 #include "shared/WindowParts.h"
 
-
 using namespace nalo;
 using namespace nalo::setup;
 

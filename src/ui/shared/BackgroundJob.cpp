@@ -38,13 +38,9 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::InputMethod:
-        case QEvent::Drop:
-            return true;
-        case QEvent::Close:
-            event->ignore();
-            return true;
-        default:
-            return false;
+        case QEvent::Drop: return true;
+        case QEvent::Close: event->ignore(); return true;
+        default: return false;
         }
     }
 

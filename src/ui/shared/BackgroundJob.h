@@ -18,10 +18,10 @@ namespace nalo::ui {
 
 // What a window shows and stops while one of its long jobs runs.
 struct BusyView {
-    QWidget *window = nullptr;    // takes no input while the job runs (it still repaints)
-    QWidget *picture = nullptr;   // the "please wait" picture, shown while the job runs
-    QProgressBar *bar = nullptr;  // follows the job's progress, shown with the picture
-    QList<QTimer *> timers;       // paused for the job; those that were running run again after
+    QWidget *window = nullptr;   // takes no input while the job runs (it still repaints)
+    QWidget *picture = nullptr;  // the "please wait" picture, shown while the job runs
+    QProgressBar *bar = nullptr; // follows the job's progress, shown with the picture
+    QList<QTimer *> timers;      // paused for the job; those that were running run again after
 };
 
 namespace detail {

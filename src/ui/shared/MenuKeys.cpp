@@ -66,7 +66,8 @@ void giveMenuKeys(QMainWindow &window, const QList<MenuKey> &bar, const QList<Me
             action->trigger();
     };
     for (const MenuKey &key : bar) {
-        auto *shortcut = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key.letter.unicode()))), &window);
+        auto *shortcut =
+            new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key.letter.unicode()))), &window);
         QObject::connect(shortcut, &QShortcut::activated, key.action, [open, action = key.action] { open(action); });
     }
     auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), &window);

@@ -76,8 +76,9 @@ void NaloStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
     case PE_PanelButtonCommand:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         // A field inside a grid cell (its editor) is marked by the cell.
-        if (focus && !(widget && widget->parentWidget() && qobject_cast<const QAbstractItemView *>(
-                                                              widget->parentWidget()->parentWidget())))
+        if (focus
+            && !(widget && widget->parentWidget()
+                 && qobject_cast<const QAbstractItemView *>(widget->parentWidget()->parentWidget())))
             drawFocusRing(painter, option->rect);
         return;
     default: break;

@@ -1,8 +1,8 @@
 #include "shared/WindowParts.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 
 namespace nalo::ui {

@@ -30,10 +30,10 @@ inline bool writeCaptionList(QWidget *window, const QString &path)
             text = document.toPlainText();
         }
         rect.moveTopLeft(on->mapTo(window, rect.topLeft()));
-        out += QByteArray::number(rect.x()) + '\t' + QByteArray::number(rect.y()) + '\t' +
-               QByteArray::number(rect.width()) + '\t' + QByteArray::number(rect.height()) + '\t' +
-               QByteArray::number(alignment) + '\t' + font.toString().toUtf8() + '\t' +
-               text.replace(u'\n', QStringLiteral("\\n")).toUtf8() + '\n';
+        out += QByteArray::number(rect.x()) + '\t' + QByteArray::number(rect.y()) + '\t'
+               + QByteArray::number(rect.width()) + '\t' + QByteArray::number(rect.height()) + '\t'
+               + QByteArray::number(alignment) + '\t' + font.toString().toUtf8() + '\t'
+               + text.replace(u'\n', QStringLiteral("\\n")).toUtf8() + '\n';
     };
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(window))
@@ -44,7 +44,8 @@ inline bool writeCaptionList(QWidget *window, const QString &path)
         else if (const auto *button = qobject_cast<QAbstractButton *>(w))
             add(w, w->rect(), int(Qt::AlignCenter), w->font(), button->text());
         else if (const auto *line = qobject_cast<QLineEdit *>(w))
-            add(w, w->rect(), int(line->alignment()), w->font(), line->text().isEmpty() ? line->placeholderText() : line->text());
+            add(w, w->rect(), int(line->alignment()), w->font(),
+                line->text().isEmpty() ? line->placeholderText() : line->text());
         else if (const auto *box = qobject_cast<QGroupBox *>(w))
             add(w, QRect(0, 0, w->width(), w->fontMetrics().height()), int(Qt::AlignLeft), w->font(), box->title());
         else if (const auto *combo = qobject_cast<QComboBox *>(w))
@@ -54,8 +55,8 @@ inline bool writeCaptionList(QWidget *window, const QString &path)
                 if (header->isSectionHidden(section))
                     continue;
                 const QRect rect = header->orientation() == Qt::Horizontal
-                                       ? QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section),
-                                               header->height())
+                                       ? QRect(header->sectionViewportPosition(section), 0,
+                                               header->sectionSize(section), header->height())
                                        : QRect(0, header->sectionViewportPosition(section), header->width(),
                                                header->sectionSize(section));
                 add(w, rect, int(Qt::AlignCenter), w->font(),

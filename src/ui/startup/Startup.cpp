@@ -103,7 +103,8 @@ int runSalesCounter(QApplication &app, const QStringList &arguments)
     // Held while the program runs: naloctl restore and doctor see that the store is open.
     const std::unique_ptr<StoreFolderLock> lock = StoreFolderLock::take(QDir::currentPath(), StoreFolderLock::Shared);
     if (!lock && StoreFolderLock::inUse(QDir::currentPath()))
-        return refuseToStart(QStringLiteral("門市資料夾 %1 正在還原門市資料庫，請稍後再啟動程式。").arg(QDir::currentPath()));
+        return refuseToStart(
+            QStringLiteral("門市資料夾 %1 正在還原門市資料庫，請稍後再啟動程式。").arg(QDir::currentPath()));
     std::unique_ptr<Connection> connection;
     if (const std::optional<QString> problem = openStore(connection))
         return refuseToStart(*problem);

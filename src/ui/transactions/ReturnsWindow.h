@@ -35,9 +35,9 @@ public:
     // gets the general report.
     static void open(QWidget *owner, nalo::Dialogs &dialogs);
 
-    QLineEdit *Text1 = nullptr;              // the invoice number
-    QLineEdit *Text2 = nullptr;              // a card number; nothing reads it
-    QTableView *DataGrid1 = nullptr;         // the invoice's lines (Adodc1)
+    QLineEdit *Text1 = nullptr;      // the invoice number
+    QLineEdit *Text2 = nullptr;      // a card number; nothing reads it
+    QTableView *DataGrid1 = nullptr; // the invoice's lines (Adodc1)
     enum CommandButton { ConfirmButton = 0 /* "確定" */, LeaveButton = 1 /* "離開" */ };
     std::array<QPushButton *, 2> Command1{};
     nalo::transactions::ReturnListing *Adodc1() const { return m_listing.get(); }

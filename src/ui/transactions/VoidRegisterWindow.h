@@ -33,8 +33,8 @@ public:
     // gets the general report.
     static void open(QWidget *owner, nalo::Dialogs &dialogs);
 
-    QLineEdit *Text1 = nullptr;              // the number to register
-    QTableView *DataGrid1 = nullptr;         // the register (Adodc1)
+    QLineEdit *Text1 = nullptr;      // the number to register
+    QTableView *DataGrid1 = nullptr; // the register (Adodc1)
     enum CommandButton { ConfirmButton = 0 /* "確 定", the default button */, LeaveButton = 1 /* "離開" */ };
     std::array<QPushButton *, 2> Command1{};
     nalo::RowidTableModel *Adodc1() const { return m_register.get(); }

@@ -58,7 +58,8 @@ AboutBox::AboutBox(QWidget &owner, Dialogs &dialogs, const QString &programFolde
     }
 
     // The captions describe the values beside them.
-    const std::pair<QLabel *, QLabel *> captioned[] = {{Label1, lbl[ProgrammerCaption]}, {lbl[MailAddress], lbl[MailCaption]}, {lbl[SiteAddress], lbl[SiteCaption]}};
+    const std::pair<QLabel *, QLabel *> captioned[] = {
+        {Label1, lbl[ProgrammerCaption]}, {lbl[MailAddress], lbl[MailCaption]}, {lbl[SiteAddress], lbl[SiteCaption]}};
     for (const auto &[value, caption] : captioned) {
         value->setAccessibleName(value->text());
         value->setAccessibleDescription(caption->text());
@@ -106,8 +107,8 @@ bool AboutBox::eventFilter(QObject *watched, QEvent *event)
 {
     // The two addresses take their own presses: a click opens them, and they do not drag the box.
     if (watched == lbl[MailAddress] || watched == lbl[SiteAddress]) {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
-            event->type() == QEvent::MouseMove)
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+            || event->type() == QEvent::MouseMove)
             return true;
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);

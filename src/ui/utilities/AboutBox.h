@@ -31,8 +31,8 @@ public:
 
     // lbl by index; Label1 the programmer, Gif1 the animation, cmdOK "OK".
     enum LabelIndex {
-        Heading = 0,           // "關於NaloPOS"
-        MailCaption = 1,       // "Email："
+        Heading = 0,     // "關於NaloPOS"
+        MailCaption = 1, // "Email："
         MailAddress = 2,
         ProgrammerCaption = 3, // "程式設計："
         SiteCaption = 4,       // "我的個人網站："

@@ -76,8 +76,8 @@ bool CalculatorWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == &m_main) {
         // The sales screen's frame arrives from the window manager after it is shown, and it may be
         // moved: stay beside it until the cashier puts this window somewhere else.
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
-            frameGeometry().topLeft() == m_placedAt)
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()
+            && frameGeometry().topLeft() == m_placedAt)
             placeBesideMain();
         return false;
     }
@@ -111,8 +111,7 @@ QMargins CalculatorWindow::frameMargins() const
 void CalculatorWindow::fitFrameSize()
 {
     m_margins = frameMargins();
-    const QSize client =
-        kFrameSize - QSize(m_margins.left() + m_margins.right(), m_margins.top() + m_margins.bottom());
+    const QSize client = kFrameSize - QSize(m_margins.left() + m_margins.right(), m_margins.top() + m_margins.bottom());
     if (minimumSize() == maximumSize()) // a window of fixed size stays fixed
         setFixedSize(client);
     else

@@ -4,8 +4,9 @@
 #include "utilities/OwnedWindow.h"
 
 MenuCalculator::MenuCalculator(SalesScreen &main)
-    : CalculatorWindow(main, [&main] { return main.amountDue(); }, 1320,
-                       Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : CalculatorWindow(
+        main, [&main] { return main.amountDue(); }, 1320,
+        Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("calculator"));
     setFixedSize(size());

@@ -7,9 +7,10 @@
 #include <QPixmap>
 
 StartupCalculator::StartupCalculator(SalesScreen &main)
-    : CalculatorWindow(main, [&main] { return main.amountDue(); }, 960,
-                       Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                           Qt::WindowCloseButtonHint)
+    : CalculatorWindow(
+        main, [&main] { return main.amountDue(); }, 960,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("計算機"));
     setWindowIcon(QIcon(QPixmap(recycle)));

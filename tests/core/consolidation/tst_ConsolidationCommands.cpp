@@ -98,7 +98,8 @@ private slots:
         QVERIFY2(converted.code == 0, qPrintable(converted.err));
         const QString list = QDir(office).filePath("conversion/20240305inv.txt");
         const QString transfer = QDir(office).filePath("conversion/20240305inv.mrg");
-        QCOMPARE(converted.out, QString("已寫出發票明細表 %1：2 張發票\n已寫出轉MRG檔 %2：2 張傳票，3 筆明細\n").arg(list, transfer));
+        QCOMPARE(converted.out,
+                 QString("已寫出發票明細表 %1：2 張發票\n已寫出轉MRG檔 %2：2 張傳票，3 筆明細\n").arg(list, transfer));
 
         QCOMPARE(fileBytes(list),
                  lines({"  發票日期  發票種類  發票號碼             含稅價格      攤位代號", "",
@@ -109,8 +110,9 @@ private slots:
         const auto header = [](const QString &number, const QString &invoice, const QString &net, const QString &kind,
                                const QString &tax) {
             return "5,1130305," + number + "," + blanks(10) + ",7333301A,7   ," + blanks(50) + ",0,O   ,  ,電腦轉帳,"
-                   + blanks(8) + ",A  ," + blanks(8) + ",2,1130305," + invoice + "," + net.leftJustified(14) + "," + kind
-                   + ",0,0," + tax.leftJustified(14) + "," + blanks(12) + "," + blanks(20) + ",0" + blanks(13) + ",11303";
+                   + blanks(8) + ",A  ," + blanks(8) + ",2,1130305," + invoice + "," + net.leftJustified(14) + ","
+                   + kind + ",0,0," + tax.leftJustified(14) + "," + blanks(12) + "," + blanks(20) + ",0" + blanks(13)
+                   + ",11303";
         };
         const auto item = [](const DemoStore::Product &p, const QString &quantity, const QString &amount) {
             return p.產品編號.trimmed().leftJustified(20) + "," + blanks(10) + ",0" + blanks(13) + ","
@@ -118,10 +120,10 @@ private slots:
                    + "," + blanks(12);
         };
         // 1155 is 1100 and 55 of tax: two at 525 take 1000, the last line the 100 left.
-        QCOMPARE(fileBytes(transfer), lines({"@@", header("71133053001", "AB00000001", "1100", "6", "55"),
-                                             item(a, "2", "1000"), item(b, "1", "100"), "@@",
-                                             header("71133053002", "AB00000002", "1000", "3", "50"),
-                                             item(b, "1", "1000")}));
+        QCOMPARE(fileBytes(transfer),
+                 lines({"@@", header("71133053001", "AB00000001", "1100", "6", "55"), item(a, "2", "1000"),
+                        item(b, "1", "100"), "@@", header("71133053002", "AB00000002", "1000", "3", "50"),
+                        item(b, "1", "1000")}));
 
         // Only one of the two when asked.
         QVERIFY(QFile::remove(list) && QFile::remove(transfer));

@@ -27,7 +27,10 @@ public:
             return QStringLiteral("%1 reports").arg(reports.size());
         const qint64 total = reports.last().second;
         if (reports.first().first != 0 || reports.last().first != total || total <= 0)
-            return QStringLiteral("from %1 to %2 of %3").arg(reports.first().first).arg(reports.last().first).arg(total);
+            return QStringLiteral("from %1 to %2 of %3")
+                .arg(reports.first().first)
+                .arg(reports.last().first)
+                .arg(total);
         qint64 previous = 0;
         bool between = false;
         for (const auto &[done, of] : reports) {
@@ -78,12 +81,13 @@ private slots:
     void conversionMoves()
     {
         test::TestStore store(true);
-        store.insert("料號主檔", {QString("12345").leftJustified(15), "滑鼠", "S", "N", 1, 1, 1, 1, "C", "2003/05/01", "P-1"});
+        store.insert("料號主檔",
+                     {QString("12345").leftJustified(15), "滑鼠", "S", "N", 1, 1, 1, 1, "C", "2003/05/01", "P-1"});
         Connection merge(kMergeFile);
         for (int i = 1; i <= 20; ++i)
             merge.execute("INSERT INTO 總合銷售檔 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                          {"12345        ", "滑鼠", 100, 1, "        ", QString("AB%1").arg(i, 8, 10, QChar('0')), "E", "M",
-                           "N", "", "", "2003/05/12", "N", "N", 0, "N", "2"});
+                          {"12345        ", "滑鼠", 100, 1, "        ", QString("AB%1").arg(i, 8, 10, QChar('0')), "E",
+                           "M", "N", "", "", "2003/05/12", "N", "N", 0, "N", "2"});
         RecordingProgress progress;
         convertDay(merge, store.db(), {today::date(), "7", store.path("vbsamp")}, progress);
         QVERIFY2(progress.problem().isEmpty(), qPrintable(progress.problem()));

@@ -9,9 +9,9 @@
 #include "counter/CheckoutRun.h"
 #include "counter/SaleLines.h"
 #include "einvoice/Allocation.h"
-#include "einvoice/TurnkeyHandOver.h"
 #include "einvoice/Booklets.h"
 #include "einvoice/NumberRanges.h"
+#include "einvoice/TurnkeyHandOver.h"
 #include "platform/DeviceMap.h"
 #include "shared/Today.h"
 
@@ -54,24 +54,26 @@ private slots:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QStringList>("expected");
         const QString blanks = "期別 113年11-12月 的空白未使用號碼還沒有申報，期限";
-        const QString filing = "2025/01/15 是上期 113年11-12月 營業稅申報的期限；過了這天，作廢上期的發票要有稽徵機關的核准文號"
-                               "（F0501 的 ReturnTaxDocumentNumber）";
+        const QString filing =
+            "2025/01/15 是上期 113年11-12月 營業稅申報的期限；過了這天，作廢上期的發票要有稽徵機關的核准文號"
+            "（F0501 的 ReturnTaxDocumentNumber）";
         const QString booklets = "2025/02/20 平台依本期 114年01-02月 取用的本數（3 本）配發下期 114年03-04月 的號碼";
         QTest::newRow("the period not ended") << QDate(2024, 12, 31) << QStringList{};
-        QTest::newRow("the odd month's first") << QDate(2025, 1, 1)
-                                               << QStringList{"2025/01/10 " + blanks + "是 2025/01/10", "2025/01/15 " + filing};
-        QTest::newRow("the platform's reminder") << QDate(2025, 1, 7)
-                                                 << QStringList{"2025/01/10 !" + blanks + "是 2025/01/10",
-                                                                "2025/01/15 " + filing};
-        QTest::newRow("blanks late") << QDate(2025, 1, 11)
-                                     << QStringList{"2025/01/10 !" + blanks + " 2025/01/10 已經過了", "2025/01/15 " + filing};
+        QTest::newRow("the odd month's first")
+            << QDate(2025, 1, 1) << QStringList{"2025/01/10 " + blanks + "是 2025/01/10", "2025/01/15 " + filing};
+        QTest::newRow("the platform's reminder")
+            << QDate(2025, 1, 7) << QStringList{"2025/01/10 !" + blanks + "是 2025/01/10", "2025/01/15 " + filing};
+        QTest::newRow("blanks late") << QDate(
+            2025, 1, 11) << QStringList{"2025/01/10 !" + blanks + " 2025/01/10 已經過了", "2025/01/15 " + filing};
         QTest::newRow("filed") << QDate(2025, 1, 16) << QStringList{"2025/01/10 !" + blanks + " 2025/01/10 已經過了"};
         QTest::newRow("booklet count told from the 11th")
-            << QDate(2025, 2, 11) << QStringList{"2025/01/10 !" + blanks + " 2025/01/10 已經過了", "2025/02/20 " + booklets};
-        QTest::newRow("booklet count's day") << QDate(2025, 2, 20)
-                                             << QStringList{"2025/01/10 !" + blanks + " 2025/01/10 已經過了",
-                                                            "2025/02/20 " + booklets};
-        QTest::newRow("after it") << QDate(2025, 2, 21) << QStringList{"2025/01/10 !" + blanks + " 2025/01/10 已經過了"};
+            << QDate(2025, 2, 11)
+            << QStringList{"2025/01/10 !" + blanks + " 2025/01/10 已經過了", "2025/02/20 " + booklets};
+        QTest::newRow("booklet count's day")
+            << QDate(2025, 2, 20)
+            << QStringList{"2025/01/10 !" + blanks + " 2025/01/10 已經過了", "2025/02/20 " + booklets};
+        QTest::newRow("after it") << QDate(2025, 2, 21)
+                                  << QStringList{"2025/01/10 !" + blanks + " 2025/01/10 已經過了"};
     }
 
     void theCalendarIsToldOnTheDaysBefore()
@@ -116,7 +118,8 @@ private slots:
         today::set(QDate(2025, 3, 5)); // booklets are given for a period not ended
         einvoice::giveBooklets(merge, "12345675", "A01", "2", 2, "11404", QString());
         today::set({});
-        merge.execute("UPDATE 發票本 SET 狀態 = ?, 下一號 = 迄號 + 1 WHERE 起號 = 12345600", {einvoice::booklet::UsedUp});
+        merge.execute("UPDATE 發票本 SET 狀態 = ?, 下一號 = 迄號 + 1 WHERE 起號 = 12345600",
+                      {einvoice::booklet::UsedUp});
         merge.execute("UPDATE 發票本 SET 狀態 = ?, 下一號 = ? WHERE 起號 = 12345650", {einvoice::booklet::InUse, next});
         einvoice::ensureHandOverTable(merge);
         int n = 0;
@@ -151,8 +154,7 @@ private slots:
                             "2025/03/04 的電子發票 2025/03/06 以前要被平台接受";
         QTest::newRow("yesterday's are in") << QDate(2025, 3, 4) << QStringList{};
         QTest::newRow("one day late") << QDate(2025, 3, 5) << QStringList{"2025/03/06 " + b02.arg(1)};
-        QTest::newRow("due today") << QDate(2025, 3, 6)
-                                   << QStringList{"2025/03/06 !" + b02.arg(2)};
+        QTest::newRow("due today") << QDate(2025, 3, 6) << QStringList{"2025/03/06 !" + b02.arg(2)};
         QTest::newRow("a month silent: closed") << QDate(2025, 4, 10) << QStringList{};
     }
 
@@ -198,17 +200,18 @@ private slots:
             QFile::copy(stall.path("usb/" + carried + "/" + name), office + "/" + carried + "/" + name);
         QCOMPARE(naloctl(office, {"--today", "2025-03-05", "merge"}).code, 0);
         // The platform took the first and failed the second; the third has no answer yet.
-        writeFile(office + "/download/BAK/SummaryResult/20250306/01/a.SummaryResult",
-                  QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><SummaryResult xmlns=\"urn:GEINV:SummaryResult:4.1\">"
-                          "<RoutingInfo><From><PartyId>12345675</PartyId></From></RoutingInfo><DetailList><Message><Info>"
-                          "<Id>4.1-F0401-20250305-101010000-x</Id><MessageType>F0401</MessageType><Service>S</Service>"
-                          "<Action>B2C</Action></Info><ResultType><Total>2</Total><Good><Count>1</Count><Invoices><Invoice>"
-                          "<ReferenceNumber>%1</ReferenceNumber><InvoiceDate>20250305</InvoiceDate></Invoice></Invoices>"
-                          "</Good><Failed><Count>1</Count><Invoices><Invoice><ReferenceNumber>%2</ReferenceNumber>"
-                          "<InvoiceDate>20250305</InvoiceDate></Invoice></Invoices></Failed></ResultType></Message>"
-                          "</DetailList></SummaryResult>")
-                      .arg(sold[0], sold[1])
-                      .toUtf8());
+        writeFile(
+            office + "/download/BAK/SummaryResult/20250306/01/a.SummaryResult",
+            QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><SummaryResult xmlns=\"urn:GEINV:SummaryResult:4.1\">"
+                    "<RoutingInfo><From><PartyId>12345675</PartyId></From></RoutingInfo><DetailList><Message><Info>"
+                    "<Id>4.1-F0401-20250305-101010000-x</Id><MessageType>F0401</MessageType><Service>S</Service>"
+                    "<Action>B2C</Action></Info><ResultType><Total>2</Total><Good><Count>1</Count><Invoices><Invoice>"
+                    "<ReferenceNumber>%1</ReferenceNumber><InvoiceDate>20250305</InvoiceDate></Invoice></Invoices>"
+                    "</Good><Failed><Count>1</Count><Invoices><Invoice><ReferenceNumber>%2</ReferenceNumber>"
+                    "<InvoiceDate>20250305</InvoiceDate></Invoice></Invoices></Failed></ResultType></Message>"
+                    "</DetailList></SummaryResult>")
+                .arg(sold[0], sold[1])
+                .toUtf8());
 
         // The lines about messages and stalls (March also tells the filing day of the 15th).
         const auto told = [](const Run &run) {
@@ -220,18 +223,20 @@ private slots:
         QVERIFY2(told(sameDay).isEmpty(), qPrintable(sameDay.out));
 
         const Run load = naloctl(office, {"--today", "2025-03-06", "merge"});
-        const QString pending = QString("2025/03/05 的 2 個訊息到今天結束還沒有被平台接受：F0401 %1（平台退回）、F0401 %2（已交付）")
-                                 .arg(sold[1], sold[2]);
+        const QString pending =
+            QString("2025/03/05 的 2 個訊息到今天結束還沒有被平台接受：F0401 %1（平台退回）、F0401 %2（已交付）")
+                .arg(sold[1], sold[2]);
         QVERIFY2(load.out.contains("期限 2025/03/06：" + pending + " → 以 naloctl einvoice status --refused 看原因"),
                  qPrintable(load.out + load.err));
         const Run doctor = naloctl(office, {"--today", "2025-03-06", "doctor"});
         QCOMPARE(told(doctor), QStringList{"失敗  電子發票期限：2025/03/06 前：" + pending
-                                                                     + " → 以 naloctl einvoice status --refused 看原因，"
-                                                                       "改正後 naloctl einvoice resend 號碼"});
+                                           + " → 以 naloctl einvoice status --refused 看原因，"
+                                             "改正後 naloctl einvoice resend 號碼"});
         // Two days on, the stall's file of the 6th is missing as well.
         const QStringList later = told(naloctl(office, {"--today", "2025-03-08", "doctor"}));
         QCOMPARE(later.size(), 2);
-        QVERIFY2(later[0].contains("過了期限還沒有被平台接受") && later[1].contains("門市 A01 攤位 2 最後的門市檔是 2025/03/05 的"),
+        QVERIFY2(later[0].contains("過了期限還沒有被平台接受")
+                     && later[1].contains("門市 A01 攤位 2 最後的門市檔是 2025/03/05 的"),
                  qPrintable(later.join('\n')));
     }
 };

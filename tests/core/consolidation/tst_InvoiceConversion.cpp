@@ -29,10 +29,23 @@ public:
     // One row of 總合銷售檔; by default a live cash-register line of stall 2 on kDay.
     void sale(const QString &invoice, const QString &part, double price, int quantity = 1, const QVariantMap &more = {})
     {
-        QVariantMap values = {{"料號", part.leftJustified(13, u' ')}, {"商品名稱", "滑鼠"}, {"價格", price}, {"數量", quantity},
-                              {"訂單號碼", blanks(8)}, {"發票號碼", invoice}, {"發票種類", "E"}, {"交易類別", "M"},
-                              {"訂金", "N"}, {"信用卡號", blanks(16)}, {"統一編號", blanks(8)}, {"交易日期", "2003/05/12"},
-                              {"回傳資料", "N"}, {"沖銷欄", "N"}, {"訂單總價", 0}, {"沖應收", "N"}, {"攤位代號", "2"}};
+        QVariantMap values = {{"料號", part.leftJustified(13, u' ')},
+                              {"商品名稱", "滑鼠"},
+                              {"價格", price},
+                              {"數量", quantity},
+                              {"訂單號碼", blanks(8)},
+                              {"發票號碼", invoice},
+                              {"發票種類", "E"},
+                              {"交易類別", "M"},
+                              {"訂金", "N"},
+                              {"信用卡號", blanks(16)},
+                              {"統一編號", blanks(8)},
+                              {"交易日期", "2003/05/12"},
+                              {"回傳資料", "N"},
+                              {"沖銷欄", "N"},
+                              {"訂單總價", 0},
+                              {"沖應收", "N"},
+                              {"攤位代號", "2"}};
         for (auto it = more.cbegin(); it != more.cend(); ++it)
             values[it.key()] = it.value();
         QVariantList row;
@@ -44,7 +57,7 @@ public:
     void product(const QString &part, const QString &productNumber)
     {
         store.insert("料號主檔", {part.leftJustified(15, u' '), "滑鼠", "S01", "N", 10, 2, 300, 450, "滑鼠類",
-                                 "2003/05/01", productNumber.leftJustified(20, u' ')});
+                                  "2003/05/01", productNumber.leftJustified(20, u' ')});
     }
 
     ConversionResult convert(const QString &storeCode = "7", bool list = true, bool transfer = true)
@@ -119,15 +132,14 @@ private slots:
         office.sale("AB00000005", "111", -100); // price 0: left out
         office.sale("AB00000003", "111", 100, 1, {{"攤位代號", "3"}});
         office.sale("AB00000004", "111", 50, 1, {{"攤位代號", "3"}, {"發票種類", "T"}});
-        office.sale("AB00000006", "111", 70, 1, {{"沖銷欄", "C"}});       // counter-row: not an invoice
-        office.sale("AB00000007", "111", 70, 1, {{"沖銷欄", "Y"}});       // voided
+        office.sale("AB00000006", "111", 70, 1, {{"沖銷欄", "C"}});            // counter-row: not an invoice
+        office.sale("AB00000007", "111", 70, 1, {{"沖銷欄", "Y"}});            // voided
         office.sale("AB00000008", "111", 70, 1, {{"交易日期", "2003/05/11"}}); // another day
         const ConversionResult result = office.convert("7", true, false);
 
         QCOMPARE(result.listedInvoices, 4);
         QCOMPARE(office.file("txt"),
-                 lines({kHeading, "",
-                        "  2003/05/12   收銀機  AB00000001" + blanks(13) + " 1234 " + blanks(5) + " 2 ",
+                 lines({kHeading, "", "  2003/05/12   收銀機  AB00000001" + blanks(13) + " 1234 " + blanks(5) + " 2 ",
                         "合計:" + blanks(49) + " 1234 ",
                         "  2003/05/12   手三聯  AB00000002" + blanks(14) + " 500 " + blanks(5) + " 2 ",
                         "合計:" + blanks(50) + " 500 ",
@@ -181,7 +193,8 @@ private slots:
                                + ",0,O   ,  ,電腦轉帳," + blanks(8) + ",A  ," + blanks(8) + ",2,920512,AB12345678,"
                                + "1000" + blanks(10) + ",6,0,0,50" + blanks(12) + "," + blanks(12) + "," + blanks(20)
                                + ",0" + blanks(13) + ",9205";
-        QCOMPARE(office.file("mrg"), lines({"@@", header, itemLine("P-0001", "1", "500"), itemLine("P-0002", "1", "500")}));
+        QCOMPARE(office.file("mrg"),
+                 lines({"@@", header, itemLine("P-0001", "1", "500"), itemLine("P-0002", "1", "500")}));
         QVERIFY(!QFileInfo::exists(office.store.path("vbsamp/20030512inv.txt")));
     }
 
@@ -190,11 +203,16 @@ private slots:
         QTest::addColumn<double>("price");
         QTest::addColumn<QString>("net");
         QTest::addColumn<QString>("tax");
-        QTest::newRow("1050") << 1050.0 << "1000" << "50";
-        QTest::newRow("100") << 100.0 << "95" << "5";
-        QTest::newRow("1") << 1.0 << "1" << "0";
-        QTest::newRow("0.4: no voucher") << 0.4 << "" << "";
-        QTest::newRow("a return's day") << -1050.0 << "-1000" << "-50";
+        QTest::newRow("1050") << 1050.0 << "1000"
+                              << "50";
+        QTest::newRow("100") << 100.0 << "95"
+                             << "5";
+        QTest::newRow("1") << 1.0 << "1"
+                           << "0";
+        QTest::newRow("0.4: no voucher") << 0.4 << ""
+                                         << "";
+        QTest::newRow("a return's day") << -1050.0 << "-1000"
+                                        << "-50";
     }
 
     void taxSplit()
@@ -234,7 +252,8 @@ private slots:
         for (const QString &line : office.transferLines())
             if (line.startsWith("5,"))
                 numbers << line.split(u',')[2];
-        QCOMPARE(numbers, (QStringList{"A01925123001", "A01925123002", "A01925123003", "A01925124001", "A01925124002"}));
+        QCOMPARE(numbers,
+                 (QStringList{"A01925123001", "A01925123002", "A01925123003", "A01925124001", "A01925124002"}));
         QCOMPARE(result.lastInvoice, QString("AB00000012"));
         QCOMPARE(office.transferLines().value(1).split(u',').value(5), QString("A01 "));
     }
@@ -295,8 +314,9 @@ private slots:
         office.sale("AB00000003", "111", 100);
         const ConversionResult result = office.convert("12345");
 
-        QCOMPARE(result.problems, (QStringList{"門市代號「12345」超過 4 個字", "發票 AB00000001：料號 999 不在料號主檔",
-                                               "發票 AB00000002：料號 222 的產品編號「" + QString(21, u'X') + "」超過 20 個字"}));
+        QCOMPARE(result.problems,
+                 (QStringList{"門市代號「12345」超過 4 個字", "發票 AB00000001：料號 999 不在料號主檔",
+                              "發票 AB00000002：料號 222 的產品編號「" + QString(21, u'X') + "」超過 20 個字"}));
         QVERIFY(result.transferPath.isEmpty());
         QCOMPARE(office.file("mrg"), QByteArray("an earlier transfer"));
         QCOMPARE(QDir(office.store.path("vbsamp")).entryList(QDir::Files | QDir::Hidden),

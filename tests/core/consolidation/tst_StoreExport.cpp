@@ -18,8 +18,8 @@ namespace {
 QVariantList saleValues(const QString &part, const QString &name, const QVariant &price, const QVariant &quantity,
                         const QString &written = QStringLiteral("N"))
 {
-    return {part, name, price, quantity, "", "AB00001234", "E", "M", "N", "************1234", "12345675",
-            "2003/05/12", "N", written, 0, "N", "2"};
+    return {part,       name,         price, quantity, "", "AB00001234", "E", "M", "N", "************1234",
+            "12345675", "2003/05/12", "N",   written,  0,  "N",          "2"};
 }
 
 QByteArray fileBytes(const QString &path)
@@ -31,8 +31,8 @@ QByteArray fileBytes(const QString &path)
 // The tail of the record for saleValues with price and quantity texts already padded.
 QByteArray tail(const QByteArray &price8, const QByteArray &quantity4)
 {
-    return price8 + quantity4 + "        " + "AB00001234" + "EMN" + "************1234" + "12345675" + "2003/05/12" + "NN"
-           + "0       " + "N2\r\n";
+    return price8 + quantity4 + "        " + "AB00001234" + "EMN" + "************1234" + "12345675" + "2003/05/12"
+           + "NN" + "0       " + "N2\r\n";
 }
 
 } // namespace
@@ -48,11 +48,12 @@ private slots:
         const QByteArray mouse = QByteArray::fromHex("a5fabec7b7c6b9ab");
         QTest::newRow("Chinese name, return's negative price")
             << saleValues("4712345678901", "光學滑鼠", -1200, 12, "C")
-            << QByteArray("4712345678901" + mouse + QByteArray(12, ' ') + "-1200   " + "12  " + "        " + "AB00001234"
-                          + "EMN" + "************1234" + "12345675" + "2003/05/12" + "NC" + "0       " + "N2\r\n");
-        QTest::newRow("price 1200, texts trimmed")
-            << saleValues("  12345  ", " 滑鼠 ", 1200, 1)
-            << QByteArray("12345        " + QByteArray::fromHex("b7c6b9ab") + QByteArray(16, ' ') + tail("1200    ", "1   "));
+            << QByteArray("4712345678901" + mouse + QByteArray(12, ' ') + "-1200   " + "12  " + "        "
+                          + "AB00001234" + "EMN" + "************1234" + "12345675" + "2003/05/12" + "NC" + "0       "
+                          + "N2\r\n");
+        QTest::newRow("price 1200, texts trimmed") << saleValues("  12345  ", " 滑鼠 ", 1200, 1)
+                                                   << QByteArray("12345        " + QByteArray::fromHex("b7c6b9ab")
+                                                                 + QByteArray(16, ' ') + tail("1200    ", "1   "));
         // Eleven characters are 22 bytes: the name is cut to ten, 20 bytes.
         QTest::newRow("name over 20 bytes")
             << saleValues("12345", "光學滑鼠光學滑鼠光學滑", 99.5, 2)
@@ -60,7 +61,8 @@ private slots:
         // "A" and ten characters: the tenth would take bytes 20 and 21, so byte 20 is a blank.
         QTest::newRow("straddling character")
             << saleValues("12345", "A光學滑鼠光學滑鼠光學", 100, 1)
-            << QByteArray("12345        A" + mouse + mouse + QByteArray::fromHex("a5fa") + " " + tail("100     ", "1   "));
+            << QByteArray("12345        A" + mouse + mouse + QByteArray::fromHex("a5fa") + " "
+                          + tail("100     ", "1   "));
     }
 
     void records()
@@ -94,7 +96,8 @@ private slots:
         QTest::newRow("negative quantity of 4 digits") << "數量" << QVariant(-1234) << "「數量」的 -1234 超過 4 個字元";
         QTest::newRow("price of 9 digits") << "價格" << QVariant(123456789) << "「價格」的 123456789 超過 8 個字元";
         QTest::newRow("price with a fraction") << "價格" << QVariant(1234567.5) << "「價格」的 1234567.5 超過 8 個字元";
-        QTest::newRow("order total stored as text") << "訂單總價" << QVariant("123456789") << "「訂單總價」的 123456789";
+        QTest::newRow("order total stored as text")
+            << "訂單總價" << QVariant("123456789") << "「訂單總價」的 123456789";
         // A control character stored before the counter refused them: the head office would refuse this
         // file and every later one of the stall.
         QTest::newRow("name with a tab") << "商品名稱" << QVariant("滑鼠\t墊") << "「商品名稱」有控制字元 0x09";
@@ -124,16 +127,15 @@ private slots:
     void exportsEveryRowNotVoidedOfEveryDay()
     {
         test::TestStore store;
-        const QString folder = store.path("desktop/export"); // created when missing
-        store.insertSale({{"料號", "1"}, {"交易日期", "2003/05/11"}});               // an earlier day
-        store.insertSale({{"料號", "2"}, {"沖銷欄", "Y"}});                          // voided: left out
-        store.insertSale({{"料號", "3"}, {"沖銷欄", "C"}, {"價格", -100}});          // counter-row
-        store.insertSale({{"料號", "4"}, {"沖銷欄", QVariant()}});                   // no state: not selected
+        const QString folder = store.path("desktop/export");                // created when missing
+        store.insertSale({{"料號", "1"}, {"交易日期", "2003/05/11"}});      // an earlier day
+        store.insertSale({{"料號", "2"}, {"沖銷欄", "Y"}});                 // voided: left out
+        store.insertSale({{"料號", "3"}, {"沖銷欄", "C"}, {"價格", -100}}); // counter-row
+        store.insertSale({{"料號", "4"}, {"沖銷欄", QVariant()}});          // no state: not selected
         store.insertSale({{"料號", "5"}, {"商品名稱", "鍵盤"}});
 
         NoProgress progress;
-        const ExportResult result =
-            exportDay(store.db(), store.profile(), QDate(2003, 5, 12), folder, progress);
+        const ExportResult result = exportDay(store.db(), store.profile(), QDate(2003, 5, 12), folder, progress);
         const QString path = QDir(folder).absoluteFilePath("20030512A01nalosale2.txt");
         QCOMPARE(result.path, path);
         QCOMPARE(result.records, qint64(3));
@@ -158,7 +160,8 @@ private slots:
     {
         test::TestStore store;
         NoProgress progress;
-        const ExportResult result = exportDay(store.db(), store.profile(), QDate(2024, 1, 2), store.path("out"), progress);
+        const ExportResult result =
+            exportDay(store.db(), store.profile(), QDate(2024, 1, 2), store.path("out"), progress);
         QCOMPARE(result.records, qint64(0));
         QCOMPARE(QFileInfo(store.path("out/20240102A01nalosale2.txt")).size(), qint64(0));
         QVERIFY(QFileInfo::exists(store.path("out/20240102A01nalosale2.txt")));
@@ -183,7 +186,8 @@ private slots:
                      qPrintable(e.detail()));
         }
         QCOMPARE(fileBytes(path), earlier);
-        QCOMPARE(QDir(store.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"20030512A01nalosale2.txt"});
+        QCOMPARE(QDir(store.path("out")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"20030512A01nalosale2.txt"});
     }
 
     void aFolderInPlaceOfTheFileIsReported()
@@ -207,8 +211,9 @@ private slots:
         StoreInfo profile = store.profile();
         profile.地區等級 = "../A01";
         NoProgress progress;
-        QCOMPARE(test::errorNumber([&] { exportDay(store.db(), profile, QDate(2003, 5, 12), store.path("out"), progress); }),
-                 err::InvalidArgument);
+        QCOMPARE(
+            test::errorNumber([&] { exportDay(store.db(), profile, QDate(2003, 5, 12), store.path("out"), progress); }),
+            err::InvalidArgument);
         QVERIFY(!QFileInfo::exists(store.path("out")));
     }
 };

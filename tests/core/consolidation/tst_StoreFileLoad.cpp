@@ -22,8 +22,8 @@ const QByteArray kMouse = QByteArray::fromHex("b7c6b9ab"); // 滑鼠
 QByteArray tailBytes(const QByteArray &price8, const QByteArray &quantity4, const QByteArray &invoice10,
                      const QByteArray &written = "N")
 {
-    return price8 + quantity4 + "        " + invoice10 + "EMN" + QByteArray(16, ' ') + QByteArray(8, ' ') + "2003/05/12" + "N"
-           + written + "0       " + "N2";
+    return price8 + quantity4 + "        " + invoice10 + "EMN" + QByteArray(16, ' ') + QByteArray(8, ' ') + "2003/05/12"
+           + "N" + written + "0       " + "N2";
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -39,8 +39,8 @@ QByteArray storeFile(const QString &tag, int count)
     QByteArray bytes;
     for (int i = 1; i <= count; ++i) {
         const QByteArray invoice = QStringLiteral("%1-%2").arg(tag).arg(i).toLatin1().leftJustified(10, ' ');
-        bytes += tag.toLatin1().leftJustified(13, ' ') + kMouse + QByteArray(16, ' ') + tailBytes("100     ", "1   ", invoice)
-                 + "\r\n";
+        bytes += tag.toLatin1().leftJustified(13, ' ') + kMouse + QByteArray(16, ' ')
+                 + tailBytes("100     ", "1   ", invoice) + "\r\n";
     }
     return bytes;
 }
@@ -88,9 +88,9 @@ private slots:
         test::TestStore store(true);
         Connection merge(kMergeFile);
         writeFile(store.path("20030512A01nalosale2.txt"),
-                  "12           " + kMouse + QByteArray(16, ' ') + tailBytes("-1200   ", "12  ", "AB00001234", "C") + "\r\n"
-                      + "4712345678901" + QByteArray(20, ' ') + tailBytes("1200    ", "1   ", "AB00001235") + "\r\n"
-                      + "\r\n" // an empty line is passed over
+                  "12           " + kMouse + QByteArray(16, ' ') + tailBytes("-1200   ", "12  ", "AB00001234", "C")
+                      + "\r\n" + "4712345678901" + QByteArray(20, ' ') + tailBytes("1200    ", "1   ", "AB00001235")
+                      + "\r\n" + "\r\n" // an empty line is passed over
                       + "N            " + QByteArray::fromHex("ad71b3e6") + QByteArray(16, ' ')
                       + tailBytes("500     ", "x   ", "AB00001236") + "\r\n");
         NoProgress progress;
@@ -101,13 +101,14 @@ private slots:
         QVERIFY(result.refused.isEmpty());
         const QList<QVariantList> rows = store.rows("總合銷售檔");
         QCOMPARE(rows.size(), 3);
-        const QVariantList expected = {"12           ", "滑鼠", -1200, 12, "        ", "AB00001234", "E", "M", "N",
-                                       QString(16, ' '), QString(8, ' '), "2003/05/12", "N", "C", 0, "N", "2"};
+        const QVariantList expected = {
+            "12           ", "滑鼠",       -1200, 12,  "        ", "AB00001234", "E", "M", "N", QString(16, ' '),
+            QString(8, ' '), "2003/05/12", "N",   "C", 0,          "N",          "2"};
         QCOMPARE(rows[0].size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(rows[0][i].toString(), expected[i].toString());
         QCOMPARE(rows[0][2].typeId(), QMetaType::LongLong); // stored as a number
-        QCOMPARE(rows[1][1].toString(), QString()); // a blank name
+        QCOMPARE(rows[1][1].toString(), QString());         // a blank name
         QCOMPARE(rows[2][1].toString(), QString("訂單"));
         QCOMPARE(rows[2][3].toInt(), 0); // a quantity that holds no number
         QCOMPARE(files(store), QStringList{"20030512A01nalosale2.bak"});
@@ -118,15 +119,44 @@ private slots:
         QTest::addColumn<QVariantList>("sale");
         QTest::addColumn<QString>("name");
         QTest::newRow("short values, a straddling character")
-            << QVariantList{"4712345678901", "A光學滑鼠光學滑鼠光學", 99.5, -3, "00012345", "AB00001234", "T", "C", "Y",
-                            "************1234", "12345675", "2003/05/12", "N", "N", 5000, "Y", "9"}
+            << QVariantList{"4712345678901",
+                            "A光學滑鼠光學滑鼠光學",
+                            99.5,
+                            -3,
+                            "00012345",
+                            "AB00001234",
+                            "T",
+                            "C",
+                            "Y",
+                            "************1234",
+                            "12345675",
+                            "2003/05/12",
+                            "N",
+                            "N",
+                            5000,
+                            "Y",
+                            "9"}
             << "A光學滑鼠光學滑鼠光"; // the straddling character became a blank
         // Every field exactly as wide as the record has room for: a field read one byte short or long
         // loses or gains a character here.
-        QTest::newRow("every field at its full width")
-            << QVariantList{"4712345678901", "光學滑鼠光學滑鼠光學", 12345678, 9999, "87654321", "AB00001234", "T", "C", "Y",
-                            "************1234", "12345675", "2003/05/12", "Y", "C", 87654321, "Y", "9"}
-            << "光學滑鼠光學滑鼠光學";
+        QTest::newRow("every field at its full width") << QVariantList{"4712345678901",
+                                                                       "光學滑鼠光學滑鼠光學",
+                                                                       12345678,
+                                                                       9999,
+                                                                       "87654321",
+                                                                       "AB00001234",
+                                                                       "T",
+                                                                       "C",
+                                                                       "Y",
+                                                                       "************1234",
+                                                                       "12345675",
+                                                                       "2003/05/12",
+                                                                       "Y",
+                                                                       "C",
+                                                                       87654321,
+                                                                       "Y",
+                                                                       "9"}
+                                                       << "光學滑鼠光學滑鼠光學";
     }
 
     void theExportsRecordsReadBackWhole()
@@ -150,11 +180,14 @@ private slots:
         QTest::newRow("not Big5") << head + "\xff\xfe" + name.left(18) + tailBytes("1       ", "1   ", "AB00000001")
                                   << "不是 Big5";
         QTest::newRow("character cut by the part number")
-            << "123456789012" + kMouse.left(2) + name.left(19) + tailBytes("1       ", "1   ", "AB00000001") << "切開了一個中文字";
-        QTest::newRow("price not a number") << head + name + tailBytes("12x     ", "1   ", "AB00000001") << "價格不是數字「12x     」";
+            << "123456789012" + kMouse.left(2) + name.left(19) + tailBytes("1       ", "1   ", "AB00000001")
+            << "切開了一個中文字";
+        QTest::newRow("price not a number")
+            << head + name + tailBytes("12x     ", "1   ", "AB00000001") << "價格不是數字「12x     」";
         QTest::newRow("price empty") << head + name + tailBytes("        ", "1   ", "AB00000001") << "價格不是數字";
         QTest::newRow("NUL in the invoice number")
-            << head + name + tailBytes("1       ", "1   ", QByteArray("GO\0D      ", 10)) << "第 56 個位元組是控制字元 0x00";
+            << head + name + tailBytes("1       ", "1   ", QByteArray("GO\0D      ", 10))
+            << "第 56 個位元組是控制字元 0x00";
         QTest::newRow("escape in the product name")
             << head + "\x1b[2J" + name.left(16) + tailBytes("1       ", "1   ", "AB00000001") << "控制字元 0x1b";
     }
@@ -189,7 +222,8 @@ private slots:
         QCOMPARE(result.refused[0].name, QString("20030512A02nalosale2.txt"));
         QCOMPARE(result.refused[0].line, 3);
         QCOMPARE(column(store, 0).join(u',').remove(u' '), QString("A,A,A,C,C"));
-        QCOMPARE(files(store), (QStringList{"20030512A01nalosale2.bak", "20030512A02nalosale2.txt", "20030512A03nalosale2.bak"}));
+        QCOMPARE(files(store),
+                 (QStringList{"20030512A01nalosale2.bak", "20030512A02nalosale2.txt", "20030512A03nalosale2.bak"}));
         QCOMPARE(QFileInfo(store.path("20030512A01nalosale2.bak")).size(), 3 * 114);
 
         const Message report = loadReport(result);

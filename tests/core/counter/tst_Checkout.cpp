@@ -67,31 +67,37 @@ private slots:
 
         CounterScreen s = cashSale();
         s.prefix.clear();
-        QTest::newRow("letters empty") << s << "     發票號碼沒輸入   " << "資料不齊全" << int(InvoicePrefix);
+        QTest::newRow("letters empty") << s << "     發票號碼沒輸入   "
+                                       << "資料不齊全" << int(InvoicePrefix);
         s = cashSale();
         s.serial.clear();
-        QTest::newRow("digits empty") << s << "     發票號碼沒輸入   " << "資料不齊全" << int(InvoicePrefix);
+        QTest::newRow("digits empty") << s << "     發票號碼沒輸入   "
+                                      << "資料不齊全" << int(InvoicePrefix);
         s = cashSale();
         s.serial = "0000123";
-        QTest::newRow("seven digits") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 " << "發票號碼錯誤"
-                                      << int(InvoiceSerial);
+        QTest::newRow("seven digits") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "
+                                      << "發票號碼錯誤" << int(InvoiceSerial);
         s = cashSale();
         s.prefix = "A";
-        QTest::newRow("one letter") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 " << "發票號碼錯誤"
-                                    << int(InvoiceSerial);
+        QTest::newRow("one letter") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "
+                                    << "發票號碼錯誤" << int(InvoiceSerial);
         s = depositScreen("500", "3000");
         s.orderNumber.clear();
-        QTest::newRow("deposit without order") << s << "  請輸入訂購單號碼 " << "錯誤" << int(OrderNumber);
+        QTest::newRow("deposit without order") << s << "  請輸入訂購單號碼 "
+                                               << "錯誤" << int(OrderNumber);
         s = cashSale();
         s.mode = OrderMode::Settlement;
         s.totalText = "1500";
-        QTest::newRow("settlement without order") << s << "  請輸入訂購單號碼 " << "錯誤" << int(OrderNumber);
+        QTest::newRow("settlement without order") << s << "  請輸入訂購單號碼 "
+                                                  << "錯誤" << int(OrderNumber);
         s = cashSale();
         s.payment = Payment::Card;
-        QTest::newRow("card without number") << s << "  請輸入信用卡號碼 " << "錯誤" << int(CardNumber);
+        QTest::newRow("card without number") << s << "  請輸入信用卡號碼 "
+                                             << "錯誤" << int(CardNumber);
         s = cashSale();
         s.kind = InvoiceKind::ThreePart;
-        QTest::newRow("three-part without tax number") << s << "     請輸入統一編號     " << "錯誤" << int(TaxNumber);
+        QTest::newRow("three-part without tax number") << s << "     請輸入統一編號     "
+                                                       << "錯誤" << int(TaxNumber);
         QTest::newRow("deposit without amount") << depositScreen("", "3000") << "  請輸入訂金或訂購單總售價 "
                                                 << "資料錯誤" << int(NoField);
         QTest::newRow("deposit without total") << depositScreen("500", "") << "  請輸入訂金或訂購單總售價 "
@@ -99,15 +105,15 @@ private slots:
         s = cashSale();
         s.mode = OrderMode::Settlement;
         s.orderNumber = "O0000001";
-        QTest::newRow("settlement without lines")
-            << s << "          請輸入客人取貨產品之編號才能銷帳          " << "資料錯誤" << int(NoField);
-        QTest::newRow("deposit above total") << depositScreen("3500", "3000")
-                                             << "          金額錯誤,訂單總金額不可低於訂金         " << "資料錯誤"
-                                             << int(NoField);
+        QTest::newRow("settlement without lines") << s << "          請輸入客人取貨產品之編號才能銷帳          "
+                                                  << "資料錯誤" << int(NoField);
+        QTest::newRow("deposit above total")
+            << depositScreen("3500", "3000") << "          金額錯誤,訂單總金額不可低於訂金         "
+            << "資料錯誤" << int(NoField);
         // Compared as numbers, not as texts ("500" > "3000" as text).
         QTest::newRow("deposit below total") << depositScreen("500", "3000") << QString() << QString() << int(NoField);
-        QTest::newRow("deposit equal to total") << depositScreen("3000", "3000") << QString() << QString()
-                                                << int(NoField);
+        QTest::newRow("deposit equal to total")
+            << depositScreen("3000", "3000") << QString() << QString() << int(NoField);
         s = cashSale();
         s.payment = Payment::Card;
         s.cardNumber = "4311222233334444";
@@ -174,8 +180,11 @@ private slots:
         QCOMPARE(store.texts("重印檔"), copy);
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
         // Fields left empty are stored as empty texts, which the export and the day's queries compare.
-        QCOMPARE(store.db().value("SELECT count(*) FROM 銷售主檔 WHERE 訂單號碼 IS NULL OR 信用卡號 IS NULL OR "
-                                  "統一編號 IS NULL").toInt(), 0);
+        QCOMPARE(store.db()
+                     .value("SELECT count(*) FROM 銷售主檔 WHERE 訂單號碼 IS NULL OR 信用卡號 IS NULL OR "
+                            "統一編號 IS NULL")
+                     .toInt(),
+                 0);
         // The shared record holds the sale and its last line.
         QCOMPARE(saleRow.訂單號碼, QString());
         QCOMPARE(saleRow.發票號碼, QString("AB00001234"));
@@ -190,9 +199,12 @@ private slots:
         QTest::addColumn<QString>("taxNumber");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("copyReplaced");
-        QTest::newRow("cash register") << int(InvoiceKind::CashRegister) << "" << "E" << true;
-        QTest::newRow("two-part") << int(InvoiceKind::TwoPart) << "" << "H" << false;
-        QTest::newRow("three-part") << int(InvoiceKind::ThreePart) << "12345678" << "T" << false;
+        QTest::newRow("cash register") << int(InvoiceKind::CashRegister) << ""
+                                       << "E" << true;
+        QTest::newRow("two-part") << int(InvoiceKind::TwoPart) << ""
+                                  << "H" << false;
+        QTest::newRow("three-part") << int(InvoiceKind::ThreePart) << "12345678"
+                                    << "T" << false;
     }
 
     void invoiceKinds()
@@ -233,8 +245,8 @@ private slots:
 
         QCOMPARE(result.outcome, CheckoutOutcome::Stored);
         QVERIFY(!result.orderDeposit);
-        const QList<QStringList> expected = {
-            {"N", "訂單", "500", "1", "O0000001", "AB00001234", "E", "M", "Y", "", "", kDay, "N", "N", "3000", "N", "2"}};
+        const QList<QStringList> expected = {{"N", "訂單", "500", "1", "O0000001", "AB00001234", "E", "M", "Y", "", "",
+                                              kDay, "N", "N", "3000", "N", "2"}};
         QCOMPARE(store.texts("銷售主檔"), expected);
         QCOMPARE(store.texts("重印檔"), (QList<QStringList>{{"99999", "喇叭", "1", "800", "800"}}));
         QVERIFY(store.rows("臨時銷售檔").isEmpty());
@@ -268,10 +280,20 @@ private slots:
     {
         test::TestStore store;
         // A voided deposit written first, then the live one: the order's deposit is the first live row.
-        store.insertSale({{"料號", "N"}, {"商品名稱", "訂單"}, {"價格", 300}, {"訂單號碼", "O0000001"}, {"訂金", "Y"},
-                          {"沖銷欄", "Y"}, {"交易日期", "2024/03/01"}});
-        store.insertSale({{"料號", "N"}, {"商品名稱", "訂單"}, {"價格", 500}, {"訂單號碼", "O0000001"}, {"訂金", "Y"},
-                          {"訂單總價", 3000}, {"交易日期", "2024/03/02"}});
+        store.insertSale({{"料號", "N"},
+                          {"商品名稱", "訂單"},
+                          {"價格", 300},
+                          {"訂單號碼", "O0000001"},
+                          {"訂金", "Y"},
+                          {"沖銷欄", "Y"},
+                          {"交易日期", "2024/03/01"}});
+        store.insertSale({{"料號", "N"},
+                          {"商品名稱", "訂單"},
+                          {"價格", 500},
+                          {"訂單號碼", "O0000001"},
+                          {"訂金", "Y"},
+                          {"訂單總價", 3000},
+                          {"交易日期", "2024/03/02"}});
         keyTwoLines(store);
         CounterScreen screen = cashSale();
         screen.mode = OrderMode::Settlement;
@@ -318,10 +340,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("masked");
-        QTest::newRow("16") << "4311222233334444" << "************4444";
-        QTest::newRow("11") << "37123456789" << "*******6789";
-        QTest::newRow("4") << "1234" << "1234";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("16") << "4311222233334444"
+                            << "************4444";
+        QTest::newRow("11") << "37123456789"
+                            << "*******6789";
+        QTest::newRow("4") << "1234"
+                           << "1234";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void maskCardNumber()
@@ -452,7 +478,8 @@ private slots:
         const int register_ = int(InvoiceKind::CashRegister);
         const int twoPart = int(InvoiceKind::TwoPart);
         // What a barcode scan typed into a price cell used to store.
-        QTest::newRow("scanned into the price") << register_ << QVariant(1) << QVariant(4718110947967.0) << "價格 4718110947967";
+        QTest::newRow("scanned into the price")
+            << register_ << QVariant(1) << QVariant(4718110947967.0) << "價格 4718110947967";
         QTest::newRow("above the register invoice") << register_ << QVariant(1) << QVariant(100000) << "99999";
         QTest::newRow("beyond the export's 8 bytes") << twoPart << QVariant(1) << QVariant(100000000) << "8 位數字";
         QTest::newRow("a fraction of a dollar") << twoPart << QVariant(1) << QVariant(12.5) << "價格 12.5";
@@ -506,11 +533,16 @@ private slots:
     {
         QTest::addColumn<QString>("received");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("nothing received") << "" << "發票 AB00001234　金額 1500";
-        QTest::newRow("change") << "2000" << "發票 AB00001234　金額 1500　收款 2000　找零 500";
-        QTest::newRow("exact") << " 1 500 " << "發票 AB00001234　金額 1500　收款 1500　找零 0";
-        QTest::newRow("short") << "1000" << "發票 AB00001234　金額 1500　收款 1000　找零 -500";
-        QTest::newRow("letters") << "abc" << "發票 AB00001234　金額 1500";
+        QTest::newRow("nothing received") << ""
+                                          << "發票 AB00001234　金額 1500";
+        QTest::newRow("change") << "2000"
+                                << "發票 AB00001234　金額 1500　收款 2000　找零 500";
+        QTest::newRow("exact") << " 1 500 "
+                               << "發票 AB00001234　金額 1500　收款 1500　找零 0";
+        QTest::newRow("short") << "1000"
+                               << "發票 AB00001234　金額 1500　收款 1000　找零 -500";
+        QTest::newRow("letters") << "abc"
+                                 << "發票 AB00001234　金額 1500";
         QTest::newRow("not a sum of money") << QString(20, u'9') << "發票 AB00001234　金額 1500";
     }
 

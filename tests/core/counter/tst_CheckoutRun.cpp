@@ -20,7 +20,10 @@ struct Outputs {
 
     SaleOutputs seams()
     {
-        return {[this] { return einvoice::StallMessages{folder, QString()}; }, [this] { return printer; },
+        return {[this] {
+                    return einvoice::StallMessages{folder, QString()};
+                },
+                [this] { return printer; },
                 [this](const QString &number) {
                     proofs << number;
                     if (proofFails)

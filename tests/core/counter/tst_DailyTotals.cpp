@@ -21,30 +21,74 @@ void fillDay(const test::TestStore &store)
     store.insertSale({{"發票號碼", "AB00000001"}, {"價格", 100}, {"數量", 2}, {"交易日期", day}});
     // Card sale, three lines: 800.
     for (const auto &[price, quantity] : QList<std::pair<int, int>>{{300, 1}, {150, 2}, {50, 4}})
-        store.insertSale({{"發票號碼", "AB00000002"}, {"價格", price}, {"數量", quantity}, {"交易類別", "C"},
-                          {"信用卡號", "************4444"}, {"交易日期", day}});
+        store.insertSale({{"發票號碼", "AB00000002"},
+                          {"價格", price},
+                          {"數量", quantity},
+                          {"交易類別", "C"},
+                          {"信用卡號", "************4444"},
+                          {"交易日期", day}});
     // Deposit of 1000 on an order of 5000, in cash.
-    store.insertSale({{"料號", "N"}, {"商品名稱", "訂單"}, {"發票號碼", "AB00000003"}, {"價格", 1000},
-                      {"訂單號碼", "O0000001"}, {"訂金", "Y"}, {"訂單總價", 5000}, {"交易日期", day}});
+    store.insertSale({{"料號", "N"},
+                      {"商品名稱", "訂單"},
+                      {"發票號碼", "AB00000003"},
+                      {"價格", 1000},
+                      {"訂單號碼", "O0000001"},
+                      {"訂金", "Y"},
+                      {"訂單總價", 5000},
+                      {"交易日期", day}});
     // Deposit of 300 on an order of 2000, by card.
-    store.insertSale({{"料號", "N"}, {"商品名稱", "訂單"}, {"發票號碼", "AB00000006"}, {"價格", 300},
-                      {"訂單號碼", "O0000003"}, {"訂金", "Y"}, {"訂單總價", 2000}, {"交易類別", "C"},
-                      {"信用卡號", "************5555"}, {"交易日期", day}});
+    store.insertSale({{"料號", "N"},
+                      {"商品名稱", "訂單"},
+                      {"發票號碼", "AB00000006"},
+                      {"價格", 300},
+                      {"訂單號碼", "O0000003"},
+                      {"訂金", "Y"},
+                      {"訂單總價", 2000},
+                      {"交易類別", "C"},
+                      {"信用卡號", "************5555"},
+                      {"交易日期", day}});
     // Settlement of an order whose deposit was taken the day before: lines worth 3000, in cash.
-    store.insertSale({{"料號", "N"}, {"商品名稱", "訂單"}, {"發票號碼", "AB00000080"}, {"價格", 1500},
-                      {"訂單號碼", "O0000002"}, {"訂金", "Y"}, {"訂單總價", 4500}, {"交易日期", before}});
-    store.insertSale({{"發票號碼", "AB00000004"}, {"價格", 2000}, {"訂單號碼", "O0000002"}, {"訂金", "Y"},
-                      {"沖應收", "Y"}, {"交易日期", day}});
-    store.insertSale({{"發票號碼", "AB00000004"}, {"價格", 500}, {"數量", 2}, {"訂單號碼", "O0000002"}, {"訂金", "Y"},
-                      {"沖應收", "Y"}, {"交易日期", day}});
+    store.insertSale({{"料號", "N"},
+                      {"商品名稱", "訂單"},
+                      {"發票號碼", "AB00000080"},
+                      {"價格", 1500},
+                      {"訂單號碼", "O0000002"},
+                      {"訂金", "Y"},
+                      {"訂單總價", 4500},
+                      {"交易日期", before}});
+    store.insertSale({{"發票號碼", "AB00000004"},
+                      {"價格", 2000},
+                      {"訂單號碼", "O0000002"},
+                      {"訂金", "Y"},
+                      {"沖應收", "Y"},
+                      {"交易日期", day}});
+    store.insertSale({{"發票號碼", "AB00000004"},
+                      {"價格", 500},
+                      {"數量", 2},
+                      {"訂單號碼", "O0000002"},
+                      {"訂金", "Y"},
+                      {"沖應收", "Y"},
+                      {"交易日期", day}});
     // An invoice voided the same day: a card deposit, out of every figure.
-    store.insertSale({{"料號", "N"}, {"發票號碼", "AB00000005"}, {"價格", 700}, {"訂單號碼", "O0000009"},
-                      {"訂金", "Y"}, {"訂單總價", 9000}, {"交易類別", "C"}, {"信用卡號", "************1111"},
-                      {"沖銷欄", "Y"}, {"交易日期", day}});
+    store.insertSale({{"料號", "N"},
+                      {"發票號碼", "AB00000005"},
+                      {"價格", 700},
+                      {"訂單號碼", "O0000009"},
+                      {"訂金", "Y"},
+                      {"訂單總價", 9000},
+                      {"交易類別", "C"},
+                      {"信用卡號", "************1111"},
+                      {"沖銷欄", "Y"},
+                      {"交易日期", day}});
     // Counter-rows of returns of earlier invoices, one cash, one card.
     store.insertSale({{"發票號碼", "AB00000090"}, {"價格", -100}, {"沖銷欄", "C"}, {"交易日期", day}});
-    store.insertSale({{"發票號碼", "AB00000091"}, {"價格", -50}, {"數量", 2}, {"交易類別", "C"},
-                      {"信用卡號", "************2222"}, {"沖銷欄", "C"}, {"交易日期", day}});
+    store.insertSale({{"發票號碼", "AB00000091"},
+                      {"價格", -50},
+                      {"數量", 2},
+                      {"交易類別", "C"},
+                      {"信用卡號", "************2222"},
+                      {"沖銷欄", "C"},
+                      {"交易日期", day}});
     // The day before.
     store.insertSale({{"發票號碼", "AB00000088"}, {"價格", 999}, {"交易日期", before}});
     // The void register, of several dates.
@@ -91,8 +135,8 @@ private slots:
         test::TestStore store;
         fillDay(store);
         const Shown expected = {
-            {OrdersValue, "0"}, {TotalSales, "0"}, {CashInDrawer, "2000"}, {CardTakings, "0"}, {OrdinarySales, "0"},
-            {ValidInvoices, "0"}, {CardSlips, "0"}, {OrderCount, "0"}, {VoidInvoices, "3"},
+            {OrdersValue, "0"},   {TotalSales, "0"}, {CashInDrawer, "2000"}, {CardTakings, "0"},  {OrdinarySales, "0"},
+            {ValidInvoices, "0"}, {CardSlips, "0"},  {OrderCount, "0"},      {VoidInvoices, "3"},
         };
         QCOMPARE(refresh("2024/03/16"), expected);
     }

@@ -56,24 +56,34 @@ private slots:
         QTest::addColumn<QString>("accepted"); // null: refused
 
         const QString refused;
-        QTest::newRow("price digits") << int(Price) << "350" << "350";
-        QTest::newRow("price full-width") << int(Price) << "３５０" << "350";
-        QTest::newRow("price mixed widths") << int(Price) << "1２3" << "123";
-        QTest::newRow("price empty") << int(Price) << "" << "";
+        QTest::newRow("price digits") << int(Price) << "350"
+                                      << "350";
+        QTest::newRow("price full-width") << int(Price) << "３５０"
+                                          << "350";
+        QTest::newRow("price mixed widths") << int(Price) << "1２3"
+                                            << "123";
+        QTest::newRow("price empty") << int(Price) << ""
+                                     << "";
         QTest::newRow("price with yuan") << int(Price) << "350元" << refused;
         QTest::newRow("price with comma") << int(Price) << "1,500" << refused;
         QTest::newRow("quantity fraction") << int(Quantity) << "1.5" << refused;
         QTest::newRow("quantity Arabic-Indic digit") << int(Quantity) << "٣" << refused;
         QTest::newRow("part pasted with blank") << int(PartNumber) << "47123 45678901" << refused;
         QTest::newRow("part control character") << int(PartNumber) << QString("123\b45") << refused;
-        QTest::newRow("serial") << int(InvoiceSerial) << "００００１２３４" << "00001234";
-        QTest::newRow("prefix letters") << int(InvoicePrefix) << "ab" << "ab";
+        QTest::newRow("serial") << int(InvoiceSerial) << "００００１２３４"
+                                << "00001234";
+        QTest::newRow("prefix letters") << int(InvoicePrefix) << "ab"
+                                        << "ab";
         QTest::newRow("prefix full-width digit") << int(InvoicePrefix) << "A１" << refused;
-        QTest::newRow("order number takes anything") << int(OrderNumber) << "３元,x" << "３元,x";
+        QTest::newRow("order number takes anything") << int(OrderNumber) << "３元,x"
+                                                     << "３元,x";
         // Pasted or scanned in: a control character is stored by no field.
         QTest::newRow("order number with a tab") << int(OrderNumber) << "1234\t5678" << refused;
         QTest::newRow("tax number with a line end") << int(TaxNumber) << "12345675\r\n" << refused;
-        QTest::newRow("card with ESC") << int(CardNumber) << "\x1b" "1234567890" << refused;
+        QTest::newRow("card with ESC") << int(CardNumber)
+                                       << "\x1b"
+                                          "1234567890"
+                                       << refused;
         QTest::newRow("prefix with DEL") << int(InvoicePrefix) << "A\x7f" << refused;
         QTest::newRow("carrier with a tab") << int(Carrier) << "/ABC+123\t" << refused;
     }

@@ -53,7 +53,9 @@ public:
     }
     Expected &close()
     {
-        bytes += QByteArray("\x1b" "p" "\x0c\r\n");
+        bytes += QByteArray("\x1b"
+                            "p"
+                            "\x0c\r\n");
         return *this;
     }
     QByteArray bytes;
@@ -100,9 +102,11 @@ private slots:
         QTest::addColumn<QString>("cardNumber");
         QTest::addColumn<QByteArray>("expected");
 
-        QTest::newRow("cash, no tax number") << "" << "" << twoRowCashInvoice();
+        QTest::newRow("cash, no tax number") << ""
+                                             << "" << twoRowCashInvoice();
         QTest::newRow("card with tax number")
-            << "12345678" << "4311222233334444"
+            << "12345678"
+            << "4311222233334444"
             << Expected()
                    .heading("12345678", "************4444")
                    .titles()
@@ -116,7 +120,8 @@ private slots:
                    .bytes;
         // A card number without a tax number: k is 4, not 6.
         QTest::newRow("card, no tax number")
-            << "" << "37123456789"
+            << ""
+            << "37123456789"
             << Expected()
                    .heading("", "*******6789")
                    .titles()
@@ -203,7 +208,8 @@ private slots:
         input.settlement = true;
         input.orderNumber = "O0000001";
         input.orderDeposit = 500;
-        const QList<PrintLine> lines = {{"12345", 1, 100, 100}, {"67890", 2, 200, 400}, {"4712345678901", 1, 1200, 1200}};
+        const QList<PrintLine> lines = {
+            {"12345", 1, 100, 100}, {"67890", 2, 200, 400}, {"4712345678901", 1, 1200, 1200}};
         const QByteArray expected = Expected()
                                         .heading("", "", "訂單號碼: O0000001( 500 )")
                                         .titles()

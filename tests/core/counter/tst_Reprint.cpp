@@ -71,25 +71,30 @@ private slots:
 
         CounterScreen s = failsAllLater;
         s.prefix.clear();
-        QTest::newRow("letters empty") << s << "     發票號碼沒輸入   " << "資料不齊全" << int(InvoicePrefix);
+        QTest::newRow("letters empty") << s << "     發票號碼沒輸入   "
+                                       << "資料不齊全" << int(InvoicePrefix);
         s = failsAllLater;
         s.serial.clear();
         s.prefix = "A"; // empty beats wrong length
-        QTest::newRow("digits empty") << s << "     發票號碼沒輸入   " << "資料不齊全" << int(InvoicePrefix);
+        QTest::newRow("digits empty") << s << "     發票號碼沒輸入   "
+                                      << "資料不齊全" << int(InvoicePrefix);
         s = failsAllLater;
         s.prefix = "ABC";
-        QTest::newRow("three letters") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 " << "發票號碼錯誤"
-                                       << int(InvoiceSerial);
+        QTest::newRow("three letters") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "
+                                       << "發票號碼錯誤" << int(InvoiceSerial);
         s = failsAllLater;
         s.serial = "0000123";
-        QTest::newRow("seven digits") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 " << "發票號碼錯誤"
-                                      << int(InvoiceSerial);
-        QTest::newRow("deposit without order") << failsAllLater << "  請輸入訂單號碼 " << "錯誤" << int(OrderNumber);
+        QTest::newRow("seven digits") << s << "  發票號碼錯誤,號碼長度應該是兩碼英文加八碼數字 "
+                                      << "發票號碼錯誤" << int(InvoiceSerial);
+        QTest::newRow("deposit without order") << failsAllLater << "  請輸入訂單號碼 "
+                                               << "錯誤" << int(OrderNumber);
         s = failsAllLater;
         s.orderNumber = "O0000001";
-        QTest::newRow("card without number") << s << "  請輸入信用卡號碼 " << "錯誤" << int(CardNumber);
+        QTest::newRow("card without number") << s << "  請輸入信用卡號碼 "
+                                             << "錯誤" << int(CardNumber);
         s.cardNumber = "4311222233334444";
-        QTest::newRow("deposit without amount") << s << "          請輸入訂金金額      " << "資料錯誤" << int(NoField);
+        QTest::newRow("deposit without amount") << s << "          請輸入訂金金額      "
+                                                << "資料錯誤" << int(NoField);
     }
 
     void checks()

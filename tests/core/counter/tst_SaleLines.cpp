@@ -137,24 +137,42 @@ private slots:
         QTest::addColumn<QVariant>("stored"); // null: refused
         const int reg = int(InvoiceKind::CashRegister);
         const int three = int(InvoiceKind::ThreePart);
-        QTest::newRow("quantity") << "數量" << " 3 " << reg << QVariant(3);
-        QTest::newRow("full-width quantity") << "數量" << "１２" << reg << QVariant(12);
-        QTest::newRow("quantity 9999") << "數量" << "9999" << reg << QVariant(9999);
-        QTest::newRow("quantity beyond the export") << "數量" << "10000" << reg << QVariant();
-        QTest::newRow("negative quantity") << "數量" << "-1" << reg << QVariant();
-        QTest::newRow("fractional quantity") << "數量" << "1.5" << reg << QVariant();
-        QTest::newRow("quantity with a unit") << "數量" << "3元" << reg << QVariant();
-        QTest::newRow("empty quantity") << "數量" << "" << reg << QVariant();
-        QTest::newRow("price 99999 on the register") << "價格" << "99999" << reg << QVariant(99999);
-        QTest::newRow("price above the register") << "價格" << "100000" << reg << QVariant();
-        QTest::newRow("the same on three-part") << "價格" << "100000" << three << QVariant(100000);
-        QTest::newRow("a scanned barcode") << "價格" << "4718110947967" << three << QVariant();
-        QTest::newRow("price of 8 digits") << "價格" << "99999999" << three << QVariant(99999999);
-        QTest::newRow("decimal price") << "價格" << "12.5" << three << QVariant();
-        QTest::newRow("negative price") << "價格" << "-30" << three << QVariant();
-        QTest::newRow("subtotal is not typed") << "小計" << "300" << three << QVariant();
-        QTest::newRow("a name") << "商品名稱" << "無線滑鼠" << reg << QVariant("無線滑鼠");
-        QTest::newRow("a name outside Big5") << "商品名稱" << "滑鼠한" << reg << QVariant();
+        QTest::newRow("quantity") << "數量"
+                                  << " 3 " << reg << QVariant(3);
+        QTest::newRow("full-width quantity") << "數量"
+                                             << "１２" << reg << QVariant(12);
+        QTest::newRow("quantity 9999") << "數量"
+                                       << "9999" << reg << QVariant(9999);
+        QTest::newRow("quantity beyond the export") << "數量"
+                                                    << "10000" << reg << QVariant();
+        QTest::newRow("negative quantity") << "數量"
+                                           << "-1" << reg << QVariant();
+        QTest::newRow("fractional quantity") << "數量"
+                                             << "1.5" << reg << QVariant();
+        QTest::newRow("quantity with a unit") << "數量"
+                                              << "3元" << reg << QVariant();
+        QTest::newRow("empty quantity") << "數量"
+                                        << "" << reg << QVariant();
+        QTest::newRow("price 99999 on the register") << "價格"
+                                                     << "99999" << reg << QVariant(99999);
+        QTest::newRow("price above the register") << "價格"
+                                                  << "100000" << reg << QVariant();
+        QTest::newRow("the same on three-part") << "價格"
+                                                << "100000" << three << QVariant(100000);
+        QTest::newRow("a scanned barcode") << "價格"
+                                           << "4718110947967" << three << QVariant();
+        QTest::newRow("price of 8 digits") << "價格"
+                                           << "99999999" << three << QVariant(99999999);
+        QTest::newRow("decimal price") << "價格"
+                                       << "12.5" << three << QVariant();
+        QTest::newRow("negative price") << "價格"
+                                        << "-30" << three << QVariant();
+        QTest::newRow("subtotal is not typed") << "小計"
+                                               << "300" << three << QVariant();
+        QTest::newRow("a name") << "商品名稱"
+                                << "無線滑鼠" << reg << QVariant("無線滑鼠");
+        QTest::newRow("a name outside Big5") << "商品名稱"
+                                             << "滑鼠한" << reg << QVariant();
     }
 
     void gridCellsTakeWhatTheEntryRowTakes()

@@ -70,8 +70,9 @@ private slots:
         QSqlQuery read = connection.exec(QStringLiteral("SELECT v, n, s FROM t WHERE k = 2"));
         QVERIFY(read.next());
         QList<QVariant> rowValues;
-        connection.forEach(QStringLiteral("SELECT v, n, s FROM t WHERE k = 2"), {},
-                           [&](const Connection::Row &row) { rowValues = {row.value(0), row.value(1), row.value(2)}; });
+        connection.forEach(QStringLiteral("SELECT v, n, s FROM t WHERE k = 2"), {}, [&](const Connection::Row &row) {
+            rowValues = {row.value(0), row.value(1), row.value(2)};
+        });
         QCOMPARE(rowValues.size(), 3);
         for (int column = 0; column < 3; ++column) {
             QCOMPARE(rowValues[column].typeId(), read.value(column).typeId());
@@ -93,8 +94,9 @@ private slots:
         QCOMPARE(connection.execute(QStringLiteral("UPDATE t SET s = 'x' WHERE k >= ?"), {9}), 0);
         QVERIFY(!connection.value(QStringLiteral("SELECT k FROM t WHERE k = ?"), {9}).isValid());
         QVERIFY(connection.value(QStringLiteral("SELECT sum(k) FROM t WHERE k = ?"), {9}).isNull());
-        QCOMPARE(nalo::test::errorNumber([&] { connection.scalar(QStringLiteral("SELECT k FROM t WHERE k = ?"), {9}); }),
-                 int(err::NoCurrentRow));
+        QCOMPARE(
+            nalo::test::errorNumber([&] { connection.scalar(QStringLiteral("SELECT k FROM t WHERE k = ?"), {9}); }),
+            int(err::NoCurrentRow));
         // A row callback that throws leaves the statement reset: it runs again at once.
         QVERIFY_THROWS_EXCEPTION(NaloError, connection.forEach(QStringLiteral("SELECT k FROM t ORDER BY k"), {},
                                                                [](const Connection::Row &) {
@@ -116,12 +118,15 @@ private slots:
             const QString text = nalo::test::errorDetail(work);
             return text.isNull() ? QStringLiteral("no error") : text;
         };
-        QVERIFY(detail([&] { connection.execute(QStringLiteral("INSERT INTO nowhere VALUES (1)")); })
-                    .contains(QStringLiteral("no such table: nowhere")));
-        QVERIFY(detail([&] { connection.execute(QStringLiteral("INSERT INTO t (k) VALUES (?)"), {1, 2}); }) !=
-                QStringLiteral("no error"));
-        QVERIFY(detail([&] { connection.execute(QStringLiteral("INSERT INTO t (k) VALUES (1); DELETE FROM t")); }) !=
-                QStringLiteral("no error"));
+        QVERIFY(detail([&] {
+                    connection.execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+                }).contains(QStringLiteral("no such table: nowhere")));
+        QVERIFY(detail([&] {
+                    connection.execute(QStringLiteral("INSERT INTO t (k) VALUES (?)"), {1, 2});
+                })
+                != QStringLiteral("no error"));
+        QVERIFY(detail([&] { connection.execute(QStringLiteral("INSERT INTO t (k) VALUES (1); DELETE FROM t")); })
+                != QStringLiteral("no error"));
         const QString insert = QStringLiteral("INSERT INTO t (k) VALUES (?)");
         connection.execute(insert, {1});
         QVERIFY(detail([&] { connection.execute(insert, {1}); }).contains(QStringLiteral("UNIQUE constraint failed")));
@@ -131,7 +136,8 @@ private slots:
         Connection other(m_path);
         Connection::setBusyTimeout(timeout);
         connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        QCOMPARE(detail([&] { other.execute(insert, {2}); }), access::lockedMessage(QFileInfo(m_path).absoluteFilePath()));
+        QCOMPARE(detail([&] { other.execute(insert, {2}); }),
+                 access::lockedMessage(QFileInfo(m_path).absoluteFilePath()));
         connection.execute(QStringLiteral("COMMIT"));
         other.execute(insert, {2});
         QCOMPARE(connection.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);

@@ -85,9 +85,10 @@ private slots:
     {
         test::TestStore store(true);
         Connection storeFile(kStoreFile);
-        QStringList storeTables = {"銷售主檔", "臨時銷售檔", "重印檔",   "門市資料表", "料號主檔",
-                                   "料號副檔", "做廢發票",   "新產品編號", "電子發票字軌", "電子發票",
-                                   "電子發票訊息", "電子發票折讓明細", "電子發票訂金扣抵", "電子發票證明聯未印"};
+        QStringList storeTables = {"銷售主檔",         "臨時銷售檔",        "重印檔",       "門市資料表",
+                                   "料號主檔",         "料號副檔",          "做廢發票",     "新產品編號",
+                                   "電子發票字軌",     "電子發票",          "電子發票訊息", "電子發票折讓明細",
+                                   "電子發票訂金扣抵", "電子發票證明聯未印"};
         storeTables.sort();
         QCOMPARE(tablesOf(storeFile), storeTables);
         Connection mergeFile(kMergeFile);
@@ -160,12 +161,13 @@ private slots:
         // Both line tables: the sale in progress and the reprint copy.
         for (const char *table : {"臨時銷售檔", "重印檔"}) {
             test::TestStore store;
-            for (const QVariantList &line : {QVariantList{"12345", "滑鼠", "3元", 50, 150},
-                                             QVariantList{"12345", "滑鼠", 1.5, 50, 75},
-                                             QVariantList{"12345", "滑鼠", 3, "1,5", 4.5}}) {
+            for (const QVariantList &line :
+                 {QVariantList{"12345", "滑鼠", "3元", 50, 150}, QVariantList{"12345", "滑鼠", 1.5, 50, 75},
+                  QVariantList{"12345", "滑鼠", 3, "1,5", 4.5}}) {
                 try {
                     store.insert(table, line);
-                    QFAIL(qPrintable(QString("%1 stored %2").arg(table, line[2].toString() + "/" + line[3].toString())));
+                    QFAIL(
+                        qPrintable(QString("%1 stored %2").arg(table, line[2].toString() + "/" + line[3].toString())));
                 } catch (const NaloError &error) {
                     QCOMPARE(error.number(), err::Database);
                 }

@@ -76,8 +76,9 @@ private slots:
         QList<int> counts;
         for (const QString &path : copies) {
             QCOMPARE(QFileInfo(path).absolutePath(), store.path("backup"));
-            QVERIFY2(QRegularExpression("^nalo-\\d{8}-\\d{6}(-\\d+)?\\.mdb$").match(QFileInfo(path).fileName()).hasMatch(),
-                     qPrintable(path));
+            QVERIFY2(
+                QRegularExpression("^nalo-\\d{8}-\\d{6}(-\\d+)?\\.mdb$").match(QFileInfo(path).fileName()).hasMatch(),
+                qPrintable(path));
             QCOMPARE(test::integrity(path), "ok");
             Connection copy(path);
             int sales = 0;
@@ -85,8 +86,9 @@ private slots:
             QVERIFY2(problem.isEmpty(), qPrintable(path + ": " + problem));
             counts << sales;
         }
-        QVERIFY2(counts.first() >= 5 && counts.last() > counts.first(),
-                 qPrintable(QString("sales in the first copy %1, in the last %2").arg(counts.first()).arg(counts.last())));
+        QVERIFY2(
+            counts.first() >= 5 && counts.last() > counts.first(),
+            qPrintable(QString("sales in the first copy %1, in the last %2").arg(counts.first()).arg(counts.last())));
         QVERIFY(QDir(store.path("backup")).entryList({"*.part"}, QDir::Files).isEmpty());
     }
 
@@ -114,9 +116,12 @@ private slots:
     {
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("no store database") << "no nalo.mdb" << "沒有門市資料庫 nalo.mdb";
-        QTest::newRow("backup folder is a file") << "file as folder" << "無法建立備份資料夾";
-        QTest::newRow("not a database") << "not a database" << "無法備份";
+        QTest::newRow("no store database") << "no nalo.mdb"
+                                           << "沒有門市資料庫 nalo.mdb";
+        QTest::newRow("backup folder is a file") << "file as folder"
+                                                 << "無法建立備份資料夾";
+        QTest::newRow("not a database") << "not a database"
+                                        << "無法備份";
     }
 
     void whatKeepsABackupFromBeingMadeIsSaid()

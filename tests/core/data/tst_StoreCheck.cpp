@@ -137,17 +137,28 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
-        QTest::newRow("random bytes") << "random" << "不是 SQLite 資料庫";
-        QTest::newRow("old Access file") << "access" << "Access";
-        QTest::newRow("empty file") << "empty" << "空的";
-        QTest::newRow("foreign SQLite") << "foreign" << "識別碼";
-        QTest::newRow("our id, no tables") << "idOnly" << "缺少資料表 銷售主檔";
-        QTest::newRow("a table missing") << "tableMissing" << "缺少資料表 新產品編號";
-        QTest::newRow("columns in another order") << "columnOrder" << "做廢發票 的欄位";
-        QTest::newRow("a folder by the name") << "folder" << "不是一個檔案";
-        QTest::newRow("locked by another connection") << "locked" << "鎖住";
-        QTest::newRow("empty profile table") << "noProfile" << "沒有門市資料";
-        QTest::newRow("read-only file") << "readOnly" << "唯讀";
+        QTest::newRow("random bytes") << "random"
+                                      << "不是 SQLite 資料庫";
+        QTest::newRow("old Access file") << "access"
+                                         << "Access";
+        QTest::newRow("empty file") << "empty"
+                                    << "空的";
+        QTest::newRow("foreign SQLite") << "foreign"
+                                        << "識別碼";
+        QTest::newRow("our id, no tables") << "idOnly"
+                                           << "缺少資料表 銷售主檔";
+        QTest::newRow("a table missing") << "tableMissing"
+                                         << "缺少資料表 新產品編號";
+        QTest::newRow("columns in another order") << "columnOrder"
+                                                  << "做廢發票 的欄位";
+        QTest::newRow("a folder by the name") << "folder"
+                                              << "不是一個檔案";
+        QTest::newRow("locked by another connection") << "locked"
+                                                      << "鎖住";
+        QTest::newRow("empty profile table") << "noProfile"
+                                             << "沒有門市資料";
+        QTest::newRow("read-only file") << "readOnly"
+                                        << "唯讀";
     }
 
     void badFolders()

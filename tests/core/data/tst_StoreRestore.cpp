@@ -6,9 +6,9 @@
 #include "data/Connection.h"
 #include "data/Schema.h"
 
+#include "data/StoreFolderLock.h"
 #include <QProcess>
 #include <QRegularExpression>
-#include "data/StoreFolderLock.h"
 
 #include <QtTest>
 
@@ -121,10 +121,14 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
-        QTest::newRow("damaged pages") << "damaged" << "已損壞";
-        QTest::newRow("another program's database") << "foreign" << "識別碼";
-        QTest::newRow("a head office's copy, not its kind") << "wrongKind" << "缺少資料表";
-        QTest::newRow("not there") << "missing" << "找不到";
+        QTest::newRow("damaged pages") << "damaged"
+                                       << "已損壞";
+        QTest::newRow("another program's database") << "foreign"
+                                                    << "識別碼";
+        QTest::newRow("a head office's copy, not its kind") << "wrongKind"
+                                                            << "缺少資料表";
+        QTest::newRow("not there") << "missing"
+                                   << "找不到";
     }
 
     void aBrokenOrForeignBackupChangesNothing()

@@ -23,9 +23,10 @@ QString csvLine(const QString &ban, const QString &type, const QString &period, 
 
 QByteArray e0501(const QString &items)
 {
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                           "<InvoiceEnvelope xmlns=\"urn:GEINV:eInvoiceMessage:E0501:4.1\"><From><PartyId>12345675</PartyId>"
-                           "</From><FromVAC><RoutingId>ROUTE1</RoutingId></FromVAC><InvoicePack>")
+    return (QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<InvoiceEnvelope xmlns=\"urn:GEINV:eInvoiceMessage:E0501:4.1\"><From><PartyId>12345675</PartyId>"
+                "</From><FromVAC><RoutingId>ROUTE1</RoutingId></FromVAC><InvoicePack>")
             + items + QStringLiteral("</InvoicePack></InvoiceEnvelope>"))
         .toUtf8();
 }
@@ -33,9 +34,10 @@ QByteArray e0501(const QString &items)
 QString assign(const QString &period, const QString &track, const QString &begin, const QString &end,
                const QString &booklets)
 {
-    return QStringLiteral("<InvoiceAssignNo><Ban>12345675</Ban><InvoiceType>07</InvoiceType><YearMonth>%1</YearMonth>"
-                          "<InvoiceTrack>%2</InvoiceTrack><InvoiceBeginNo>%3</InvoiceBeginNo><InvoiceEndNo>%4</InvoiceEndNo>"
-                          "<InvoiceBooklet>%5</InvoiceBooklet></InvoiceAssignNo>")
+    return QStringLiteral(
+               "<InvoiceAssignNo><Ban>12345675</Ban><InvoiceType>07</InvoiceType><YearMonth>%1</YearMonth>"
+               "<InvoiceTrack>%2</InvoiceTrack><InvoiceBeginNo>%3</InvoiceBeginNo><InvoiceEndNo>%4</InvoiceEndNo>"
+               "<InvoiceBooklet>%5</InvoiceBooklet></InvoiceAssignNo>")
         .arg(period, track, begin, end, booklets);
 }
 
@@ -83,8 +85,8 @@ private slots:
         QCOMPARE(result.ranges, 2);
         QCOMPARE(result.booklets, 3);
         QCOMPARE(booklets(), (QList<QStringList>{{"11512", "AB", "12345600", "12345649", booklet::Free},
-                                                  {"11512", "AB", "12345650", "12345699", booklet::Free},
-                                                  {"11512", "CD", "50", "99", booklet::Free}}));
+                                                 {"11512", "AB", "12345650", "12345699", booklet::Free},
+                                                 {"11512", "CD", "50", "99", booklet::Free}}));
         // The file itself is kept as evidence.
         QCOMPARE(merge.value("SELECT 內容 FROM 配號檔").toByteArray(), bytes);
     }
@@ -95,10 +97,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("problem");
         const auto csv = [](const QString &line) { return (kHeader + line).toUtf8(); };
-        QTest::newRow("another company") << csv(csvLine("04595257", "7", "115/11 ~ 115/12", "AB", "12345600", "12345649"))
+        QTest::newRow("another company") << csv(
+            csvLine("04595257", "7", "115/11 ~ 115/12", "AB", "12345600", "12345649"))
                                          << "不是本公司";
-        QTest::newRow("special tax type") << csv(csvLine(kBan, "8", "115/11 ~ 115/12", "AB", "12345600", "12345649"))
-                                          << "發票類別 08";
+        QTest::newRow("special tax type")
+            << csv(csvLine(kBan, "8", "115/11 ~ 115/12", "AB", "12345600", "12345649")) << "發票類別 08";
         QTest::newRow("odd period") << csv(csvLine(kBan, "7", "115/10 ~ 115/11", "AB", "12345600", "12345649"))
                                     << "雙月";
         QTest::newRow("begin not 00/50") << csv(csvLine(kBan, "7", "115/11 ~ 115/12", "AB", "12345610", "12345649"))
@@ -113,7 +116,8 @@ private slots:
             << csv(csvLine(kBan, "7", "115/11 ~ 115/12", "AB", "12345600", "12345699")
                    + csvLine(kBan, "7", "115/11 ~ 115/12", "AB", "12345650", "12345749"))
             << "重疊";
-        QTest::newRow("a DOCTYPE") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><InvoiceEnvelope/>")
+        QTest::newRow("a DOCTYPE") << QByteArray(
+            "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><InvoiceEnvelope/>")
                                    << "DOCTYPE";
         QTest::newRow("another root") << QByteArray("<Invoice/>") << "InvoiceEnvelope";
     }
@@ -146,7 +150,8 @@ private slots:
             importAllocationBytes(merge, e0501(assign("11512", "AB", "12345600", "12345699", "2")), "E0501.xml", kBan);
         QCOMPARE(e0501Twin.ranges, 0);
         QCOMPARE(e0501Twin.alreadyThere, 1);
-        const QByteArray later = (kHeader + csvLine(kBan, "7", "116/01 ~ 116/02", "AB", "12345650", "12345749")).toUtf8();
+        const QByteArray later =
+            (kHeader + csvLine(kBan, "7", "116/01 ~ 116/02", "AB", "12345650", "12345749")).toUtf8();
         QVERIFY_THROWS_EXCEPTION(NaloError, importAllocationBytes(merge, later, "b.csv", kBan));
         QCOMPARE(count(office, "發票本"), 2);
     }

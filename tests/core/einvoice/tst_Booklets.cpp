@@ -106,8 +106,10 @@ private slots:
         QTest::newRow("a number it had in an earlier period")
             << bookletFileBytes(fileFor({{"11602", "CD", 50, 99}})) << "曾經有過";
         QTest::newRow("two booklets of the file overlapping")
-            << bookletFileBytes(fileFor({{"11602", "AB", 12345600, 12345649}, {"11602", "AB", 12345600, 12345699}})) << "重疊";
-        QTest::newRow("not whole booklets") << bookletFileBytes(fileFor({{"11602", "AB", 12345610, 12345649}})) << "整本";
+            << bookletFileBytes(fileFor({{"11602", "AB", 12345600, 12345649}, {"11602", "AB", 12345600, 12345699}}))
+            << "重疊";
+        QTest::newRow("not whole booklets")
+            << bookletFileBytes(fileFor({{"11602", "AB", 12345610, 12345649}})) << "整本";
     }
     void theStallRefusesWhatIsNotItsOwn()
     {
@@ -156,12 +158,15 @@ private slots:
         } catch (const NaloError &e) {
             QVERIFY2(e.detail().contains("A01-3") && !e.detail().contains("A01-2"), qPrintable(e.detail()));
         }
-        const CenterBlankResult result = reportBlanks(merge, kBan, "11512", {true, false}, office.path("tk"), QString());
+        const CenterBlankResult result =
+            reportBlanks(merge, kBan, "11512", {true, false}, office.path("tk"), QString());
         QCOMPARE(result.missingStalls, QStringList{"A01-3"});
         QCOMPARE(result.messages.size(), 1);
         QCOMPARE(result.messages[0].ranges.size(), 2);
-        QCOMPARE(result.messages[0].ranges[0].begin + "-" + result.messages[0].ranges[0].end, QString("00000010-00000049"));
-        QCOMPARE(result.messages[0].ranges[1].begin + "-" + result.messages[0].ranges[1].end, QString("00000100-00000199"));
+        QCOMPARE(result.messages[0].ranges[0].begin + "-" + result.messages[0].ranges[0].end,
+                 QString("00000010-00000049"));
+        QCOMPARE(result.messages[0].ranges[1].begin + "-" + result.messages[0].ranges[1].end,
+                 QString("00000100-00000199"));
         QCOMPARE(merge.value("SELECT 狀態 FROM 發票本 WHERE 起號 = 50").toString(), booklet::Given);
     }
 
@@ -183,7 +188,8 @@ private slots:
         }
         today::set(QDate(2027, 1, 2));
         const CenterBlankResult result = reportBlanks(merge, kBan, "11512", {}, office.path("tk"), QString());
-        QCOMPARE(QDir(src).entryList(QDir::Files), (QStringList{"E0402_11512AB_00000000.xml", "E0402_11512CD_00000000.xml"}));
+        QCOMPARE(QDir(src).entryList(QDir::Files),
+                 (QStringList{"E0402_11512AB_00000000.xml", "E0402_11512CD_00000000.xml"}));
         QCOMPARE(result.written, QStringList{src + "/E0402_11512AB_00000000.xml"});
         QCOMPARE(merge.value("SELECT count(*) FROM 發票本 WHERE 狀態 = ?", {booklet::Blank}).toInt(), 2);
         QCOMPARE(merge.value("SELECT count(*) FROM 空白申報").toInt(), 1);
@@ -197,8 +203,9 @@ private slots:
         Connection merge(office.path(kMergeFile));
         importAllocationBytes(merge, allocationCsv("116/01 ~ 116/02", "AB", "00000000", "00000499"), "a.csv", kBan);
         importAllocationBytes(merge, allocationCsv("115/11 ~ 115/12", "CD", "00000000", "00000499"), "b.csv", kBan);
-        merge.execute("UPDATE 發票本 SET 狀態 = ?, 門市 = 'A01', 攤位 = '2', 下一號 = 迄號 + 1 WHERE 字軌 = 'CD' AND 起號 < 150",
-                      {booklet::UsedUp});
+        merge.execute(
+            "UPDATE 發票本 SET 狀態 = ?, 門市 = 'A01', 攤位 = '2', 下一號 = 迄號 + 1 WHERE 字軌 = 'CD' AND 起號 < 150",
+            {booklet::UsedUp});
         merge.execute("UPDATE 發票本 SET 狀態 = ?, 門市 = 'A01', 攤位 = '3' WHERE 字軌 = 'CD' AND 起號 = 400",
                       {booklet::Given});
         giveBooklets(merge, kBan, "A01", "2", 1, "11602", QString());
@@ -216,14 +223,15 @@ private slots:
     void typedNumbersNeedASecondPerson()
     {
         test::TestStore stall;
-        const test::Run bare = test::naloctl(stall.path(""), {"einvoice", "numbers", "add", "11602", "AB", "12345600", "12345649"});
+        const test::Run bare =
+            test::naloctl(stall.path(""), {"einvoice", "numbers", "add", "11602", "AB", "12345600", "12345649"});
         QCOMPARE(bare.code, 2);
         QVERIFY(bare.err.contains("--confirmed-by"));
         QVERIFY(ranges(stall.db()).isEmpty());
-        const test::Run confirmed =
-            test::naloctl(stall.path(""), {"einvoice", "numbers", "add", "11602", "AB", "12345600", "12345649",
-                                           "--confirmed-by", "陳會計"},
-                          "2027-01-05");
+        const test::Run confirmed = test::naloctl(
+            stall.path(""),
+            {"einvoice", "numbers", "add", "11602", "AB", "12345600", "12345649", "--confirmed-by", "陳會計"},
+            "2027-01-05");
         QCOMPARE(confirmed.code, 0);
         const test::Run doctor = test::naloctl(stall.path(""), {"doctor"}, "2027-01-05");
         QVERIFY2(doctor.out.contains("手動登錄的號碼") && doctor.out.contains("確認人 陳會計"), qPrintable(doctor.out));
@@ -235,10 +243,14 @@ private slots:
         QTest::addColumn<QString>("period");
         QTest::addColumn<bool>("issuedAhead");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("all well") << "2027/01/04" << "11602" << false << "";
-        QTest::newRow("clock behind the last sale") << "2027/01/06" << "11602" << false << "時鐘";
-        QTest::newRow("no numbers this period") << "2027/01/04" << "11512" << false << "沒有可用的字軌號碼";
-        QTest::newRow("next number issued already") << "2027/01/04" << "11602" << true << "號碼會重複";
+        QTest::newRow("all well") << "2027/01/04"
+                                  << "11602" << false << "";
+        QTest::newRow("clock behind the last sale") << "2027/01/06"
+                                                    << "11602" << false << "時鐘";
+        QTest::newRow("no numbers this period") << "2027/01/04"
+                                                << "11512" << false << "沒有可用的字軌號碼";
+        QTest::newRow("next number issued already") << "2027/01/04"
+                                                    << "11602" << true << "號碼會重複";
     }
     void theStartUpCheckSaysWhatIsWrong()
     {
@@ -250,9 +262,10 @@ private slots:
         stall.insertSale({{"交易日期", lastSale}});
         addRange(stall.db(), period, "AB", "12345600", "12345649");
         if (issuedAhead)
-            stall.exec("INSERT INTO 電子發票 (發票號碼, 期別, 隨機碼, 開立日期, 開立時間, 賣方統一編號, 賣方名稱, 買方統一編號, "
-                       "載具類別, 載具號碼, 愛心碼, 列印註記, 銷售額, 稅額, 總計) VALUES ('AB12345600', '11602', '1234', "
-                       "'2027/01/04', '10:00:00', '12345675', 'x', '', '', '', '', 'Y', 100, 5, 105)");
+            stall.exec(
+                "INSERT INTO 電子發票 (發票號碼, 期別, 隨機碼, 開立日期, 開立時間, 賣方統一編號, 賣方名稱, 買方統一編號, "
+                "載具類別, 載具號碼, 愛心碼, 列印註記, 銷售額, 稅額, 總計) VALUES ('AB12345600', '11602', '1234', "
+                "'2027/01/04', '10:00:00', '12345675', 'x', '', '', '', '', 'Y', 100, 5, 105)");
         const QStringList problems = numbersSelfCheck(stall.db(), stall.profile());
         if (problem.isEmpty())
             QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));

@@ -133,7 +133,7 @@ private slots:
         CounterScreen sale = einvoiceSale();
         for (qsizetype i = 0; i < lines.size(); i += 2)
             store.insert("臨時銷售檔", {"P" + QString::number(i), "線", lines[i + 1], lines[i],
-                                       lines[i].toInt() * lines[i + 1].toInt()});
+                                        lines[i].toInt() * lines[i + 1].toInt()});
         if (lines.isEmpty()) {
             sale.mode = OrderMode::Deposit;
             sale.orderNumber = "O1";
@@ -156,8 +156,8 @@ private slots:
         einvoice::addRange(store.db(), "11512", "AB", "12345600", "12345649");
         einvoice::addRange(store.db(), "11602", "CD", "00000000", "00000049");
         SaleRow row;
-        for (const QDateTime &at : {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)),
-                                    QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0))}) {
+        for (const QDateTime &at :
+             {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0))}) {
             keyTwoLines(store);
             const QString number = storeSale(store.db(), einvoiceSale(), store.profile(), row, at).einvoiceNumber;
             const einvoice::IssuedInvoice invoice = *einvoice::readIssuedInvoice(store.db(), number);
@@ -210,7 +210,8 @@ private slots:
             einvoice::storedMessage(store.db(), store.profile(),
                                     einvoice::messageRecord(store.db(), einvoice::MigKind::F0401, invoice.number)));
         QCOMPARE(f0401.count("<ProductItem>"), 1);
-        QVERIFY2(f0401.contains("<Description>訂單 O1 取貨尾款（商品 500 元扣除訂金 150 元）</Description>"), qPrintable(f0401));
+        QVERIFY2(f0401.contains("<Description>訂單 O1 取貨尾款（商品 500 元扣除訂金 150 元）</Description>"),
+                 qPrintable(f0401));
         QVERIFY(f0401.contains("<Amount>350</Amount>") && f0401.contains("<TotalAmount>350</TotalAmount>"));
 
         // Nothing is left to bill once the deposits cover the goods: no invoice of 0.
@@ -254,11 +255,14 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QString shop = test::TestStore::sampleProfile().店別;
         const QString address = "新北市板橋區文化路一段1號";
-        QTest::newRow("name of 501") << QString(501, u'鼠') << shop << address << "商品名稱有 501 個字,電子發票最多 500 個字";
+        QTest::newRow("name of 501") << QString(501, u'鼠') << shop << address
+                                     << "商品名稱有 501 個字,電子發票最多 500 個字";
         QTest::newRow("empty name") << "" << shop << address << "第 1 筆沒有商品名稱";
         QTest::newRow("name with a tab") << "滑鼠\t墊" << shop << address << "第 1 筆(料號 12345)有控制字元";
-        QTest::newRow("shop name of 61") << "滑鼠" << QString(61, u'店') << address << "公司名稱有 61 個字,電子發票最多 60 個字";
-        QTest::newRow("no address") << "滑鼠" << shop << "" << "公司地址是空的";
+        QTest::newRow("shop name of 61") << "滑鼠" << QString(61, u'店') << address
+                                         << "公司名稱有 61 個字,電子發票最多 60 個字";
+        QTest::newRow("no address") << "滑鼠" << shop << ""
+                                    << "公司地址是空的";
     }
     void whatItsMessageCannotCarryTakesNoNumber()
     {

@@ -37,17 +37,27 @@ private slots:
         QTest::addColumn<bool>("donation");
         QTest::newRow("mobile barcode") << "/3ABC+7A" << kMobileCarrier << false;
         QTest::newRow("mobile with - and .") << "/A-B.0Z9" << kMobileCarrier << false;
-        QTest::newRow("mobile lower case") << "/3abc+7a" << "" << false;
-        QTest::newRow("mobile six") << "/3ABC+7" << "" << false;
-        QTest::newRow("mobile nine") << "/3ABC+7AB" << "" << false;
-        QTest::newRow("mobile with a blank") << "/3ABC 7A" << "" << false;
+        QTest::newRow("mobile lower case") << "/3abc+7a"
+                                           << "" << false;
+        QTest::newRow("mobile six") << "/3ABC+7"
+                                    << "" << false;
+        QTest::newRow("mobile nine") << "/3ABC+7AB"
+                                     << "" << false;
+        QTest::newRow("mobile with a blank") << "/3ABC 7A"
+                                             << "" << false;
         QTest::newRow("citizen certificate") << "TP03000001234567" << kCitizenCarrier << false;
-        QTest::newRow("certificate one letter") << "T103000001234567" << "" << false;
-        QTest::newRow("certificate short") << "TP0300000123456" << "" << false;
-        QTest::newRow("donation three") << "123" << "" << true;
-        QTest::newRow("donation seven") << "1234567" << "" << true;
-        QTest::newRow("donation two") << "12" << "" << false;
-        QTest::newRow("donation eight") << "12345678" << "" << false;
+        QTest::newRow("certificate one letter") << "T103000001234567"
+                                                << "" << false;
+        QTest::newRow("certificate short") << "TP0300000123456"
+                                           << "" << false;
+        QTest::newRow("donation three") << "123"
+                                        << "" << true;
+        QTest::newRow("donation seven") << "1234567"
+                                        << "" << true;
+        QTest::newRow("donation two") << "12"
+                                      << "" << false;
+        QTest::newRow("donation eight") << "12345678"
+                                        << "" << false;
     }
     void carriersAndDonationCodes()
     {
@@ -90,16 +100,36 @@ private slots:
         QTest::addColumn<QString>("carrier");
         QTest::addColumn<QString>("donation");
         QTest::addColumn<int>("problem"); // -1 none, else the BuyerField
-        QTest::newRow("printed proof") << "" << "" << "" << -1;
-        QTest::newRow("carrier") << "" << "/3ABC+7A" << "" << -1;
-        QTest::newRow("donation") << "" << "" << "168" << -1;
-        QTest::newRow("business") << "04595257" << "" << "" << -1;
-        QTest::newRow("bad tax number") << "04595258" << "" << "" << int(BuyerField::Ban);
-        QTest::newRow("bad carrier") << "" << "/3ABC" << "" << int(BuyerField::Carrier);
-        QTest::newRow("bad donation") << "" << "" << "12" << int(BuyerField::Donation);
-        QTest::newRow("carrier and donation") << "" << "/3ABC+7A" << "168" << int(BuyerField::Donation);
-        QTest::newRow("business donates") << "04595257" << "" << "168" << int(BuyerField::Donation);
-        QTest::newRow("business on a carrier") << "04595257" << "/3ABC+7A" << "" << int(BuyerField::Carrier);
+        QTest::newRow("printed proof") << ""
+                                       << ""
+                                       << "" << -1;
+        QTest::newRow("carrier") << ""
+                                 << "/3ABC+7A"
+                                 << "" << -1;
+        QTest::newRow("donation") << ""
+                                  << ""
+                                  << "168" << -1;
+        QTest::newRow("business") << "04595257"
+                                  << ""
+                                  << "" << -1;
+        QTest::newRow("bad tax number") << "04595258"
+                                        << ""
+                                        << "" << int(BuyerField::Ban);
+        QTest::newRow("bad carrier") << ""
+                                     << "/3ABC"
+                                     << "" << int(BuyerField::Carrier);
+        QTest::newRow("bad donation") << ""
+                                      << ""
+                                      << "12" << int(BuyerField::Donation);
+        QTest::newRow("carrier and donation") << ""
+                                              << "/3ABC+7A"
+                                              << "168" << int(BuyerField::Donation);
+        QTest::newRow("business donates") << "04595257"
+                                          << ""
+                                          << "168" << int(BuyerField::Donation);
+        QTest::newRow("business on a carrier") << "04595257"
+                                               << "/3ABC+7A"
+                                               << "" << int(BuyerField::Carrier);
     }
     void buyerChoices()
     {

@@ -35,8 +35,8 @@ QByteArray cancelXml(const QString &number, const QString &seller = QStringLiter
 void carryIn(const QString &office, const QMap<QString, QByteArray> &messages)
 {
     writeFile(office + "/20250305A01nalosale2.txt",
-              consolidation::exportRecord({"12345", "滑鼠", 350, 1, "", "AB00000001", "D", "M", "N", "", "", "2025/03/05",
-                                           "N", "Y", 0, "N", "2"}));
+              consolidation::exportRecord({"12345", "滑鼠", 350, 1, "", "AB00000001", "D", "M", "N", "", "",
+                                           "2025/03/05", "N", "Y", 0, "N", "2"}));
     for (auto it = messages.begin(); it != messages.end(); ++it)
         writeFile(office + "/20250305A01nalosale2.einvoice/" + it.key(), it.value());
 }
@@ -71,11 +71,14 @@ private slots:
         QCOMPARE(naloctl(store, {"profile", "--address", ""}).code, 0);
         Run run = naloctl(store, {"einvoice", "outbox"});
         QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains("naloctl：沒有寫出 F0401 AB12345600：缺少必要的 Main/Seller/Address"), qPrintable(run.err));
-        QVERIFY2(run.out.contains("F0401 AB12345600     2025/03/05") && run.out.contains("不合規則：缺少必要的 Main/Seller/Address")
+        QVERIFY2(run.err.contains("naloctl：沒有寫出 F0401 AB12345600：缺少必要的 Main/Seller/Address"),
+                 qPrintable(run.err));
+        QVERIFY2(run.out.contains("F0401 AB12345600     2025/03/05")
+                     && run.out.contains("不合規則：缺少必要的 Main/Seller/Address")
                      && run.out.endsWith("4 個訊息還沒隨匯出檔帶出\n"),
                  qPrintable(run.out));
-        QVERIFY2(doctorLine(store, "電子發票訊息").startsWith("失敗  電子發票訊息：4 個訊息不合規則，沒有寫出：F0401 AB12345600、"),
+        QVERIFY2(doctorLine(store, "電子發票訊息")
+                     .startsWith("失敗  電子發票訊息：4 個訊息不合規則，沒有寫出：F0401 AB12345600、"),
                  qPrintable(doctorLine(store, "電子發票訊息")));
 
         // Mended, the outbox writes them; two days late they are 注意 until the export carries them.
@@ -83,7 +86,8 @@ private slots:
         run = naloctl(store, {"einvoice", "outbox"});
         QVERIFY2(run.code == 0 && run.out.count("已重寫 ") == 4, qPrintable(run.out + run.err));
         QCOMPARE(filesIn(store + "/einvoice").size(), 4);
-        QVERIFY2(doctorLine(store, "電子發票訊息").startsWith("注意  電子發票訊息：4 個訊息超過一天還沒有帶出（最早的是 2025/03/05"),
+        QVERIFY2(doctorLine(store, "電子發票訊息")
+                     .startsWith("注意  電子發票訊息：4 個訊息超過一天還沒有帶出（最早的是 2025/03/05"),
                  qPrintable(doctorLine(store, "電子發票訊息")));
         QCOMPARE(naloctl(store, {"--today", "2025-03-05", "export"}).code, 0);
         QCOMPARE(doctorLine(store, "電子發票訊息"), QStringLiteral("通過  電子發票訊息：0 個訊息等著隨匯出檔帶出"));
@@ -94,11 +98,13 @@ private slots:
         QVERIFY2(run.code == 1 && run.err.contains("由總公司"), qPrintable(run.err));
         QSettings(store + "/nalosale.ini", QSettings::IniFormat).setValue("einvoice/own-head-office", "yes");
         run = naloctl(store, {"--today", "2025-04-30", "einvoice", "blank", "11404"});
-        QVERIFY2(run.code == 1 && run.err.contains("114年03-04月 還沒有結束，到 2025/05/01 才能申報空白號碼"), qPrintable(run.err));
+        QVERIFY2(run.code == 1 && run.err.contains("114年03-04月 還沒有結束，到 2025/05/01 才能申報空白號碼"),
+                 qPrintable(run.err));
         QCOMPARE(naloctl(store, {"einvoice", "blank", "11403"}).code, 1);
         run = naloctl(store, {"--today", "2025-05-01", "einvoice", "blank", "11404"});
         QVERIFY2(run.code == 0, qPrintable(run.err));
-        QVERIFY2(run.out.contains("空白號碼 AB12345604 到 AB12345699") && run.out.contains("E0402_11404AB_A012.xml"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("空白號碼 AB12345604 到 AB12345699") && run.out.contains("E0402_11404AB_A012.xml"),
+                 qPrintable(run.out));
         QVERIFY(QFile::exists(store + "/einvoice/E0402_11404AB_A012.xml"));
     }
 
@@ -116,7 +122,8 @@ private slots:
         carryIn(office, {{"F0501_AB00000001.xml", cancelXml("AB00000001")}});
         Run run = naloctl(office, {"merge"});
         QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains("沒有設定電子發票上傳程式的資料夾（folders/turnkey）") && run.err.contains("這次沒有載入任何檔案"),
+        QVERIFY2(run.err.contains("沒有設定電子發票上傳程式的資料夾（folders/turnkey）")
+                     && run.err.contains("這次沒有載入任何檔案"),
                  qPrintable(run.err));
         QVERIFY(QFile::exists(office + "/20250305A01nalosale2.txt"));
         {
@@ -137,8 +144,9 @@ private slots:
         run = naloctl(office, {"merge"});
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains("已交付電子發票上傳程式：F0501 1 個"), qPrintable(run.err));
-        QVERIFY2(run.err.contains("訊息不合規則，沒有交付：" + office + "/20250305A01nalosale2.einvoice/F0501_AB00000002.xml："
-                                  "SellerId 「12345678」不是正確的統一編號"),
+        QVERIFY2(run.err.contains("訊息不合規則，沒有交付：" + office
+                                  + "/20250305A01nalosale2.einvoice/F0501_AB00000002.xml："
+                                    "SellerId 「12345678」不是正確的統一編號"),
                  qPrintable(run.err));
         const QString src = office + "/turnkey/UpCast/B2SSTORAGE/F0501/SRC";
         QCOMPARE(filesIn(src), QStringList{"F0501_AB00000001.xml"});
@@ -149,16 +157,20 @@ private slots:
         carryIn(office, {{"F0501_AB00000003.xml", cancelXml("AB00000003")}});
         run = naloctl(office, {"merge"});
         QVERIFY2(run.code == 0, qPrintable(run.err));
-        QVERIFY2(run.out.contains("已交付電子發票上傳程式：F0501 1 個\n1 個訊息以前已交付，不再交付"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("已交付電子發票上傳程式：F0501 1 個\n1 個訊息以前已交付，不再交付"),
+                 qPrintable(run.out));
         QCOMPARE(filesIn(src), QStringList{"F0501_AB00000003.xml"});
 
-        QVERIFY2(doctorLine(office, "電子發票上傳程式資料夾").startsWith("通過"), qPrintable(doctorLine(office, "上傳")));
+        QVERIFY2(doctorLine(office, "電子發票上傳程式資料夾").startsWith("通過"),
+                 qPrintable(doctorLine(office, "上傳")));
         writeFile(office + "/turnkey/UpCast/B2SSTORAGE/F0401/ERR/20250306/F0401_AB00000009.xml", "x");
         QCOMPARE(doctorLine(office, "電子發票上傳程式資料夾"),
-                 QStringLiteral("注意  電子發票上傳程式資料夾：上傳程式的錯誤資料夾（UpCast/*/*/ERR）有 1 個訊息：F0401 1 個 → "
-                                "在上傳程式查看原因，改正後重新上傳"));
+                 QStringLiteral(
+                     "注意  電子發票上傳程式資料夾：上傳程式的錯誤資料夾（UpCast/*/*/ERR）有 1 個訊息：F0401 1 個 → "
+                     "在上傳程式查看原因，改正後重新上傳"));
         QVERIFY(QDir(office + "/turnkey").removeRecursively());
-        QVERIFY2(doctorLine(office, "電子發票上傳程式資料夾").startsWith("失敗  電子發票上傳程式資料夾：" + office + "/turnkey 沒有 UpCast"),
+        QVERIFY2(doctorLine(office, "電子發票上傳程式資料夾")
+                     .startsWith("失敗  電子發票上傳程式資料夾：" + office + "/turnkey 沒有 UpCast"),
                  qPrintable(doctorLine(office, "上傳")));
     }
 };

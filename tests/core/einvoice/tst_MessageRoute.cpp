@@ -20,10 +20,10 @@
 
 using namespace nalo;
 using namespace nalo::einvoice;
-using nalo::transactions::MessageReturn;
-using nalo::transactions::takeBackWithMessage;
 using nalo::test::naloctl;
 using nalo::test::Run;
+using nalo::transactions::MessageReturn;
+using nalo::transactions::takeBackWithMessage;
 
 namespace {
 
@@ -96,7 +96,8 @@ private slots:
         // Day two: the first sale's keyboard comes back, and one more sale.
         today::set(QDate(2025, 3, 6));
         qint64 keyboard = store.value("SELECT min(rowid) FROM 銷售主檔 WHERE 發票號碼 = ?", {sold[0]}).toLongLong();
-        const MessageReturn allowance = takeBackWithMessage(store, sold[0], {keyboard}, profile, row, where, QTime(9, 0));
+        const MessageReturn allowance =
+            takeBackWithMessage(store, sold[0], {keyboard}, profile, row, where, QTime(9, 0));
         QCOMPARE(allowance.kind, MigKind::G0401);
         const QString next = sell(store, profile, {}, false);
         // The checkout of this one ended before its message: the export's outbox writes it.
@@ -114,7 +115,8 @@ private slots:
         copyFolder(stall.path("usb"), office);
         const Run merged = naloctl(office, {"merge"});
         QVERIFY2(merged.code == 0, qPrintable(merged.out + merged.err));
-        QVERIFY2(merged.out.contains("已交付電子發票上傳程式：F0401 5 個、F0501 1 個、G0401 1 個"), qPrintable(merged.out));
+        QVERIFY2(merged.out.contains("已交付電子發票上傳程式：F0401 5 個、F0501 1 個、G0401 1 個"),
+                 qPrintable(merged.out));
 
         const QString upcast = office + "/turnkey/UpCast/B2SSTORAGE/";
         QStringList issued;

@@ -83,8 +83,10 @@ private slots:
         QVERIFY(kept.problem.contains("最多 20 個字"));
 
         // A message of another kind than recorded, and a number that would leave the folder.
-        QVERIFY(!writeMessage(store.db(), MigKind::F0401, "AB12345678", cancelXml("AB12345678"), outbox, {}).problems.isEmpty());
-        QVERIFY_THROWS_EXCEPTION(NaloError, writeMessage(store.db(), MigKind::F0501, "../x", cancelXml("AB12345678"), outbox, {}));
+        QVERIFY(!writeMessage(store.db(), MigKind::F0401, "AB12345678", cancelXml("AB12345678"), outbox, {})
+                     .problems.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(NaloError,
+                                 writeMessage(store.db(), MigKind::F0501, "../x", cancelXml("AB12345678"), outbox, {}));
 
         // Recorded once: recording again leaves the state as it is.
         recordMessage(store.db(), voidRecord("AB12345678"));
@@ -112,7 +114,8 @@ private slots:
         QCOMPARE(built, 3); // 0002 still has its file
         QCOMPARE(result.rewritten.size(), 2);
         QCOMPARE(result.problems, QStringList{"F0501 AB00000004：發票 AB00000004 不在銷售主檔"});
-        QCOMPARE(filesIn(outbox), (QStringList{"F0501_AB00000001.xml", "F0501_AB00000002.xml", "F0501_AB00000003.xml"}));
+        QCOMPARE(filesIn(outbox),
+                 (QStringList{"F0501_AB00000001.xml", "F0501_AB00000002.xml", "F0501_AB00000003.xml"}));
         QCOMPARE(result.pending.size(), 4);
         QCOMPARE(messageRecord(store.db(), MigKind::F0501, "AB00000004").state, state::Recorded);
     }
@@ -143,7 +146,8 @@ private slots:
         writeMessage(store.db(), MigKind::F0501, "AB00000004", cancelXml("AB00000004"), outbox, {});
         const CarryResult second = carryMessages(store.db(), store.path("usb/20250306A01nalosale2.txt"), outbox);
         QCOMPARE(filesIn(second.folder), QStringList{"F0501_AB00000004.xml"});
-        QCOMPARE(messageRecord(store.db(), MigKind::F0501, "AB00000004").carriedIn, QStringLiteral("20250306A01nalosale2.txt"));
+        QCOMPARE(messageRecord(store.db(), MigKind::F0501, "AB00000004").carriedIn,
+                 QStringLiteral("20250306A01nalosale2.txt"));
     }
 
     void handedOverOnceIntoTurnkeysFolders()
@@ -195,7 +199,8 @@ private slots:
         QVERIFY(QDir().mkpath(turnkey + "/UpCast"));
         QVERIFY(QDir().mkpath(turnkey + "/.nalo-staging"));
         ensureHandOverTable(merge);
-        merge.exec("INSERT INTO 電子發票交付 (檔名, 訊息別, 來源, 交付時間) VALUES ('F0501_AB00000001.xml', 'F0501', 'x', 't')");
+        merge.exec(
+            "INSERT INTO 電子發票交付 (檔名, 訊息別, 來源, 交付時間) VALUES ('F0501_AB00000001.xml', 'F0501', 'x', 't')");
         for (const char *name : {"F0501_AB00000001.xml", "F0501_AB00000002.xml"}) {
             QFile file(turnkey + "/.nalo-staging/" + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -245,7 +250,8 @@ private slots:
         for (const QString &reason : refused)
             duplicates += reason.contains("是同一個訊息") ? 1 : 0;
         QCOMPARE(duplicates, 2);
-        QVERIFY2(refused.value("F0501_AB00000005.xml").contains("捷徑"), qPrintable(refused.value("F0501_AB00000005.xml")));
+        QVERIFY2(refused.value("F0501_AB00000005.xml").contains("捷徑"),
+                 qPrintable(refused.value("F0501_AB00000005.xml")));
         QVERIFY(refused.value("F0501_AB00000006.xml").contains("不是一般的檔案"));
         QVERIFY(refused.value("F0501_AB00000007.xml").contains("超過 32 層"));
         QVERIFY(refused.value("F0501_AB00000008.xml").contains("超過上限"));
@@ -274,7 +280,8 @@ private slots:
         }
         recordPendingHandOver(merge, {carried});
         const HandOverResult failed = handOverPending(merge, turnkey, {});
-        QVERIFY2(failed.failure.contains("沒有 UpCast") && failed.failure.contains("下次載入或 naloctl einvoice handover"),
+        QVERIFY2(failed.failure.contains("沒有 UpCast")
+                     && failed.failure.contains("下次載入或 naloctl einvoice handover"),
                  qPrintable(failed.failure));
         QCOMPARE(merge.value("SELECT count(*) FROM 電子發票待交付").toInt(), 1);
 
@@ -298,7 +305,8 @@ private slots:
                 QFAIL("handed over without the upload client's folder");
             } catch (const NaloError &error) {
                 QCOMPARE(error.number(), err::PathFileAccess);
-                QVERIFY2(error.detail().contains(root.isEmpty() ? "folders/turnkey" : "沒有 UpCast"), qPrintable(error.detail()));
+                QVERIFY2(error.detail().contains(root.isEmpty() ? "folders/turnkey" : "沒有 UpCast"),
+                         qPrintable(error.detail()));
             }
         }
     }

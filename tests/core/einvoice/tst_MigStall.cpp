@@ -63,8 +63,9 @@ QString sell(Connection &store, const Buyer &buyer, const QDate &day, const QTim
         QVERIFY(issued);
         number = issued->number;
         for (const Line &line : lines)
-            store.execute("INSERT INTO 銷售主檔 VALUES ('P1', ?, ?, ?, '', ?, 'D', 'M', 'N', '', ?, ?, 'N', 'N', 0, 'N', '2')",
-                          {line.name, line.price, line.quantity, number, buyer.ban, today::shortText(day)});
+            store.execute(
+                "INSERT INTO 銷售主檔 VALUES ('P1', ?, ?, ?, '', ?, 'D', 'M', 'N', '', ?, ?, 'N', 'N', 0, 'N', '2')",
+                {line.name, line.price, line.quantity, number, buyer.ban, today::shortText(day)});
         store.execute("UPDATE 電子發票 SET 隨機碼 = ? WHERE 發票號碼 = ?", {random, number});
     });
     return number;
@@ -89,14 +90,8 @@ QStringList writeIssueMessage(Connection &store, const StoreInfo &profile, const
 class tst_MigStall : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        today::set(QDate(2025, 3, 5));
-    }
-    void cleanup()
-    {
-        today::set(QDate());
-    }
+    void init() { today::set(QDate(2025, 3, 5)); }
+    void cleanup() { today::set(QDate()); }
 
     void issuedInvoicesAsCheckedByHand_data()
     {
@@ -104,10 +99,22 @@ private slots:
         QTest::addColumn<QString>("carrier");
         QTest::addColumn<QString>("donation");
         QTest::addColumn<QString>("file");
-        QTest::newRow("consumer") << "" << "" << "" << "F0401-consumer.xml";
-        QTest::newRow("carrier") << "" << "/ABC+123" << "" << "F0401-carrier.xml";
-        QTest::newRow("donation") << "" << "" << "8585" << "F0401-donation.xml";
-        QTest::newRow("business buyer") << "24549210" << "" << "" << "F0401-business.xml";
+        QTest::newRow("consumer") << ""
+                                  << ""
+                                  << ""
+                                  << "F0401-consumer.xml";
+        QTest::newRow("carrier") << ""
+                                 << "/ABC+123"
+                                 << ""
+                                 << "F0401-carrier.xml";
+        QTest::newRow("donation") << ""
+                                  << ""
+                                  << "8585"
+                                  << "F0401-donation.xml";
+        QTest::newRow("business buyer") << "24549210"
+                                        << ""
+                                        << ""
+                                        << "F0401-business.xml";
     }
     void issuedInvoicesAsCheckedByHand()
     {
@@ -159,8 +166,8 @@ private slots:
                  QString::fromUtf8(expected("G0401.xml")));
         // The slip the customer signs and the store keeps.
         QCOMPARE(allowanceSlipLines(store.db(), seller(), a.number),
-                 (QStringList{"銷貨退回折讓證明單", "折讓單號 A012250312001", "折讓日期 2025-03-12", "賣方 12345675", "板橋門市",
-                              "買方 消費者", "原發票 AB-12345678", "發票日期 2025-03-05", "1 光學滑鼠 & 墊",
+                 (QStringList{"銷貨退回折讓證明單", "折讓單號 A012250312001", "折讓日期 2025-03-12", "賣方 12345675",
+                              "板橋門市", "買方 消費者", "原發票 AB-12345678", "發票日期 2025-03-05", "1 光學滑鼠 & 墊",
                               "  數量 2 未稅 667 稅 33", "合計 未稅 667 稅額 33", "退還金額 700", "買方簽收：",
                               "________________"}));
         QCOMPARE(takeBackWithMessage(store.db(), sold, {rowids[0]}, seller(), row, where(store)).kind, std::nullopt);
@@ -196,8 +203,8 @@ private slots:
         test::TestStore store;
         addRange(store.db(), "11404", "AB", "12345650", "12345699");
         const Line ten{QStringLiteral("筆"), 1, 10};
-        const QString sold = sell(store.db(), Buyer{"04595257", "", ""}, QDate(2025, 3, 5), QTime(9, 0), "0001",
-                                  {ten, ten, ten});
+        const QString sold =
+            sell(store.db(), Buyer{"04595257", "", ""}, QDate(2025, 3, 5), QTime(9, 0), "0001", {ten, ten, ten});
         QCOMPARE(readIssuedInvoice(store.db(), sold)->salesAmount, 29);
         QList<qint64> rowids;
         store.db().forEach("SELECT rowid FROM 銷售主檔 WHERE 發票號碼 = ? ORDER BY rowid", {sold},
@@ -292,8 +299,9 @@ private slots:
             profile.攤位代號 = "2";
             store.exec("DELETE FROM 電子發票訊息"); // each its own store: none has given a number today
             QString number;
-            store.db().inTransaction(
-                [&] { number = recordAllowance(store.db(), profile, "AB12345678", {}, QDate(2027, 1, 5), QTime(10, 0)); });
+            store.db().inTransaction([&] {
+                number = recordAllowance(store.db(), profile, "AB12345678", {}, QDate(2027, 1, 5), QTime(10, 0));
+            });
             QVERIFY2(QRegularExpression("^[0-9A-Za-z]{1,16}$").match(number).hasMatch(), qPrintable(number));
             numbers.insert(number);
             marks.insert(stallMark(profile));

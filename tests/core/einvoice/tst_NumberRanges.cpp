@@ -23,19 +23,67 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("problem"); // a part of the refusal, empty when recorded
-        QTest::newRow("another booklet") << "11512" << "AB" << "12345650" << "12345699" << "";
-        QTest::newRow("other track, same numbers") << "11512" << "CD" << "12345600" << "12345649" << "";
-        QTest::newRow("years later, next booklet") << "11802" << "AB" << "12345650" << "12345699" << "";
+        QTest::newRow("another booklet") << "11512"
+                                         << "AB"
+                                         << "12345650"
+                                         << "12345699"
+                                         << "";
+        QTest::newRow("other track, same numbers") << "11512"
+                                                   << "CD"
+                                                   << "12345600"
+                                                   << "12345649"
+                                                   << "";
+        QTest::newRow("years later, next booklet") << "11802"
+                                                   << "AB"
+                                                   << "12345650"
+                                                   << "12345699"
+                                                   << "";
         // A track comes back in later years: its numbers never do.
-        QTest::newRow("next period, same numbers") << "11602" << "AB" << "12345600" << "12345649" << "重疊";
-        QTest::newRow("earlier period, overlapping") << "11410" << "AB" << "12345550" << "12345649" << "115年11-12月";
-        QTest::newRow("overlap") << "11512" << "AB" << "12345600" << "12345699" << "重疊";
-        QTest::newRow("inside") << "11512" << "AB" << "12345610" << "12345619" << "整本";
-        QTest::newRow("odd month") << "11511" << "AB" << "00000000" << "00000049" << "期別";
-        QTest::newRow("track lower case") << "11512" << "ab" << "00000000" << "00000049" << "字軌";
-        QTest::newRow("seven digits") << "11512" << "AB" << "0000000" << "00000049" << "八碼";
-        QTest::newRow("reversed") << "11512" << "AB" << "00000049" << "00000000" << "大於";
-        QTest::newRow("half a booklet") << "11512" << "AB" << "00000000" << "00000024" << "整本";
+        QTest::newRow("next period, same numbers") << "11602"
+                                                   << "AB"
+                                                   << "12345600"
+                                                   << "12345649"
+                                                   << "重疊";
+        QTest::newRow("earlier period, overlapping") << "11410"
+                                                     << "AB"
+                                                     << "12345550"
+                                                     << "12345649"
+                                                     << "115年11-12月";
+        QTest::newRow("overlap") << "11512"
+                                 << "AB"
+                                 << "12345600"
+                                 << "12345699"
+                                 << "重疊";
+        QTest::newRow("inside") << "11512"
+                                << "AB"
+                                << "12345610"
+                                << "12345619"
+                                << "整本";
+        QTest::newRow("odd month") << "11511"
+                                   << "AB"
+                                   << "00000000"
+                                   << "00000049"
+                                   << "期別";
+        QTest::newRow("track lower case") << "11512"
+                                          << "ab"
+                                          << "00000000"
+                                          << "00000049"
+                                          << "字軌";
+        QTest::newRow("seven digits") << "11512"
+                                      << "AB"
+                                      << "0000000"
+                                      << "00000049"
+                                      << "八碼";
+        QTest::newRow("reversed") << "11512"
+                                  << "AB"
+                                  << "00000049"
+                                  << "00000000"
+                                  << "大於";
+        QTest::newRow("half a booklet") << "11512"
+                                        << "AB"
+                                        << "00000000"
+                                        << "00000024"
+                                        << "整本";
     }
     void rangesAreRecordedAndRefused()
     {
@@ -66,9 +114,7 @@ private slots:
         test::TestStore store;
         Connection &c = store.db();
         addRange(c, "11602", "AB", "12345600", "12345649");
-        c.inTransaction([&] {
-            issueInvoice(c, {Buyer{}, "12345675", "店", QDate(2027, 2, 1), QTime(10, 0), 100});
-        });
+        c.inTransaction([&] { issueInvoice(c, {Buyer{}, "12345675", "店", QDate(2027, 2, 1), QTime(10, 0), 100}); });
         store.exec("DELETE FROM 電子發票字軌");
         try {
             addRange(c, "11604", "AB", "12345600", "12345649");
@@ -85,13 +131,23 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("named");
-        QTest::newRow("no address") << "門市地址" << "" << "沒有地址";
-        QTest::newRow("blank address") << "門市地址" << "   " << "沒有地址";
+        QTest::newRow("no address") << "門市地址"
+                                    << ""
+                                    << "沒有地址";
+        QTest::newRow("blank address") << "門市地址"
+                                       << "   "
+                                       << "沒有地址";
         QTest::newRow("address too long") << "門市地址" << QString(101, QChar(u'路')) << "地址有 101 個字";
-        QTest::newRow("no name") << "店別" << "" << "沒有門市名稱";
+        QTest::newRow("no name") << "店別"
+                                 << ""
+                                 << "沒有門市名稱";
         QTest::newRow("phone too long") << "門市電話" << QString(27, QChar(u'1')) << "電話有 27 個字";
-        QTest::newRow("no tax number") << "統一編號" << "" << "沒有統一編號";
-        QTest::newRow("check digit") << "統一編號" << "12345678" << "檢查碼不符";
+        QTest::newRow("no tax number") << "統一編號"
+                                       << ""
+                                       << "沒有統一編號";
+        QTest::newRow("check digit") << "統一編號"
+                                     << "12345678"
+                                     << "檢查碼不符";
     }
     void theProfileMustHoldWhatTheSellerNeeds()
     {
@@ -195,13 +251,13 @@ private slots:
                     QVERIFY(issueInvoice(c, IssueInput{Buyer{}, "12345675", "門市", day, QTime(10, 0), 100}));
                 });
         };
-        issueOn(today, 9);               // today: not a full day yet
-        issueOn(today.addDays(-29), 9);  // before the four weeks
+        issueOn(today, 9);              // today: not a full day yet
+        issueOn(today.addDays(-29), 9); // before the four weeks
         QCOMPARE(fewLeftMark(c, today), qint64(kFewLeft));
         issueOn(today.addDays(-1), 4);
-        issueOn(today.addDays(-28), 3);  // 7 on 2 days: 3.5 a day, 7 for two days
+        issueOn(today.addDays(-28), 3); // 7 on 2 days: 3.5 a day, 7 for two days
         QCOMPARE(fewLeftMark(c, today), qint64(7));
-        issueOn(today.addDays(-10), 1);  // 8 on 3 days: two days are 5.33, so 6
+        issueOn(today.addDays(-10), 1); // 8 on 3 days: two days are 5.33, so 6
         QCOMPARE(fewLeftMark(c, today), qint64(6));
     }
 
@@ -210,14 +266,24 @@ private slots:
         test::TestStore store;
         Connection &c = store.db();
         addRange(c, "11512", "AB", "12345600", "12345649");
-        IssueInput input{Buyer{"", "/3ABC+7A", ""}, "04595257", "板橋門市", QDate(2026, 11, 5), QTime(13, 3, 9, 500), 1050};
+        IssueInput input{Buyer{"", "/3ABC+7A", ""}, "04595257",           "板橋門市",
+                         QDate(2026, 11, 5),        QTime(13, 3, 9, 500), 1050};
         std::optional<IssuedInvoice> issued;
         c.inTransaction([&] { issued = issueInvoice(c, input); });
         for (const QVariantList &line : {QVariantList{"P1", "滑鼠", 350, 2}, QVariantList{"P2", "鍵盤", 350, 1}})
-            store.insertSale({{"料號", line[0]}, {"商品名稱", line[1]}, {"價格", line[2]}, {"數量", line[3]},
-                              {"發票號碼", issued->number}, {"發票種類", kKindCode}, {"沖銷欄", "N"}});
+            store.insertSale({{"料號", line[0]},
+                              {"商品名稱", line[1]},
+                              {"價格", line[2]},
+                              {"數量", line[3]},
+                              {"發票號碼", issued->number},
+                              {"發票種類", kKindCode},
+                              {"沖銷欄", "N"}});
         // A later day's counter-row of a return carries the number but is not a line of the invoice.
-        store.insertSale({{"料號", "P1"}, {"價格", -350}, {"數量", 1}, {"發票號碼", "AB12345600"}, {"發票種類", "D"},
+        store.insertSale({{"料號", "P1"},
+                          {"價格", -350},
+                          {"數量", 1},
+                          {"發票號碼", "AB12345600"},
+                          {"發票種類", "D"},
                           {"沖銷欄", "C"}});
         const std::optional<IssuedInvoice> read = readIssuedInvoice(c, "AB12345600");
         QVERIFY(read);
@@ -256,8 +322,10 @@ private slots:
         addRange(c, "11512", "AB", "12345600", "12345649");
         std::optional<IssuedInvoice> donated, business;
         c.inTransaction([&] {
-            donated = issueInvoice(c, {Buyer{"", "", "168"}, "04595257", "店", QDate(2026, 12, 31), QTime(23, 59), 100});
-            business = issueInvoice(c, {Buyer{"12345675", "", ""}, "04595257", "店", QDate(2026, 12, 31), QTime(23, 59), 99});
+            donated =
+                issueInvoice(c, {Buyer{"", "", "168"}, "04595257", "店", QDate(2026, 12, 31), QTime(23, 59), 100});
+            business =
+                issueInvoice(c, {Buyer{"12345675", "", ""}, "04595257", "店", QDate(2026, 12, 31), QTime(23, 59), 99});
         });
         QCOMPARE(readIssuedInvoice(c, donated->number)->donationCode, QString("168"));
         QVERIFY(!readIssuedInvoice(c, donated->number)->printed);
@@ -267,8 +335,10 @@ private slots:
         QCOMPARE(b.salesAmount + b.taxAmount, 99);
         QCOMPARE(b.salesAmount, 94);
         // A number is a key of its own: the same number cannot be stored twice.
-        QVERIFY_THROWS_EXCEPTION(NaloError, store.db().execute(
-            "INSERT INTO 電子發票 VALUES ('AB12345601', '11512', '0000', '', '', '', '', '', '', '', '', 'Y', 0, 0, 0, 0)"));
+        QVERIFY_THROWS_EXCEPTION(
+            NaloError,
+            store.db().execute(
+                "INSERT INTO 電子發票 VALUES ('AB12345601', '11512', '0000', '', '', '', '', '', '', '', '', 'Y', 0, 0, 0, 0)"));
     }
 };
 

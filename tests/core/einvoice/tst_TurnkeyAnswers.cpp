@@ -43,10 +43,11 @@ QByteArray summary(const QString &good, const QString &failed, int total)
 
 QByteArray processResult(const QString &code, const QString &number)
 {
-    return QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcessResult xmlns=\"urn:GEINV:ProcessResult:4.1\">"
-                   "<MessageInfo><Id>4.1-F0401-x</Id><MessageType>F0401</MessageType><Service>S</Service>"
-                   "<Action>B2C</Action></MessageInfo><Result><Info><Code>%1</Code><Description>賣方統一編號與字軌不符</Description>"
-                   "<Parameter0>%2</Parameter0><Parameter1>20250305</Parameter1></Info></Result></ProcessResult>")
+    return QString(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcessResult xmlns=\"urn:GEINV:ProcessResult:4.1\">"
+               "<MessageInfo><Id>4.1-F0401-x</Id><MessageType>F0401</MessageType><Service>S</Service>"
+               "<Action>B2C</Action></MessageInfo><Result><Info><Code>%1</Code><Description>賣方統一編號與字軌不符</Description>"
+               "<Parameter0>%2</Parameter0><Parameter1>20250305</Parameter1></Info></Result></ProcessResult>")
         .arg(code, number)
         .toUtf8();
 }
@@ -68,7 +69,8 @@ private slots:
                                                  "<SummaryResult>&x;</SummaryResult>")
                                    << "DOCTYPE";
         QTest::newRow("another root") << QByteArray("<Invoice/>") << "ProcessResult";
-        QTest::newRow("too deep") << QByteArray(QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100)) << "";
+        QTest::newRow("too deep") << QByteArray(QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100))
+                                  << "";
     }
     void answerFilesAreReadCarefully()
     {
@@ -115,7 +117,8 @@ private slots:
         const QString err = office + "/turnkey/UpCast/B2SSTORAGE/F0401/ERR/20250305/10-11/";
         QDir().mkpath(err);
         QVERIFY(QFile::rename(src + "F0401_" + sold[0] + ".xml", err + "F0401_" + sold[0] + ".xml"));
-        test::writeTestFile(office + "/download/BAK/SummaryResult/20250306/01/a.SummaryResult", summary(sold[1], sold[2], 2));
+        test::writeTestFile(office + "/download/BAK/SummaryResult/20250306/01/a.SummaryResult",
+                            summary(sold[1], sold[2], 2));
         test::writeTestFile(office + "/download/BAK/ProcessResult/20250305/11/b.ProcessResult", processResult("", ""));
 
         const Run status = naloctl(office, {"einvoice", "status"});
@@ -136,7 +139,8 @@ private slots:
         test::writeTestFile(office + "/download/c.ProcessResult", processResult("E1234", sold[3]));
         const Run refused = naloctl(office, {"einvoice", "status", "--refused", "--csv"});
         QCOMPARE(refused.out.count('\n'), 4); // header and three refused
-        QVERIFY2(refused.out.contains(sold[3] + ",20250305,A01,2,") && refused.out.contains("E1234,賣方統一編號與字軌不符"),
+        QVERIFY2(refused.out.contains(sold[3] + ",20250305,A01,2,")
+                     && refused.out.contains("E1234,賣方統一編號與字軌不符"),
                  qPrintable(refused.out));
 
         // Resent once, after checking it again; never twice, and never one not refused.

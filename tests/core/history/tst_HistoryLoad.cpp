@@ -58,24 +58,29 @@ private slots:
 
     void aFileIsOneBatchLoadedOnce()
     {
-        writeFile(path("20240305A01nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "2", "AB00000001")
-                                                        + storeLine("P2", "KB", "50.5", "-1", "AB00000001")
-                                                        + storeLine("P3", "CABLE", "30", "1", "AB00000002", "2024/02/29"));
+        writeFile(path("20240305A01nalosale2.txt"),
+                  storeLine("P1", test::kMouseBig5, "100", "2", "AB00000001")
+                      + storeLine("P2", "KB", "50.5", "-1", "AB00000001")
+                      + storeLine("P3", "CABLE", "30", "1", "AB00000002", "2024/02/29"));
         writeFile(path("20240305B07nalosale3.bak"), storeLine("P1", test::kMouseBig5, "100", "1", "CD00000001"));
-        Run load = history({"load", "--sessions", "2", path("20240305A01nalosale2.txt"), path("20240305B07nalosale3.bak")});
+        Run load =
+            history({"load", "--sessions", "2", path("20240305A01nalosale2.txt"), path("20240305B07nalosale3.bak")});
         QVERIFY2(load.code == 0, qPrintable(load.err));
         QVERIFY(load.out.contains("已存入 20240305A01nalosale2.txt：3 筆"));
         QVERIFY(load.out.contains("已存入 20240305B07nalosale3.bak：1 筆"));
         // Typed columns, the texts as the daily load keeps them (padding blanks, the name trimmed), in
         // the month partitions of their sale dates.
-        QCOMPARE(sql("SELECT string_agg(concat_ws('|', 行號, 料號, 商品名稱, 價格, 數量, 發票號碼, 交易日期, s.攤位代號), ';' "
-                     "ORDER BY 檔名, 行號) FROM 歷史銷售 s JOIN 載入批次 USING (批次)"),
-                 QString("1|P1           |滑鼠|100|2|AB00000001|2024-03-05|2;2|P2           |KB|50.5|-1|AB00000001|2024-03-05|2;"
-                         "3|P3           |CABLE|30|1|AB00000002|2024-02-29|2;1|P1           |滑鼠|100|1|CD00000001|2024-03-05|2"));
+        QCOMPARE(
+            sql("SELECT string_agg(concat_ws('|', 行號, 料號, 商品名稱, 價格, 數量, 發票號碼, 交易日期, s.攤位代號), ';' "
+                "ORDER BY 檔名, 行號) FROM 歷史銷售 s JOIN 載入批次 USING (批次)"),
+            QString(
+                "1|P1           |滑鼠|100|2|AB00000001|2024-03-05|2;2|P2           |KB|50.5|-1|AB00000001|2024-03-05|2;"
+                "3|P3           |CABLE|30|1|AB00000002|2024-02-29|2;1|P1           |滑鼠|100|1|CD00000001|2024-03-05|2"));
         QCOMPARE(sql("SELECT count(*) FROM 歷史銷售_202402"), QString("1"));
-        QCOMPARE(sql("SELECT string_agg(concat_ws('|', 檔名, 門市代號, 攤位代號, 檔案日期, 筆數, length(sha256)), ';' ORDER BY 檔名) "
-                     "FROM 載入批次"),
-                 QString("20240305A01nalosale2.txt|A01|2|2024-03-05|3|64;20240305B07nalosale3.txt|B07|3|2024-03-05|1|64"));
+        QCOMPARE(
+            sql("SELECT string_agg(concat_ws('|', 檔名, 門市代號, 攤位代號, 檔案日期, 筆數, length(sha256)), ';' ORDER BY 檔名) "
+                "FROM 載入批次"),
+            QString("20240305A01nalosale2.txt|A01|2|2024-03-05|3|64;20240305B07nalosale3.txt|B07|3|2024-03-05|1|64"));
 
         // The same bytes again, also under the loaded name: passed over.
         QVERIFY(QFile::rename(path("20240305A01nalosale2.txt"), path("20240305A01nalosale2.bak")));
@@ -90,9 +95,10 @@ private slots:
         QCOMPARE(load.code, 0);
         QVERIFY(load.out.contains("已取代 20240305A01nalosale2.txt：1 筆"));
         QCOMPARE(sql("SELECT string_agg(btrim(料號), ',' ORDER BY 料號) FROM 歷史銷售"), QString("P1,P9"));
-        QCOMPARE(sql("SELECT string_agg(concat_ws('|', 交易日期, 攤位代號, 筆數, 發票數, 數量, 營業額), ';' ORDER BY 交易日期, 營業額) "
-                     "FROM 每日攤位銷售"),
-                 QString("2024-03-05|2|1|1|1|70;2024-03-05|2|1|1|1|100"));
+        QCOMPARE(
+            sql("SELECT string_agg(concat_ws('|', 交易日期, 攤位代號, 筆數, 發票數, 數量, 營業額), ';' ORDER BY 交易日期, 營業額) "
+                "FROM 每日攤位銷售"),
+            QString("2024-03-05|2|1|1|1|70;2024-03-05|2|1|1|1|100"));
     }
 
     void aStallsDailyFilesKeepEachSaleOnceInAnyOrder()
@@ -113,14 +119,16 @@ private slots:
             return sql("SELECT string_agg(concat_ws('|', 交易日期, btrim(料號), btrim(發票號碼), 數量, 沖銷欄), ';' "
                        "ORDER BY 交易日期, 發票號碼, 料號, 沖銷欄) FROM 歷史銷售");
         };
-        const QString expected = "2024-03-01|P1|AB00000001|1|N;2024-03-01|P2|AB00000001|3|N;2024-03-02|P3|AB00000002|2|N;"
-                                 "2024-03-03|P2|AB00000001|1|C;2024-03-03|P2|AB00000004|1|N";
+        const QString expected =
+            "2024-03-01|P1|AB00000001|1|N;2024-03-01|P2|AB00000001|3|N;2024-03-02|P3|AB00000002|2|N;"
+            "2024-03-03|P2|AB00000001|1|C;2024-03-03|P2|AB00000004|1|N";
         // The sums kept beside the rows count the same rows.
         const auto sumsAgree = [&] {
-            QCOMPARE(sql("SELECT (SELECT sum(筆數) FROM 每日攤位銷售) || ' ' || (SELECT sum(筆數) FROM 每月商品銷售) || ' ' || "
-                         "(SELECT trim_scale(sum(營業額)) FROM 每月商品銷售) || ' ' || "
-                         "(SELECT trim_scale(sum(數量 * 價格)) FROM 歷史銷售 WHERE 沖銷欄 <> 'Y')"),
-                     QString("5 5 259.9 259.9"));
+            QCOMPARE(
+                sql("SELECT (SELECT sum(筆數) FROM 每日攤位銷售) || ' ' || (SELECT sum(筆數) FROM 每月商品銷售) || ' ' || "
+                    "(SELECT trim_scale(sum(營業額)) FROM 每月商品銷售) || ' ' || "
+                    "(SELECT trim_scale(sum(數量 * 價格)) FROM 歷史銷售 WHERE 沖銷欄 <> 'Y')"),
+                QString("5 5 259.9 259.9"));
         };
 
         // Newest first, then the older ones in parallel sessions: they replace nothing.
@@ -128,7 +136,8 @@ private slots:
         QVERIFY2(load.code == 0, qPrintable(load.err));
         load = history({"load", "--sessions", "2", path("20240301A01nalosale2.txt"), path("20240302A01nalosale2.txt")});
         QVERIFY2(load.code == 0, qPrintable(load.err));
-        QVERIFY2(load.out.contains("已存入 20240302A01nalosale2.txt：4 筆（其中 2 天以較新的檔案為準，沒有取代）"), qPrintable(load.out));
+        QVERIFY2(load.out.contains("已存入 20240302A01nalosale2.txt：4 筆（其中 2 天以較新的檔案為準，沒有取代）"),
+                 qPrintable(load.out));
         QCOMPARE(rows(), expected);
         sumsAgree();
 
@@ -141,8 +150,9 @@ private slots:
         QCOMPARE(rows(), expected);
         sumsAgree();
         // The first day's rows came once, from the first file: the later files found them the same.
-        QCOMPARE(sql("SELECT string_agg(DISTINCT 檔名, ',') FROM 歷史銷售 JOIN 載入批次 USING (批次) WHERE 交易日期 = '2024-03-01'"),
-                 QString("20240301A01nalosale2.txt"));
+        QCOMPARE(
+            sql("SELECT string_agg(DISTINCT 檔名, ',') FROM 歷史銷售 JOIN 載入批次 USING (批次) WHERE 交易日期 = '2024-03-01'"),
+            QString("20240301A01nalosale2.txt"));
 
         // An older file changed and sent again replaces nothing; the newest, changed, replaces exactly
         // the dates it carries, and what it no longer carries goes.
@@ -182,17 +192,20 @@ private slots:
         const Run load = history(QStringList{"load", "--sessions", QString::number(sessions)} + files);
         QVERIFY2(load.code == 0, qPrintable(load.err));
         // The last one given stays, and the run says the two differ.
-        QCOMPARE(sql("SELECT btrim(料號) FROM 歷史銷售 JOIN 載入批次 USING (批次) WHERE 檔名 = '20240310A01nalosale2.txt'"),
-                 QString("P2"));
-        QVERIFY2(load.err.contains("20240310A01nalosale2.bak 與 20240310A01nalosale2.txt 是同一個門市匯出檔，內容卻不同"),
-                 qPrintable(load.err));
+        QCOMPARE(
+            sql("SELECT btrim(料號) FROM 歷史銷售 JOIN 載入批次 USING (批次) WHERE 檔名 = '20240310A01nalosale2.txt'"),
+            QString("P2"));
+        QVERIFY2(
+            load.err.contains("20240310A01nalosale2.bak 與 20240310A01nalosale2.txt 是同一個門市匯出檔，內容卻不同"),
+            qPrintable(load.err));
     }
 
     void aBrokenFileLoadsNothingAndTheOthersLoad()
     {
-        writeFile(path("20240306A01nalosale2.txt"),
-                  storeLine("P1", test::kMouseBig5, "100", "1", "AB00000001") + storeLine("P2", test::kMouseBig5, "1O0", "1", "AB00000001"));
-        writeFile(path("20240306A02nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000003", "2024/13/01"));
+        writeFile(path("20240306A01nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000001")
+                                                        + storeLine("P2", test::kMouseBig5, "1O0", "1", "AB00000001"));
+        writeFile(path("20240306A02nalosale2.txt"),
+                  storeLine("P1", test::kMouseBig5, "100", "1", "AB00000003", "2024/13/01"));
         writeFile(path("20240306A03nalosale2.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000002"));
         writeFile(path("notes.txt"), storeLine("P1", test::kMouseBig5, "100", "1", "AB00000002"));
         // "nalosale" at the eighth character, but no day before it.
@@ -201,8 +214,10 @@ private slots:
                                   path("20240306A03nalosale2.txt"), path("notes.txt"), path("20240306A09nalosale2.txt"),
                                   path("2024030nalosale4.txt")});
         QCOMPARE(load.code, 1);
-        QVERIFY2(load.err.contains("20240306A01nalosale2.txt 沒有存入：第 2 行：價格不是數字「1O0     」"), qPrintable(load.err));
-        QVERIFY(load.err.contains("20240306A02nalosale2.txt 沒有存入：第 1 行：交易日期「2024/13/01」不是 yyyy/mm/dd 的日期"));
+        QVERIFY2(load.err.contains("20240306A01nalosale2.txt 沒有存入：第 2 行：價格不是數字「1O0     」"),
+                 qPrintable(load.err));
+        QVERIFY(load.err.contains(
+            "20240306A02nalosale2.txt 沒有存入：第 1 行：交易日期「2024/13/01」不是 yyyy/mm/dd 的日期"));
         QVERIFY(load.err.contains("notes.txt 沒有存入：不是門市匯出檔的檔名"));
         QVERIFY(load.err.contains("2024030nalosale4.txt 沒有存入：不是門市匯出檔的檔名"));
         QVERIFY(load.err.contains("20240306A09nalosale2.txt 沒有存入：找不到 "));
@@ -262,7 +277,8 @@ private slots:
         for (int f = 0; f < 80; ++f) {
             QByteArray bytes;
             for (int k = 0; k < 2000; ++k)
-                bytes += storeLine("P" + QByteArray::number(k), test::kMouseBig5, "100", "1", "AB" + QByteArray::number(f));
+                bytes +=
+                    storeLine("P" + QByteArray::number(k), test::kMouseBig5, "100", "1", "AB" + QByteArray::number(f));
             const QString name = QStringLiteral("20240309A%1nalosale2.txt").arg(f, 2, 10, QLatin1Char('0'));
             writeFile(path(name), bytes);
             files << path(name);
@@ -317,7 +333,8 @@ private slots:
     void aFailedConnectionRepeatsNothingOfTheSetting()
     {
         QTemporaryDir folder;
-        writeFile(folder.filePath(DeviceMap::kFile), "[history]\ndatabase=" + m_pg->connectionString("NoSuchBase42").toUtf8() + "\n");
+        writeFile(folder.filePath(DeviceMap::kFile),
+                  "[history]\ndatabase=" + m_pg->connectionString("NoSuchBase42").toUtf8() + "\n");
         const Run report = naloctl(folder.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31"});
         QCOMPARE(report.code, 1);
         QVERIFY2(report.err.contains("無法連上銷售歷史資料庫：沒有這個資料庫或使用者"), qPrintable(report.err));
@@ -347,8 +364,10 @@ private slots:
         QVERIFY(ini.open(QIODevice::Append));
         ini.write("\n[history]\ndatabase=" + setting + "\n");
         ini.close();
-        writeFile(QDir(office.path()).filePath("20240311A01nalosale2.txt"), storeLine("P1", "X", "1", "1", "AB00000001"));
-        writeFile(QDir(office.path()).filePath("20240311A02nalosale2.txt"), storeLine("P1", "X", "1", "1", "AB00000002"));
+        writeFile(QDir(office.path()).filePath("20240311A01nalosale2.txt"),
+                  storeLine("P1", "X", "1", "1", "AB00000001"));
+        writeFile(QDir(office.path()).filePath("20240311A02nalosale2.txt"),
+                  storeLine("P1", "X", "1", "1", "AB00000002"));
 
         const Run report = naloctl(office.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31"});
         QCOMPARE(report.code, 1);
@@ -357,7 +376,8 @@ private slots:
         const Run merged = naloctl(office.path(), {"merge"});
         ::close(silent);
         QCOMPARE(merged.code, 1);
-        QVERIFY2(merged.err.contains("20240311A02nalosale2.txt 已載入，但沒有存入銷售歷史，檔名不變：無法連上銷售歷史資料庫"),
+        QVERIFY2(merged.err.contains(
+                     "20240311A02nalosale2.txt 已載入，但沒有存入銷售歷史，檔名不變：無法連上銷售歷史資料庫"),
                  qPrintable(merged.err));
         QVERIFY(QFile::exists(QDir(office.path()).filePath("20240311A01nalosale2.txt")));
         QVERIFY(QFile::exists(QDir(office.path()).filePath("20240311A02nalosale2.txt")));
@@ -379,26 +399,30 @@ private slots:
         QCOMPARE(naloctl(folder.path(), {"history", "load", "20240302A01nalosale2.txt"}).code, 0);
         // As version 1 left it: the first day's rows once more, as the second file's, and the sums of
         // the rows N alone.
-        QCOMPARE(in("INSERT INTO 歷史銷售 SELECT (SELECT 批次 FROM 載入批次 WHERE 檔名 LIKE '20240302%'), 行號, 料號, 商品名稱, "
-                    "價格, 數量, 訂單號碼, 發票號碼, 發票種類, 交易類別, 訂金, 信用卡號, 統一編號, 交易日期, 回傳資料, 沖銷欄, "
-                    "訂單總價, 沖應收, 攤位代號 FROM 歷史銷售 WHERE 交易日期 = '2024-03-01'; "
-                    "DROP TABLE 日期來源, 每月商品銷售; ALTER TABLE 每日攤位銷售 DROP COLUMN 退貨前營業額; DELETE FROM 每日攤位銷售; "
-                    "INSERT INTO 每日攤位銷售 SELECT 批次, 交易日期, 攤位代號, count(*), count(DISTINCT 發票號碼), sum(數量), "
-                    "sum(數量 * 價格) FROM 歷史銷售 WHERE 沖銷欄 = 'N' GROUP BY 1, 2, 3; UPDATE 歷史版本 SET 版本 = 1; SELECT 1"),
-                 QString("1"));
+        QCOMPARE(
+            in("INSERT INTO 歷史銷售 SELECT (SELECT 批次 FROM 載入批次 WHERE 檔名 LIKE '20240302%'), 行號, 料號, 商品名稱, "
+               "價格, 數量, 訂單號碼, 發票號碼, 發票種類, 交易類別, 訂金, 信用卡號, 統一編號, 交易日期, 回傳資料, 沖銷欄, "
+               "訂單總價, 沖應收, 攤位代號 FROM 歷史銷售 WHERE 交易日期 = '2024-03-01'; "
+               "DROP TABLE 日期來源, 每月商品銷售; ALTER TABLE 每日攤位銷售 DROP COLUMN 退貨前營業額; DELETE FROM 每日攤位銷售; "
+               "INSERT INTO 每日攤位銷售 SELECT 批次, 交易日期, 攤位代號, count(*), count(DISTINCT 發票號碼), sum(數量), "
+               "sum(數量 * 價格) FROM 歷史銷售 WHERE 沖銷欄 = 'N' GROUP BY 1, 2, 3; UPDATE 歷史版本 SET 版本 = 1; SELECT 1"),
+            QString("1"));
         const Run upgrade = naloctl(folder.path(), {"history", "init"});
         QVERIFY2(upgrade.out.contains("已從第 1 版升級到第 2 版"), qPrintable(upgrade.out + upgrade.err));
         QCOMPARE(in("SELECT string_agg(concat_ws('|', 交易日期, 檔名, btrim(料號)), ';' ORDER BY 交易日期) "
                     "FROM 歷史銷售 JOIN 載入批次 USING (批次)"),
                  QString("2024-03-01|20240302A01nalosale2.txt|P1;2024-03-02|20240302A01nalosale2.txt|P2"));
-        const Run report = naloctl(folder.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31", "--csv"});
+        const Run report =
+            naloctl(folder.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31", "--csv"});
         QCOMPARE(report.out, QString("日期,筆數,發票數,數量,營業額,退貨前營業額\r\n2024/03/01,1,1,1,100,100\r\n"
                                      "2024/03/02,1,0,-1,-50,0\r\n"));
-        const Run products = naloctl(folder.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31", "--by",
-                                                     "product", "--csv"});
-        QCOMPARE(products.out, QString("料號,商品名稱,筆數,數量,營業額,退貨前營業額\r\nP1,滑鼠,1,1,100,100\r\nP2,KB,1,-1,-50,0\r\n"));
+        const Run products = naloctl(folder.path(), {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31",
+                                                     "--by", "product", "--csv"});
+        QCOMPARE(products.out,
+                 QString("料號,商品名稱,筆數,數量,營業額,退貨前營業額\r\nP1,滑鼠,1,1,100,100\r\nP2,KB,1,-1,-50,0\r\n"));
         // The first file again, changed: the newer one holds its date.
-        writeFile(folder.filePath("20240301A01nalosale2.txt"), storeLine("P9", "X", "1", "1", "AB00000009", "2024/03/01"));
+        writeFile(folder.filePath("20240301A01nalosale2.txt"),
+                  storeLine("P9", "X", "1", "1", "AB00000009", "2024/03/01"));
         QCOMPARE(naloctl(folder.path(), {"history", "load", "20240301A01nalosale2.txt"}).code, 0);
         QCOMPARE(in("SELECT string_agg(btrim(料號), ',' ORDER BY 料號) FROM 歷史銷售"), QString("P1,P2"));
     }

@@ -46,11 +46,12 @@ void sellOn(const QDate &day, const QString &serial, counter::InvoiceKind kind,
 }
 
 // A line of stall 3's file, written by hand.
-QByteArray stallThreeLine(const QString &part, const QByteArray &price, const QByteArray &quantity, const QByteArray &invoice,
-                          const QByteArray &kind, const QByteArray &order, const QByteArray &date,
-                          const QByteArray &written = "N")
+QByteArray stallThreeLine(const QString &part, const QByteArray &price, const QByteArray &quantity,
+                          const QByteArray &invoice, const QByteArray &kind, const QByteArray &order,
+                          const QByteArray &date, const QByteArray &written = "N")
 {
-    return test::storeLine(part.toLatin1(), test::kMouseBig5, price, quantity, invoice, date, written, "3", kind, order);
+    return test::storeLine(part.toLatin1(), test::kMouseBig5, price, quantity, invoice, date, written, "3", kind,
+                           order);
 }
 
 // A demo store in base/shop and a head office in base/office whose nalosale.ini points at a new history
@@ -63,7 +64,8 @@ void makeShopAndOffice(const QString &base, PgCluster &pg, const QString &databa
     QCOMPARE(naloctl(base, {"--today", "2024-03-05", "demo", shop}).code, 0);
     QVERIFY(QDir().mkpath(office));
     QCOMPARE(naloctl(office, {"init", "--head-office", "--name", "總公司", "--store-code", "7"}).code, 0);
-    DeviceMap::write(QDir(office).filePath(DeviceMap::kFile), "lpt1.txt", "com1.txt", "com2.txt", "export", "conversion");
+    DeviceMap::write(QDir(office).filePath(DeviceMap::kFile), "lpt1.txt", "com1.txt", "com2.txt", "export",
+                     "conversion");
     {
         QFile ini(QDir(office).filePath(DeviceMap::kFile));
         QVERIFY(ini.open(QIODevice::Append));
@@ -113,7 +115,8 @@ private slots:
             sellOn({2024, 3, 5}, "00000003", counter::InvoiceKind::CashRegister, {{p[2], 3, 99}, {p[3], 1, 10}});
         }
         QCOMPARE(naloctl(shop, {"--today", "2024-03-05", "export"}).code, 0);
-        QVERIFY(QFile::copy(QDir(shop).filePath("export/20240305A01nalosale2.txt"), QDir(office).filePath("20240305A01nalosale2.txt")));
+        QVERIFY(QFile::copy(QDir(shop).filePath("export/20240305A01nalosale2.txt"),
+                            QDir(office).filePath("20240305A01nalosale2.txt")));
         {
             QFile other(QDir(office).filePath("20240305A01nalosale3.txt"));
             QVERIFY(other.open(QIODevice::WriteOnly));
@@ -130,7 +133,8 @@ private slots:
         Run merged = naloctl(office, {"merge"});
         QVERIFY(pg.start());
         QCOMPARE(merged.code, 1);
-        QVERIFY2(merged.err.contains("20240305A01nalosale2.txt 已載入，但沒有存入銷售歷史，檔名不變：無法連上銷售歷史資料庫"),
+        QVERIFY2(merged.err.contains(
+                     "20240305A01nalosale2.txt 已載入，但沒有存入銷售歷史，檔名不變：無法連上銷售歷史資料庫"),
                  qPrintable(merged.err));
         QVERIFY(QFileInfo::exists(QDir(office).filePath("20240305A01nalosale2.txt")));
         QVERIFY(QFileInfo::exists(QDir(office).filePath("20240305A01nalosale3.txt")));
@@ -153,7 +157,8 @@ private slots:
             daily[name] = fileBytes(conversion.filePath(name));
             QVERIFY(conversion.remove(name));
         }
-        QCOMPARE(daily.keys(), QStringList({"20240304inv.mrg", "20240304inv.txt", "20240305inv.mrg", "20240305inv.txt"}));
+        QCOMPARE(daily.keys(),
+                 QStringList({"20240304inv.mrg", "20240304inv.txt", "20240305inv.mrg", "20240305inv.txt"}));
         // Both files and both stalls in each day's files.
         QVERIFY(daily["20240304inv.txt"].contains("AB00000001") && daily["20240304inv.mrg"].contains("CD00000003"));
         QVERIFY(daily["20240305inv.mrg"].contains("AB00000003") && daily["20240305inv.mrg"].contains("CD00000001"));
@@ -166,7 +171,8 @@ private slots:
 
         // A load again of the same bytes changes nothing.
         const Run again = naloctl(office, {"history", "load", "20240305A01nalosale2.bak", "20240305A01nalosale3.bak"});
-        QVERIFY2(again.out.contains("略過 20240305A01nalosale2.bak") && again.out.contains("略過 20240305A01nalosale3.bak"),
+        QVERIFY2(again.out.contains("略過 20240305A01nalosale2.bak")
+                     && again.out.contains("略過 20240305A01nalosale3.bak"),
                  qPrintable(again.out));
         QCOMPARE(pg.psql("SELECT count(*) FROM 歷史銷售").trimmed(), QString("11"));
 
@@ -200,11 +206,12 @@ private slots:
                 test::sell(store, invoice.mid(2), counter::InvoiceKind::CashRegister, {{p[0], 1 + d % 2, 525}});
                 // A fractional price on every day, 33.3 × 3, as a store of older versions holds them (the
                 // counter takes whole prices only).
-                store.execute("INSERT INTO 銷售主檔 (料號, 商品名稱, 價格, 數量, 訂單號碼, 發票號碼, 發票種類, 交易類別, 訂金, "
-                              "信用卡號, 統一編號, 交易日期, 回傳資料, 沖銷欄, 訂單總價, 沖應收, 攤位代號) SELECT ?, ?, 33.3, 3, "
-                              "訂單號碼, 發票號碼, 發票種類, 交易類別, 訂金, 信用卡號, 統一編號, 交易日期, 回傳資料, 沖銷欄, 訂單總價, "
-                              "沖應收, 攤位代號 FROM 銷售主檔 WHERE 發票號碼 = ?",
-                              {p[1].料號, p[1].商品名稱, invoice});
+                store.execute(
+                    "INSERT INTO 銷售主檔 (料號, 商品名稱, 價格, 數量, 訂單號碼, 發票號碼, 發票種類, 交易類別, 訂金, "
+                    "信用卡號, 統一編號, 交易日期, 回傳資料, 沖銷欄, 訂單總價, 沖應收, 攤位代號) SELECT ?, ?, 33.3, 3, "
+                    "訂單號碼, 發票號碼, 發票種類, 交易類別, 訂金, 信用卡號, 統一編號, 交易日期, 回傳資料, 沖銷欄, 訂單總價, "
+                    "沖應收, 攤位代號 FROM 銷售主檔 WHERE 發票號碼 = ?",
+                    {p[1].料號, p[1].商品名稱, invoice});
                 test::sell(store, QString::number(++serial).rightJustified(8, u'0'), counter::InvoiceKind::CashRegister,
                            {{p[2], 2, 99}});
                 if (d == 3) {
@@ -213,7 +220,8 @@ private slots:
                     store.forEach("SELECT rowid FROM 銷售主檔 WHERE 發票號碼 = 'AB00000003' ORDER BY rowid", {},
                                   [&](const QSqlQuery &row) { rowids << row.value(0).toLongLong(); });
                     SaleRow saleRow;
-                    QCOMPARE(transactions::takeBackInvoice(store, "AB00000003", rowids, loadStoreInfo(store), saleRow).outcome,
+                    QCOMPARE(transactions::takeBackInvoice(store, "AB00000003", rowids, loadStoreInfo(store), saleRow)
+                                 .outcome,
                              transactions::ReturnOutcome::Countered);
                 }
                 counter::refreshDailyTotals(store, today::shortText(day), 0, [&](int label, const QString &text) {
@@ -239,7 +247,8 @@ private slots:
 
         // Each day as the stall's day totals show it: 營業額 its 總銷售額 (the return taken away on 03-07),
         // 發票數 its 有效發票; every sale once.
-        const Run report = naloctl(office, {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31", "--csv"});
+        const Run report =
+            naloctl(office, {"history", "report", "--from", "2024-03-01", "--to", "2024-03-31", "--csv"});
         QVERIFY2(report.code == 0, qPrintable(report.err));
         QStringList lines = report.out.split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.takeFirst(), QString("日期,筆數,發票數,數量,營業額,退貨前營業額"));

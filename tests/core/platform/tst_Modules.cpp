@@ -16,9 +16,9 @@ private slots:
         QTest::addColumn<QByteArray>("interface");
         QTest::addColumn<QStringList>("said");
         const QString here = QCoreApplication::applicationDirPath();
-        QTest::newRow("no such module")
-            << QByteArray("nalo_nothing") << QByteArray("x/1")
-            << QStringList{"找不到程式模組 nalo_nothing.so", QDir::cleanPath(here + "/../lib/nalosale"), here};
+        QTest::newRow("no such module") << QByteArray("nalo_nothing") << QByteArray("x/1")
+                                        << QStringList{"找不到程式模組 nalo_nothing.so",
+                                                       QDir::cleanPath(here + "/../lib/nalosale"), here};
         QTest::newRow("another version of the interface")
             << QByteArray("nalo_crypto") << QByteArray("einvoice.Aes/0")
             << QStringList{"程式模組 " + here + "/nalo_crypto.so 與本程式的版本不同", "einvoice.Aes/0"};

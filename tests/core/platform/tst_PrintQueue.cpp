@@ -223,11 +223,16 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("no such queue") << "cups:nosuch" << "沒有列印佇列 nosuch";
-        QTest::newRow("stopped printer") << "cups:stopped" << "印表機 stopped 已停止";
-        QTest::newRow("queue refusing jobs") << "cups:refusing" << "列印佇列 refusing 不接受列印工作";
-        QTest::newRow("name with a slash") << "cups:inv/x" << "列印佇列名稱「inv/x」不對";
-        QTest::newRow("no name") << "cups:" << "列印佇列名稱「」不對";
+        QTest::newRow("no such queue") << "cups:nosuch"
+                                       << "沒有列印佇列 nosuch";
+        QTest::newRow("stopped printer") << "cups:stopped"
+                                         << "印表機 stopped 已停止";
+        QTest::newRow("queue refusing jobs") << "cups:refusing"
+                                             << "列印佇列 refusing 不接受列印工作";
+        QTest::newRow("name with a slash") << "cups:inv/x"
+                                           << "列印佇列名稱「inv/x」不對";
+        QTest::newRow("no name") << "cups:"
+                                 << "列印佇列名稱「」不對";
     }
 
     void aQueueThatCannotPrintFailsBeforeAnythingIsSent()
@@ -262,8 +267,7 @@ private slots:
             QFAIL("a job the printer never finished counted as printed");
         } catch (const NaloError &e) {
             QCOMPARE(e.number(), err::PathFileAccess);
-            QVERIFY2(e.detail().contains("在 2 秒內沒有印完") && e.detail().contains("已取消"),
-                     qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains("在 2 秒內沒有印完") && e.detail().contains("已取消"), qPrintable(e.detail()));
         }
         QVERIFY(clock.elapsed() >= 2000);
         // Cancelled, so it cannot come out of the printer later as a second copy.

@@ -43,8 +43,8 @@ private slots:
         QTest::addColumn<int>("speed");
         QTest::addColumn<int>("cflags"); // CSIZE, PARENB, PARODD, CSTOPB, CRTSCTS as they must be
         QTest::newRow("label printer") << "9600,N,8,1" << true << int(B9600) << int(CS8 | CRTSCTS);
-        QTest::newRow("blanks, capitals, 2 stop bits") << " 19200 , N , 8 , 2 " << false << int(B19200)
-                                                       << int(CS8 | CSTOPB);
+        QTest::newRow("blanks, capitals, 2 stop bits")
+            << " 19200 , N , 8 , 2 " << false << int(B19200) << int(CS8 | CSTOPB);
         QTest::newRow("even, 7 bits") << "2400,e,7,1" << false << int(B2400) << int(CS7 | PARENB);
         QTest::newRow("odd") << "4800,O,8,1" << true << int(B4800) << int(CS8 | PARENB | PARODD | CRTSCTS);
     }

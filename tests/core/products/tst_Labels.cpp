@@ -58,9 +58,15 @@ private slots:
         QTest::addColumn<QString>("partNumber");
         QTest::addColumn<QString>("rodi");
         QTest::addColumn<QString>("vozodo");
-        QTest::newRow("12345") << "12345" << "92123456" << "9212345699999";
-        QTest::newRow("sum ending in 0") << "10008" << "92100080" << "9210008099999";
-        QTest::newRow("letters count 0") << "1A2B3" << "921A2B37" << "921A2B3799999";
+        QTest::newRow("12345") << "12345"
+                               << "92123456"
+                               << "9212345699999";
+        QTest::newRow("sum ending in 0") << "10008"
+                                         << "92100080"
+                                         << "9210008099999";
+        QTest::newRow("letters count 0") << "1A2B3"
+                                         << "921A2B37"
+                                         << "921A2B3799999";
     }
 
     void retailerCodes()
@@ -77,14 +83,26 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("four Chinese") << "無線滑鼠" << "無線滑鼠" << "";
-        QTest::newRow("ten Chinese") << "無線光學滑鼠藍牙鍵盤" << "無線光學滑鼠藍牙鍵" << "盤";
-        QTest::newRow("20 ASCII") << "ABCDEFGHIJKLMNOPQRST" << "ABCDEFGHIJKLM" << "NOPQRST";
+        QTest::newRow("four Chinese") << "無線滑鼠"
+                                      << "無線滑鼠"
+                                      << "";
+        QTest::newRow("ten Chinese") << "無線光學滑鼠藍牙鍵盤"
+                                     << "無線光學滑鼠藍牙鍵"
+                                     << "盤";
+        QTest::newRow("20 ASCII") << "ABCDEFGHIJKLMNOPQRST"
+                                  << "ABCDEFGHIJKLM"
+                                  << "NOPQRST";
         // 6 ASCII and 7 Chinese: 20 bytes of 13 characters.
-        QTest::newRow("mixed") << "USB3.0隨身碟金屬外殼" << "USB3.0隨身碟金屬" << "外殼";
+        QTest::newRow("mixed") << "USB3.0隨身碟金屬外殼"
+                               << "USB3.0隨身碟金屬"
+                               << "外殼";
         // The ratio of the trimmed name; the cut of the name as shown, blanks and all.
-        QTest::newRow("padded Chinese") << "無線滑鼠           " << "無線滑鼠     " << "      ";
-        QTest::newRow("padded ASCII") << " HDMI 2M       " << " HDMI 2M     " << "  ";
+        QTest::newRow("padded Chinese") << "無線滑鼠           "
+                                        << "無線滑鼠     "
+                                        << "      ";
+        QTest::newRow("padded ASCII") << " HDMI 2M       "
+                                      << " HDMI 2M     "
+                                      << "  ";
     }
 
     void theNameIsSplitByItsBytesPerCharacter()
@@ -257,8 +275,8 @@ private slots:
     {
         test::TestStore store;
         const auto part = [&](const QString &number, const QString &name) {
-            store.insert("料號主檔", {number.leftJustified(15), name.leftJustified(15), "V1", "N", 1, 1, 100, 200, "AUDIO",
-                                      "2024/05/01", "P"});
+            store.insert("料號主檔", {number.leftJustified(15), name.leftJustified(15), "V1", "N", 1, 1, 100, 200,
+                                      "AUDIO", "2024/05/01", "P"});
         };
         part("12345", "*藍牙耳機");
         part("4712345678901", "鍵盤");
@@ -273,10 +291,11 @@ private slots:
         QCOMPARE(ready.commands[8], QString("TEXT 10,52,\"TST24.BF2\",0,1,1,\"藍牙耳機     \"\n"));
         QCOMPARE(ready.commands[1], QString("CLS\n"));
         // A 13-digit number is never converted.
-        QCOMPARE(std::get<PreparedLabels>(prepare("4712345678901", "1", Company::Rodi)).printed, QString("4712345678901"));
+        QCOMPARE(std::get<PreparedLabels>(prepare("4712345678901", "1", Company::Rodi)).printed,
+                 QString("4712345678901"));
 
-        for (const auto &[number, count] : {std::pair<QString, QString>{"4712345", "1"}, {"99999", "1"},
-                                            {"4719999999999", "1"}, {"12345", "abc"}})
+        for (const auto &[number, count] :
+             {std::pair<QString, QString>{"4712345", "1"}, {"99999", "1"}, {"4719999999999", "1"}, {"12345", "abc"}})
             QVERIFY2(std::holds_alternative<QString>(prepare(number, count, Company::General)), qPrintable(number));
     }
 };

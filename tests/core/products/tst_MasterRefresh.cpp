@@ -41,9 +41,9 @@ QString masterLine(const Fields &f)
     const auto left = [](const QString &text, int width) { return text.leftJustified(width, u' ', true); };
     const auto right = [](const QString &text, int width) { return text.rightJustified(width, u' ', true); };
     const auto unread = [](int width) { return QString(width, u'7'); };
-    return left(f.code, 20) + u' ' + left(f.part, 15) + unread(5) + left(f.category, 8) + u' ' + left(f.name, 15) +
-           f.middle + right(f.cost, 8) + unread(10) + right(f.price, 9) + unread(10) + right(f.safety, 6) + unread(1) +
-           left(f.top, 1) + unread(14) + left(f.supplier, 6) + unread(10) + right(f.stock, 6) + unread(15);
+    return left(f.code, 20) + u' ' + left(f.part, 15) + unread(5) + left(f.category, 8) + u' ' + left(f.name, 15)
+           + f.middle + right(f.cost, 8) + unread(10) + right(f.price, 9) + unread(10) + right(f.safety, 6) + unread(1)
+           + left(f.top, 1) + unread(14) + left(f.supplier, 6) + unread(10) + right(f.stock, 6) + unread(15);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -109,9 +109,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("middle");
-        QTest::newRow("Chinese name") << "無線光學滑鼠 黑色" << "";
-        QTest::newRow("ASCII name") << "USB HUB 4 PORT" << "";
-        QTest::newRow("more between name and tail") << "藍牙耳機" << "中文不讀的欄位 and more";
+        QTest::newRow("Chinese name") << "無線光學滑鼠 黑色"
+                                      << "";
+        QTest::newRow("ASCII name") << "USB HUB 4 PORT"
+                                    << "";
+        QTest::newRow("more between name and tail") << "藍牙耳機"
+                                                    << "中文不讀的欄位 and more";
     }
 
     void theFieldsAreCutByCharactersFromBothEnds()
@@ -162,8 +165,9 @@ private slots:
         Fields twelve;
         twelve.part = "471234567890";
         // Every kind of line end, the last line without one.
-        const QByteArray file = big5::encode("產品編號 料號 品名") + "\r\n" + QByteArray(100, '=') + "\r" + big5::encode(masterLine(chinese)) +
-                                "\r\n\r\n" + big5::encode(masterLine(twelve)) + "\n" + big5::encode(masterLine(ascii));
+        const QByteArray file = big5::encode("產品編號 料號 品名") + "\r\n" + QByteArray(100, '=') + "\r"
+                                + big5::encode(masterLine(chinese)) + "\r\n\r\n" + big5::encode(masterLine(twelve))
+                                + "\n" + big5::encode(masterLine(ascii));
         writeFile(store.path(kMasterFile), file);
 
         RecordingProgress progress;
@@ -179,9 +183,10 @@ private slots:
         QCOMPARE(master.size(), 2);
         QCOMPARE(master[0], (QVariantList{"4712345678901  ", "無線滑鼠           ", "V10101", "Y", 25, 4, 310, 390,
                                           "MOUSE   ", "2024/05/06", QString("MOU-000001").leftJustified(20)}));
-        QCOMPARE(master[1], (QVariantList{"10481          ", "HDMI 2M        ", "V10502", "N", 0, 4, 99, 190, "CABLE   ",
-                                          "2024/05/06", QString("CBL-000002").leftJustified(20)}));
-        QCOMPARE(store.rows("料號副檔"), (QList<QVariantList>{oldRow("10001", "舊商品一"), oldRow("10002", "舊商品二")}));
+        QCOMPARE(master[1], (QVariantList{"10481          ", "HDMI 2M        ", "V10502", "N", 0, 4, 99, 190,
+                                          "CABLE   ", "2024/05/06", QString("CBL-000002").leftJustified(20)}));
+        QCOMPARE(store.rows("料號副檔"),
+                 (QList<QVariantList>{oldRow("10001", "舊商品一"), oldRow("10002", "舊商品二")}));
 
         QVERIFY(!QFileInfo::exists(store.path(kMasterFile)));
         QCOMPARE(readFile(store.path(kLoadedMasterFile)), file);
@@ -230,8 +235,8 @@ private slots:
         test::TestStore store;
         store.insert("料號主檔", oldRow("10001", "舊商品一"));
         store.insert("料號副檔", oldRow("90009", "更早的備份"));
-        const QByteArray file = "title\r\n" + big5::encode(masterLine(Fields())) + "\r\n" + badLine + "\r\n" +
-                                big5::encode(masterLine(Fields())) + "\r\n";
+        const QByteArray file = "title\r\n" + big5::encode(masterLine(Fields())) + "\r\n" + badLine + "\r\n"
+                                + big5::encode(masterLine(Fields())) + "\r\n";
         writeFile(store.path(kMasterFile), file);
 
         NoProgress progress;

@@ -12,10 +12,10 @@
 #include <csignal>
 
 using namespace nalo;
-using nalo::test::naloctl;
-using nalo::test::Run;
 using nalo::test::kLabelClosing;
 using nalo::test::labelBytes;
+using nalo::test::naloctl;
+using nalo::test::Run;
 
 namespace {
 
@@ -129,7 +129,8 @@ private slots:
                                                          "\r\n"
                                                          "77777\r\n"
                                                          "12345\r\n"));
-        const Run run = naloctl(dir.path(), {"labels", "到貨.txt", "--company", "rodi", "--barcode", "39", "--port", "COM2"});
+        const Run run =
+            naloctl(dir.path(), {"labels", "到貨.txt", "--company", "rodi", "--barcode", "39", "--port", "COM2"});
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains("第 4 行") && run.err.contains("77777"), qPrintable(run.err));
         const QByteArray mouse = labelBytes("4712345678901", kMouse, "", test::kCode39);
@@ -141,8 +142,7 @@ private slots:
         writeFile(dir.filePath("list.txt"), "12345\n");
         const Run plain = naloctl(dir.path(), {"labels", "list.txt"});
         QCOMPARE(plain.code, 0);
-        QCOMPARE(readFile(dir.filePath("com1.txt")),
-                 labelBytes("12345", "HDMI 2M", "") + kLabelClosing);
+        QCOMPARE(readFile(dir.filePath("com1.txt")), labelBytes("12345", "HDMI 2M", "") + kLabelClosing);
     }
 
     void ctrlCCancelsAtTheNextCharacter()

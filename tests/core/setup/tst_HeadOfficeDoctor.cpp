@@ -64,9 +64,11 @@ private slots:
         QTest::addColumn<QString>("found");
         QTest::newRow("no storage folder") << "UpCast/B2SSTORAGE" << false << "上傳程式的存證目錄 UpCast/B2SSTORAGE"
                                            << "沒有資料夾";
-        QTest::newRow("message folder a file") << "UpCast/B2PMESSAGE" << true
-                                               << "上傳程式的配號訊息目錄 UpCast/B2PMESSAGE" << "是檔案，不是資料夾";
-        QTest::newRow("no download folder") << "RecvTarget" << false << "上傳程式的下載目錄" << "沒有資料夾";
+        QTest::newRow("message folder a file")
+            << "UpCast/B2PMESSAGE" << true << "上傳程式的配號訊息目錄 UpCast/B2PMESSAGE"
+            << "是檔案，不是資料夾";
+        QTest::newRow("no download folder") << "RecvTarget" << false << "上傳程式的下載目錄"
+                                            << "沒有資料夾";
     }
 
     void theUploadFoldersAreThereAndFolders()
@@ -100,7 +102,8 @@ private slots:
         const Run run = naloctl(m_office, {"doctor"});
         QCOMPARE(run.code, 1);
         const QString source = lineOf(run, "上傳程式的 SRC 資料夾");
-        QVERIFY2(source.startsWith("失敗  上傳程式的 SRC 資料夾：2 個訊息放入超過一天還沒有被上傳程式取走："), qPrintable(source));
+        QVERIFY2(source.startsWith("失敗  上傳程式的 SRC 資料夾：2 個訊息放入超過一天還沒有被上傳程式取走："),
+                 qPrintable(source));
         QVERIFY(source.contains("UpCast/B2PMESSAGE/E0402/SRC/E0402_AB11402.xml（"));
         QVERIFY(source.contains("UpCast/B2SSTORAGE/F0401/SRC/F0401_AB00000001.xml（"));
         QVERIFY(!source.contains("AB00000002") && !source.contains("AB00000003"));

@@ -11,9 +11,9 @@
 #include <QtTest>
 
 using namespace nalo;
+using nalo::test::InFolder;
 using nalo::test::naloctl;
 using nalo::test::Run;
-using nalo::test::InFolder;
 
 namespace {
 
@@ -152,7 +152,8 @@ private slots:
         QTest::newRow("tax number short") << QStringList{"init", "--tax-number", "1234"} << QByteArray() << "統一編號";
         QTest::newRow("store code with a blank")
             << QStringList{"init", "--store-code", "A 1"} << QByteArray() << "門市代號";
-        QTest::newRow("store code of five") << QStringList{"init", "--store-code", "A0001"} << QByteArray() << "4 個字元";
+        QTest::newRow("store code of five")
+            << QStringList{"init", "--store-code", "A0001"} << QByteArray() << "4 個字元";
         QTest::newRow("name outside Big5") << QStringList{"init", "--name", "店😀"} << QByteArray() << "Big5";
         QTest::newRow("init takes no folder") << QStringList{"init", "somewhere"} << QByteArray() << "somewhere";
         QTest::newRow("demo without folder") << QStringList{"demo"} << QByteArray() << "資料夾";
@@ -188,8 +189,9 @@ private slots:
                  0);
         const Run shown = naloctl(dir.path(), {"profile"});
         QCOMPARE(shown.code, 0);
-        QCOMPARE(shown.out, QString("店別: 台中逢甲店\n門市電話: \n門市傳真: \n門市地址: \n店長: 林大同\n地區等級: B02\n"
-                                    "零用金餘額: 1500\n攤位代號: 2\n統一編號: 87654321\n"));
+        QCOMPARE(shown.out,
+                 QString("店別: 台中逢甲店\n門市電話: \n門市傳真: \n門市地址: \n店長: 林大同\n地區等級: B02\n"
+                         "零用金餘額: 1500\n攤位代號: 2\n統一編號: 87654321\n"));
 
         {
             InFolder in(dir.path());
@@ -200,16 +202,15 @@ private slots:
         const auto stalls = [&] {
             InFolder in(dir.path());
             Connection connection;
-            return connection.scalar("SELECT group_concat(攤位代號, '') FROM 銷售主檔").toString() + "/" +
-                   loadStoreInfo(connection).攤位代號;
+            return connection.scalar("SELECT group_concat(攤位代號, '') FROM 銷售主檔").toString() + "/"
+                   + loadStoreInfo(connection).攤位代號;
         };
 
         // Refused, whole: nothing changes.
-        for (const QStringList &bad : {QStringList{"profile", "--stall", "1"}, QStringList{"profile", "--float", "-3"},
-                                       QStringList{"profile", "--name", "店😀", "--stall", "4"},
-                                       QStringList{"profile", "--name", "板橋\f門市"},
-                                       QStringList{"profile", "--store-code", "A\x1b"},
-                                       QStringList{"profile", "--rewrite-sales"}}) {
+        for (const QStringList &bad :
+             {QStringList{"profile", "--stall", "1"}, QStringList{"profile", "--float", "-3"},
+              QStringList{"profile", "--name", "店😀", "--stall", "4"}, QStringList{"profile", "--name", "板橋\f門市"},
+              QStringList{"profile", "--store-code", "A\x1b"}, QStringList{"profile", "--rewrite-sales"}}) {
             const Run refused = naloctl(dir.path(), bad);
             QVERIFY2(refused.code > 0, qPrintable(bad.join(' ')));
             QVERIFY2(!refused.err.isEmpty(), qPrintable(bad.join(' ')));
@@ -223,7 +224,8 @@ private slots:
 
         const Run changed = naloctl(dir.path(), {"profile", "--stall", "4", "--name", "台中新店"});
         QCOMPARE(changed.code, 0);
-        QVERIFY2(changed.out.contains("店別: 台中新店\n") && changed.out.contains("攤位代號: 4\n"), qPrintable(changed.out));
+        QVERIFY2(changed.out.contains("店別: 台中新店\n") && changed.out.contains("攤位代號: 4\n"),
+                 qPrintable(changed.out));
         QVERIFY(changed.out.contains("店長: 林大同\n")); // the fields not given stay
         QCOMPARE(stalls(), QString("22/4"));
 
@@ -281,7 +283,9 @@ private slots:
         QCOMPARE(listed.code, 0);
         QVERIFY2(listed.out.startsWith("本期：11512（115年11-12月）\n"), qPrintable(listed.out));
         QVERIFY2(listed.out.contains("numbers take"), qPrintable(listed.out));
-        QCOMPARE(run({"einvoice", "numbers", "add", "11512", "AB", "12345600", "12345649", "--confirmed-by", "陳會計"}).code, 0);
+        QCOMPARE(
+            run({"einvoice", "numbers", "add", "11512", "AB", "12345600", "12345649", "--confirmed-by", "陳會計"}).code,
+            0);
         listed = run({"einvoice", "numbers"});
         QCOMPARE(listed.err, QString());
         QVERIFY2(listed.out.contains("11512  115年11-12月  AB12345600-12345649"), qPrintable(listed.out));

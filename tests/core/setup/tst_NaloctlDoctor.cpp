@@ -73,7 +73,8 @@ private slots:
         QVERIFY(findings(ready).filter("收據印表機 RECEIPT").value(0).startsWith("通過"));
         QVERIFY(findings(ready).filter("電子發票金鑰").value(0).startsWith("通過"));
 
-        QVERIFY(QFile::setPermissions(store + "/einvoice.key", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(store + "/einvoice.key", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         setDevice(store, "devices/RECEIPT", "no-such-folder/receipt.bin");
         const Run broken = naloctl(store, {"doctor"});
         QCOMPARE(broken.code, 1);
@@ -107,8 +108,8 @@ private slots:
         const Run key = naloctl(store, {"einvoice", "key", "new.key"});
         QVERIFY2(key.code != 0 && key.err.contains("沒有地址"), qPrintable(key.err));
         QVERIFY(contents(store + "/einvoice.key").startsWith("FE05F029"));
-        const Run numbers = naloctl(store, {"einvoice", "numbers", "add", "11802", "QQ", "00000000", "00000049",
-                                             "--confirmed-by", "王小明"});
+        const Run numbers = naloctl(
+            store, {"einvoice", "numbers", "add", "11802", "QQ", "00000000", "00000049", "--confirmed-by", "王小明"});
         QVERIFY2(numbers.code != 0 && numbers.err.contains("沒有地址"), qPrintable(numbers.err));
         QCOMPARE(naloctl(store, {"profile", "--address", "新北市板橋區文化路一段188號"}).code, 0);
         QCOMPARE(naloctl(store, {"doctor"}).code, 0);
@@ -128,9 +129,9 @@ private slots:
         const QStringList lines = findings(first);
         for (const QString &line : lines)
             QVERIFY2(QRegularExpression("^(通過|注意)  \\S[^：]*：\\S").match(line).hasMatch(), qPrintable(line));
-        for (const char *subject : {"Big5 字碼轉換", "門市資料庫 nalo.mdb", "門市資料", "裝置設定 nalosale.ini",
-                                    "發票印表機 LPT1", "序列埠 COM1", "序列埠 COM2", "匯出資料夾", "轉檔資料夾", "中文字型",
-                                    "中文按鈕翻譯", "最近的備份"})
+        for (const char *subject :
+             {"Big5 字碼轉換", "門市資料庫 nalo.mdb", "門市資料", "裝置設定 nalosale.ini", "發票印表機 LPT1",
+              "序列埠 COM1", "序列埠 COM2", "匯出資料夾", "轉檔資料夾", "中文字型", "中文按鈕翻譯", "最近的備份"})
             QVERIFY2(first.out.contains(subject), subject);
         QVERIFY(lines.filter("最近的備份").value(0).startsWith("注意"));
         QCOMPARE(contents(store + "/lpt1.txt"), QByteArray("last invoice\r\n"));
@@ -154,7 +155,10 @@ private slots:
         setDevice(store, "devices/LPT1", "");
         const Run fourth = naloctl(store, {"doctor"});
         QVERIFY2(fourth.code == 0, qPrintable(fourth.out));
-        QVERIFY2(findings(fourth).filter("發票印表機 LPT1").value(0).startsWith("略過  發票印表機 LPT1：nalosale.ini 的 LPT1= 是空的"),
+        QVERIFY2(findings(fourth)
+                     .filter("發票印表機 LPT1")
+                     .value(0)
+                     .startsWith("略過  發票印表機 LPT1：nalosale.ini 的 LPT1= 是空的"),
                  qPrintable(fourth.out));
     }
 
@@ -185,7 +189,8 @@ private slots:
         // The batch jobs say the same, not the bare number of a database failure.
         setDevice(store, "history/database", QString("host=%1 user=kassa dbname=current").arg(pg.socketFolder()));
         const Run init = naloctl(store, {"history", "init"});
-        QVERIFY2(init.code == 1 && init.err.contains("→ 伺服器沒有使用者（角色）「kassa」") && !init.err.contains("錯誤"),
+        QVERIFY2(init.code == 1 && init.err.contains("→ 伺服器沒有使用者（角色）「kassa」")
+                     && !init.err.contains("錯誤"),
                  qPrintable(init.err));
 
         struct Case {
@@ -210,7 +215,8 @@ private slots:
              QString("執行程式的使用者「%1」只能以同名的角色登入，設定卻用「nalo」。把 database= 的 user 拿掉或改成 %1")
                  .arg(user)},
             {"no such database", pg.connectionString("missing"), "失敗  " + subject,
-             QString("沒有資料庫「missing」，請建立：sudo -u postgres createdb -O %1 -E UTF8 -T template0 missing").arg(user)},
+             QString("沒有資料庫「missing」，請建立：sudo -u postgres createdb -O %1 -E UTF8 -T template0 missing")
+                 .arg(user)},
             {"server not running", pg.connectionString("current"), "失敗  " + subject,
              " → 伺服器沒有在執行，或不在 database= 所說的位置", true},
         };
@@ -225,7 +231,8 @@ private slots:
                 QVERIFY2(run.code == 0 && lines.isEmpty(), qPrintable(report));
                 continue;
             }
-            QVERIFY2(lines.size() == 1 && lines[0].startsWith(c.line) && lines[0].contains(c.cause), qPrintable(report));
+            QVERIFY2(lines.size() == 1 && lines[0].startsWith(c.line) && lines[0].contains(c.cause),
+                     qPrintable(report));
             // The rest of the head office passes: a failure is the history's alone.
             const int failures = c.line.startsWith("失敗") ? 1 : 0;
             QVERIFY2(run.code == failures && failedLines(run).size() == failures, qPrintable(report));
@@ -291,8 +298,8 @@ private slots:
              "裝置設定 nalosale.ini", "格式錯誤"},
             {"printer unplugged", [](const QString &s) { setDevice(s, "devices/LPT1", "/dev/nalo-no-printer"); },
              "發票印表機 LPT1", "找不到裝置 /dev/nalo-no-printer"},
-            {"printer file in a missing folder", [](const QString &s) { setDevice(s, "devices/LPT1", "gone/lpt1.txt"); },
-             "發票印表機 LPT1", "不存在"},
+            {"printer file in a missing folder",
+             [](const QString &s) { setDevice(s, "devices/LPT1", "gone/lpt1.txt"); }, "發票印表機 LPT1", "不存在"},
             {"print server not running", [](const QString &s) { setDevice(s, "devices/LPT1", "cups:inv"); },
              "發票印表機 LPT1", "無法連上列印服務"},
             {"serial port missing", [](const QString &s) { setDevice(s, "devices/COM1", "/dev/nalo-no-tty"); },
@@ -326,7 +333,8 @@ private slots:
             QVERIFY2(failed[0].startsWith("失敗  ") && failed[0].contains(b.subject) && failed[0].contains(b.cause),
                      qPrintable(QString("%1: %2").arg(b.what, failed[0])));
             // What to do is said: a remedy after the arrow, or the start-up check's own "請…".
-            QVERIFY2(failed[0].contains(" → ") || failed[0].contains("請"), qPrintable(QString("%1: %2").arg(b.what, failed[0])));
+            QVERIFY2(failed[0].contains(" → ") || failed[0].contains("請"),
+                     qPrintable(QString("%1: %2").arg(b.what, failed[0])));
             QVERIFY2(run.out.endsWith("有 1 項失敗，請先處理再營業。\n"), qPrintable(run.out));
         }
         if (server.isNull())

@@ -30,18 +30,23 @@ private slots:
         if (geteuid() != 0)
             QSKIP("needs root: small and read-only mounts, and a user other than the file's owner");
         QVERIFY(m_dir.isValid());
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                        | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                        | QFileDevice::ExeOther));
     }
 
     void eachCauseHasItsOwnMessage_data()
     {
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("read-only file") << "file" << "無法寫入：這個檔案是唯讀的";
-        QTest::newRow("read-only folder") << "folder" << "是唯讀的（要在那裡建立 -wal 與 -shm 檔）";
-        QTest::newRow("read-only mount") << "mount" << "是唯讀掛載的";
-        QTest::newRow("full disk") << "full" << "所在的磁碟已滿";
+        QTest::newRow("read-only file") << "file"
+                                        << "無法寫入：這個檔案是唯讀的";
+        QTest::newRow("read-only folder") << "folder"
+                                          << "是唯讀的（要在那裡建立 -wal 與 -shm 檔）";
+        QTest::newRow("read-only mount") << "mount"
+                                         << "是唯讀掛載的";
+        QTest::newRow("full disk") << "full"
+                                   << "所在的磁碟已滿";
     }
 
     void eachCauseHasItsOwnMessage()
@@ -58,7 +63,9 @@ private slots:
                 shell(QString("umount '%1'").arg(store));
         });
         QCOMPARE(naloctl(m_dir.path(), {"demo", store}).code, 0);
-        std::function<Run(const QStringList &)> run = [&](const QStringList &arguments) { return naloctl(store, arguments); };
+        std::function<Run(const QStringList &)> run = [&](const QStringList &arguments) {
+            return naloctl(store, arguments);
+        };
         if (condition == "file") {
             QVERIFY(shell(QString("chmod 777 '%1' && chmod 444 '%1/nalo.mdb'").arg(store)));
             run = [&](const QStringList &arguments) { return nalo::test::naloctlAsNobody(store, arguments); };

@@ -14,7 +14,8 @@ namespace {
 // The sample store's profile as the editor shows it.
 ProfileTexts sampleTexts()
 {
-    return {"測試門市", "02-2345-6789", "02-2345-6790", "台北市信義區松仁路1號", "王店長", "A01", "2000", "2", "12345675"};
+    return {"測試門市", "02-2345-6789", "02-2345-6790", "台北市信義區松仁路1號", "王店長", "A01", "2000",
+            "2",        "12345675"};
 }
 
 QStringList profileRow(const test::TestStore &store)
@@ -42,8 +43,8 @@ private slots:
     {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("amount"); // AmountText
-        QTest::addColumn<int>("refused"); // the field refused, or -1
+        QTest::addColumn<int>("amount");     // AmountText
+        QTest::addColumn<int>("refused");    // the field refused, or -1
         QTest::addColumn<QString>("prompt"); // a part of the editor's message
 
         const int typed = int(AmountText::Typed);
@@ -70,7 +71,8 @@ private slots:
         QTest::newRow("float of letters typed") << int(PettyCash) << "abc" << typed << -1 << "";
         QTest::newRow("float of letters exact") << int(PettyCash) << "abc" << exact << int(PettyCash) << "零找金餘額";
         QTest::newRow("float with a sign typed") << int(PettyCash) << "1500元" << typed << -1 << "";
-        QTest::newRow("float with a sign exact") << int(PettyCash) << "1500元" << exact << int(PettyCash) << "零找金餘額";
+        QTest::newRow("float with a sign exact")
+            << int(PettyCash) << "1500元" << exact << int(PettyCash) << "零找金餘額";
         QTest::newRow("float negative") << int(PettyCash) << "-5" << typed << int(PettyCash) << "零找金餘額";
         QTest::newRow("float exact") << int(PettyCash) << " 1500.5 " << exact << -1 << "";
         QTest::newRow("tax number short") << int(TaxNumber) << "1234" << typed << int(TaxNumber) << "統一編號";
@@ -79,14 +81,16 @@ private slots:
         const QString control = "控制字元";
         QTest::newRow("name with a form feed") << int(ShopName) << "板橋\f門市" << typed << int(ShopName) << control;
         QTest::newRow("address with ESC") << int(Address) << "台北市\x1b@" << typed << int(Address) << control;
-        QTest::newRow("phone with NUL") << int(Phone) << QString::fromUtf8("02\0-1234", 8) << typed << int(Phone) << control;
+        QTest::newRow("phone with NUL") << int(Phone) << QString::fromUtf8("02\0-1234", 8) << typed << int(Phone)
+                                        << control;
         QTest::newRow("manager with DEL") << int(Manager) << "王\x7f" << typed << int(Manager) << control;
         QTest::newRow("fax with a tab") << int(Fax) << "02\t1234" << typed << int(Fax) << control;
         QTest::newRow("store code with ESC") << int(StoreCode) << "A\x1b" << typed << int(StoreCode) << control;
         // What an e-invoice's message can carry: longer would take a number and never be filed.
         QTest::newRow("name of 60") << int(ShopName) << QString(60, u'店') << typed << -1 << "";
         QTest::newRow("name of 61") << int(ShopName) << QString(61, u'店') << typed << int(ShopName) << "最多 60 個字";
-        QTest::newRow("address of 101") << int(Address) << QString(101, u'路') << typed << int(Address) << "最多 100 個字";
+        QTest::newRow("address of 101") << int(Address) << QString(101, u'路') << typed << int(Address)
+                                        << "最多 100 個字";
         QTest::newRow("phone of 27") << int(Phone) << QString(27, u'2') << typed << int(Phone) << "最多 26 個字";
         QTest::newRow("store code with a line feed") << int(StoreCode) << "A\n1" << typed << int(StoreCode) << control;
     }
@@ -119,18 +123,20 @@ private slots:
         texts[ShopName] = "店😀";
         texts[StallCode] = "1";
         QCOMPARE(checkProfile(texts, AmountText::Typed)->field, int(StallCode));
-        QCOMPARE(checkProfile(texts, AmountText::Typed)->message.prompt, QString("  攤位代號設定錯誤,攤位代號範圍為 2 ~ 9  "));
+        QCOMPARE(checkProfile(texts, AmountText::Typed)->message.prompt,
+                 QString("  攤位代號設定錯誤,攤位代號範圍為 2 ~ 9  "));
     }
 
     void saveWritesTheNineFieldsAsTyped()
     {
         test::TestStore store;
         store.insertSale({{"攤位代號", "2"}});
-        ProfileTexts texts = {" 新店名 ", "03-1111", "03-2222", "桃園市中正路 5 號", "李經理", "B9", "  250.5", "4", ""};
+        ProfileTexts texts = {" 新店名 ", "03-1111", "03-2222", "桃園市中正路 5 號", "李經理", "B9",
+                              "  250.5",  "4",       ""};
         const ProfileSave done = saveProfile(store.db(), texts, AmountText::Typed);
         QVERIFY(!done.problem);
-        QCOMPARE(profileRow(store),
-                 (QStringList{" 新店名 ", "03-1111", "03-2222", "桃園市中正路 5 號", "李經理", "B9", "250.5", "4", ""}));
+        QCOMPARE(profileRow(store), (QStringList{" 新店名 ", "03-1111", "03-2222", "桃園市中正路 5 號", "李經理", "B9",
+                                                 "250.5", "4", ""}));
         QCOMPARE(done.saved.店別, QString(" 新店名 "));
         QCOMPARE(done.saved.地區等級, QString("B9"));
         QCOMPARE(done.saved.零用金餘額, 250.5);

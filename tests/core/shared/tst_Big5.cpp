@@ -8,10 +8,7 @@ using namespace nalo;
 class tst_Big5 : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(big5::available(), "this Qt has no windows-950-2000 converter");
-    }
+    void initTestCase() { QVERIFY2(big5::available(), "this Qt has no windows-950-2000 converter"); }
 
     // Code points and their code page 950 bytes, both ways.
     void table_data()
@@ -24,13 +21,13 @@ private slots:
         QTest::newRow("store words") << "門市料號" << QByteArray::fromHex("aaf9a5abaec6b8b9");
         QTest::newRow("ideographic space, comma") << "　，" << QByteArray::fromHex("a140a141");
         QTest::newRow("last of level two") << "龘" << QByteArray::fromHex("f9d5");
-        QTest::newRow("ETEN hanzi F9D6-F9DC") << "碁銹裏墻恒粧嫺" << QByteArray::fromHex("f9d6f9d7f9d8f9d9f9daf9dbf9dc");
+        QTest::newRow("ETEN hanzi F9D6-F9DC")
+            << "碁銹裏墻恒粧嫺" << QByteArray::fromHex("f9d6f9d7f9d8f9d9f9daf9dbf9dc");
         QTest::newRow("ETEN first box corner") << "╔" << QByteArray::fromHex("f9dd");
         QTest::newRow("ETEN last, dark shade") << "▓" << QByteArray::fromHex("f9fe");
         QTest::newRow("euro") << "€" << QByteArray::fromHex("a3e1");
-        QTest::newRow("box drawing ═╞╡╪")
-            << QString(QChar(0x2550)) + QChar(0x255E) + QChar(0x2561) + QChar(0x256A)
-            << QByteArray::fromHex("f9f9f9e9f9ebf9ea");
+        QTest::newRow("box drawing ═╞╡╪") << QString(QChar(0x2550)) + QChar(0x255E) + QChar(0x2561) + QChar(0x256A)
+                                          << QByteArray::fromHex("f9f9f9e9f9ebf9ea");
         QTest::newRow("mixed") << "USB 集線器" << QByteArray("USB ") + QByteArray::fromHex("b6b0bd75beb9");
         // The last character's trail byte is in the ASCII range (0x41 is also "A"), and ASCII follows.
         QTest::newRow("ASCII around, trail byte 0x41 last") << "A一B乙C" << QByteArray::fromHex("41a44042a44143");
@@ -57,9 +54,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("accented latin") << "caf" + QString(QChar(0xE9)) << QByteArray("caf?");
         QTest::newRow("kana") << "A" + QString(QChar(0x3042)) + "B" << QByteArray("A?B");
-        QTest::newRow("beyond the BMP, one byte") << QString::fromUcs4(U"\U0001F600中") << QByteArray::fromHex("3fa4a4");
+        QTest::newRow("beyond the BMP, one byte")
+            << QString::fromUcs4(U"\U0001F600中") << QByteArray::fromHex("3fa4a4");
         // No "?" marks it, so only reading back tells that the text would not print as typed.
-        QTest::newRow("invisible zero-width space, left out") << "12" + QString(QChar(0x200B)) + "34" << QByteArray("1234");
+        QTest::newRow("invisible zero-width space, left out")
+            << "12" + QString(QChar(0x200B)) + "34" << QByteArray("1234");
     }
 
     void characterOutsideBig5BecomesQuestionMark()
@@ -128,7 +127,8 @@ private slots:
         QTest::newRow("keeps leading blanks") << "  12.5" << 8 << QByteArray("  12.5  ");
         QTest::newRow("no Big5 form") << QString(QChar(0xE9)) + "x" << 4 << QByteArray("?x  ");
         QTest::newRow("beyond the BMP") << QString::fromUcs4(U"\U0001F600中") << 4 << QByteArray::fromHex("3fa4a420");
-        QTest::newRow("zero-width space left out") << QString(QChar(0x200B)) + "中" << 3 << QByteArray::fromHex("a4a420");
+        QTest::newRow("zero-width space left out")
+            << QString(QChar(0x200B)) + "中" << 3 << QByteArray::fromHex("a4a420");
     }
 
     // The text as a field, and the same from UTF-8 through the writer an export uses.

@@ -90,11 +90,13 @@ private slots:
     {
         test::TestStore store(true);
         store.insertSale({});
-        store.insert("料號主檔", {QString("12345").leftJustified(15), "滑鼠", "S", "N", 1, 1, 1, 1, "C", "2003/05/01", "P-1"});
+        store.insert("料號主檔",
+                     {QString("12345").leftJustified(15), "滑鼠", "S", "N", 1, 1, 1, 1, "C", "2003/05/01", "P-1"});
         NoProgress progress;
 
         Recorder exportSteps;
-        const auto exported = consolidation::exportDay(store.db(), store.profile(), today::date(), store.path("out"), progress);
+        const auto exported =
+            consolidation::exportDay(store.db(), store.profile(), today::date(), store.path("out"), progress);
         QCOMPARE(exportSteps.named(), QStringList{exported.path});
         QVERIFY2(exportSteps.problem().isEmpty(), qPrintable(exportSteps.problem()));
 
@@ -106,7 +108,8 @@ private slots:
         QVERIFY2(loadSteps.problem().isEmpty(), qPrintable(loadSteps.problem()));
 
         Recorder convertSteps;
-        const auto converted = consolidation::convertDay(merge, store.db(), {today::date(), "7", store.path("vbsamp")}, progress);
+        const auto converted =
+            consolidation::convertDay(merge, store.db(), {today::date(), "7", store.path("vbsamp")}, progress);
         QVERIFY(converted.problems.isEmpty());
         QCOMPARE(convertSteps.named(), (QStringList{converted.listPath, converted.transferPath}));
         QVERIFY2(convertSteps.problem().isEmpty(), qPrintable(convertSteps.problem()));
@@ -118,10 +121,12 @@ private slots:
         QVERIFY2(refreshSteps.problem().isEmpty(), qPrintable(refreshSteps.problem()));
 
         Recorder backupSteps;
-        const backup::Copy copy = backup::backUpDatabase(kStoreFile, store.path("backup"), QDateTime::currentDateTime());
+        const backup::Copy copy =
+            backup::backUpDatabase(kStoreFile, store.path("backup"), QDateTime::currentDateTime());
         QCOMPARE(backupSteps.named(), QStringList{copy.copy});
         QVERIFY2(backupSteps.problem().isEmpty(), qPrintable(backupSteps.problem()));
-        QCOMPARE(backupSteps.steps.first(), std::pair(Step::SyncFile, copy.copy + ".part")); // the pages before the name
+        QCOMPARE(backupSteps.steps.first(),
+                 std::pair(Step::SyncFile, copy.copy + ".part")); // the pages before the name
 
         Recorder restoreSteps;
         const backup::Restored restored = backup::restoreDatabase(copy.copy, QDateTime::currentDateTime());
@@ -151,8 +156,9 @@ private slots:
         Connection merge(kMergeFile);
         ensureHandOverTable(merge);
         writeFile(store.path("key.txt"), "FE05F029154F6AA67A78B338ED2F6601\n");
-        QVERIFY(QFile::copy(consolidation::exportDay(store.db(), store.profile(), today::date(), store.path("day"), progress).path,
-                            store.path("20030512A01nalosale2.txt")));
+        QVERIFY(QFile::copy(
+            consolidation::exportDay(store.db(), store.profile(), today::date(), store.path("day"), progress).path,
+            store.path("20030512A01nalosale2.txt")));
         consolidation::loadStoreFiles(merge, store.path(QString()), progress);
 
         const struct {
@@ -160,15 +166,20 @@ private slots:
             std::function<void()> run;
             QString name; // must not be there afterwards
         } writers[] = {
-            {"export", [&] { consolidation::exportDay(store.db(), store.profile(), today::date(), store.path("out"), progress); },
+            {"export",
+             [&] { consolidation::exportDay(store.db(), store.profile(), today::date(), store.path("out"), progress); },
              store.path("out/" + consolidation::exportFileName(store.profile(), today::date()))},
-            {"message", [&] { writeMessage(store.db(), MigKind::F0501, "AB00000001", cancelXml("AB00000001"), outbox, {}); },
+            {"message",
+             [&] { writeMessage(store.db(), MigKind::F0501, "AB00000001", cancelXml("AB00000001"), outbox, {}); },
              outbox + "/F0501_AB00000001.xml"},
             {"carry", [&] { carryMessages(store.db(), store.path("usb2/20030512A01nalosale2.txt"), outbox); },
              store.path("usb2/20030512A01nalosale2.einvoice/F0501_AB00000002.xml")},
             {"hand-over", [&] { handOverMessages(merge, {carried}, turnkey, {}); },
              turnkeySourceFolder(turnkey, MigKind::F0501) + "/F0501_AB00000002.xml"},
-            {"conversion", [&] { consolidation::convertDay(merge, store.db(), {today::date(), "7", store.path("conv")}, progress); },
+            {"conversion",
+             [&] {
+                 consolidation::convertDay(merge, store.db(), {today::date(), "7", store.path("conv")}, progress);
+             },
              store.path("conv")},
             {"key", [&] { installKey(store.path("key.txt"), store.path("einvoice.key")); }, store.path("einvoice.key")},
         };
@@ -183,7 +194,8 @@ private slots:
                 }
             }
             QVERIFY2(failed, writer.job);
-            const QStringList left = QFileInfo(writer.name).isDir() ? QDir(writer.name).entryList(QDir::Files) : QStringList();
+            const QStringList left =
+                QFileInfo(writer.name).isDir() ? QDir(writer.name).entryList(QDir::Files) : QStringList();
             QVERIFY2(QFileInfo(writer.name).isDir() ? left.isEmpty() : !QFileInfo::exists(writer.name), writer.job);
         }
         QCOMPARE(messageRecord(store.db(), MigKind::F0501, "AB00000001").state, einvoice::state::Recorded);

@@ -43,11 +43,15 @@ SaleRow lastCheckout()
 // Yesterday's card invoice with a three-part form: 1 x 500 on order A0000001 and 2 x 150.
 void yesterdaysInvoice(const test::TestStore &store)
 {
-    const QVariantMap common = {{"發票號碼", "AB00000100"}, {"發票種類", "T"}, {"交易類別", "C"},
+    const QVariantMap common = {{"發票號碼", "AB00000100"},       {"發票種類", "T"},        {"交易類別", "C"},
                                 {"信用卡號", "************1234"}, {"統一編號", "87654321"}, {"交易日期", kYesterday}};
     QVariantMap first = common;
-    first.insert({{"料號", "4712345678901"}, {"商品名稱", "鍵盤"}, {"價格", 500}, {"數量", 1},
-                  {"訂單號碼", "A0000001"}, {"訂金", "Y"}});
+    first.insert({{"料號", "4712345678901"},
+                  {"商品名稱", "鍵盤"},
+                  {"價格", 500},
+                  {"數量", 1},
+                  {"訂單號碼", "A0000001"},
+                  {"訂金", "Y"}});
     QVariantMap second = common;
     second.insert({{"料號", "12345"}, {"商品名稱", "滑鼠"}, {"價格", 150}, {"數量", 2}});
     store.insertSale(first);
@@ -186,8 +190,9 @@ private slots:
     {
         test::TestStore store;
         yesterdaysInvoice(store);
-        store.exec("CREATE TRIGGER second_counter_row BEFORE INSERT ON 銷售主檔 WHEN NEW.沖銷欄 = 'C' AND "
-                   "(SELECT count(*) FROM 銷售主檔 WHERE 沖銷欄 = 'C') >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        store.exec(
+            "CREATE TRIGGER second_counter_row BEFORE INSERT ON 銷售主檔 WHEN NEW.沖銷欄 = 'C' AND "
+            "(SELECT count(*) FROM 銷售主檔 WHERE 沖銷欄 = 'C') >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         SaleRow saleRow;
         const QList<qint64> listed = listedFrom(store, "AB00000100");
         QCOMPARE(test::errorNumber([&] { takeBackInvoice(store.db(), "AB00000100", listed, stall("2"), saleRow); }),
@@ -208,7 +213,8 @@ private slots:
         QStringList headers;
         for (int c = 0; c < listing.columnCount(); ++c)
             headers << listing.headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList{"料號", "商品名稱", "價格", "數量", "小計", "訂單號碼", "交易類別", "交易日期", "rowid"}));
+        QCOMPARE(headers, (QStringList{"料號", "商品名稱", "價格", "數量", "小計", "訂單號碼", "交易類別", "交易日期",
+                                       "rowid"}));
         QCOMPARE(listing.rowCount(), 2); // the voided row is not listed
         QCOMPARE(listing.data(listing.index(1, 4)).toInt(), 300);
         listing.listAll(QString());

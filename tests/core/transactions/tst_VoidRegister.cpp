@@ -39,10 +39,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("prompt");
-        QTest::newRow("nine characters") << "AB1234567" << "  發票號碼錯誤,發票號碼必須是十碼數字 ";
-        QTest::newRow("eleven characters") << "AB123456789" << "  發票號碼錯誤,發票號碼必須是十碼數字 ";
-        QTest::newRow("digit in the prefix") << "A112345678" << "  發票號碼錯誤,發票頭兩碼應該是英文";
-        QTest::newRow("letter in the serial") << "ab1234567x" << "  發票號碼錯誤,發票後八碼應該數字 ";
+        QTest::newRow("nine characters") << "AB1234567"
+                                         << "  發票號碼錯誤,發票號碼必須是十碼數字 ";
+        QTest::newRow("eleven characters") << "AB123456789"
+                                           << "  發票號碼錯誤,發票號碼必須是十碼數字 ";
+        QTest::newRow("digit in the prefix") << "A112345678"
+                                             << "  發票號碼錯誤,發票頭兩碼應該是英文";
+        QTest::newRow("letter in the serial") << "ab1234567x"
+                                              << "  發票號碼錯誤,發票後八碼應該數字 ";
     }
 
     void refusesWhatTheFieldCheckWarnsAbout()

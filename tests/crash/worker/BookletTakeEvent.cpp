@@ -24,9 +24,12 @@ void takeNext(Connection &store)
     const QString name = einvoice::bookletFileName(profile.地區等級, profile.攤位代號);
     if (!QFile::exists(name)) {
         const qint64 n = einvoice::ranges(store).size();
-        const einvoice::BookletFile file{profile.統一編號, profile.地區等級.trimmed(), profile.攤位代號.trimmed(),
-                                         {{einvoice::periodOf(today::date()), QStringLiteral("AB"), n * 50, n * 50 + 49}},
-                                         {}};
+        const einvoice::BookletFile file{
+            profile.統一編號,
+            profile.地區等級.trimmed(),
+            profile.攤位代號.trimmed(),
+            {{einvoice::periodOf(today::date()), QStringLiteral("AB"), n * 50, n * 50 + 49}},
+            {}};
         QSaveFile out(name);
         if (!out.open(QIODevice::WriteOnly))
             throw NaloError(err::PathFileAccess, out.errorString());

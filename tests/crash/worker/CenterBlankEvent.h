@@ -24,7 +24,10 @@ inline QString allocatedPeriod(int n)
 inline QByteArray allocationFile(int n)
 {
     const QString period = allocatedPeriod(n);
-    const QString written = QStringLiteral("%1/%2 ~ %1/%3").arg(period.left(3)).arg(period.mid(3).toInt() - 1, 2, 10, QChar(u'0')).arg(period.mid(3));
+    const QString written = QStringLiteral("%1/%2 ~ %1/%3")
+                                .arg(period.left(3))
+                                .arg(period.mid(3).toInt() - 1, 2, 10, QChar(u'0'))
+                                .arg(period.mid(3));
     QString csv = QStringLiteral("營業人統編,發票類別代號,發票類別,發票期別,發票字軌名稱,發票起號,發票迄號\r\n");
     for (const auto &[track, offset] : {std::pair{QStringLiteral("AB"), 0}, std::pair{QStringLiteral("CD"), 100}})
         csv += QStringLiteral("%1,7,一般稅額計算,%2,%3,%4,%5\r\n")

@@ -40,9 +40,9 @@ void writeRound(int round)
             throw NaloError(err::PathFileAccess, file.errorString());
         QByteArray bytes;
         for (int k = 1; k <= kLinesPerFile; ++k)
-            bytes += consolidation::exportRecord({QStringLiteral("L%1").arg(k), QStringLiteral("滑鼠"), 100, 1, QString(),
-                                                  QStringLiteral("R%1F%2").arg(round).arg(f), "E", "M", "N", QString(),
-                                                  QString(), "2024/03/05", "N", "N", 0, "N", "2"});
+            bytes += consolidation::exportRecord({QStringLiteral("L%1").arg(k), QStringLiteral("滑鼠"), 100, 1,
+                                                  QString(), QStringLiteral("R%1F%2").arg(round).arg(f), "E", "M", "N",
+                                                  QString(), QString(), "2024/03/05", "N", "N", 0, "N", "2"});
         file.write(bytes);
         if (!file.commit())
             throw NaloError(err::PathFileAccess, file.errorString());

@@ -27,8 +27,8 @@ void sellVoidCarry(Connection &store)
     // Through the sales screen's checkout; a sale the last run left keyed is finished first.
     if (counter::storedLines(store).isEmpty())
         for (int k = 1; k <= 2; ++k)
-            counter::addLine(store, counter::makeLine(QStringLiteral("P"), QStringLiteral("L%1").arg(k), QStringLiteral("1"),
-                                                      QStringLiteral("150")));
+            counter::addLine(store, counter::makeLine(QStringLiteral("P"), QStringLiteral("L%1").arg(k),
+                                                      QStringLiteral("1"), QStringLiteral("150")));
     counter::CounterScreen screen;
     screen.kind = counter::InvoiceKind::Electronic;
     screen.orderNumber = screen.cardNumber = screen.taxNumber = QStringLiteral("");

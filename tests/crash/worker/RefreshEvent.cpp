@@ -17,7 +17,8 @@ namespace {
 void refreshNext(Connection &store)
 {
     if (!QFile::exists(products::kMasterFile)) {
-        const QString first = store.value(QStringLiteral("SELECT 商品名稱 FROM 料號主檔 ORDER BY rowid LIMIT 1")).toString();
+        const QString first =
+            store.value(QStringLiteral("SELECT 商品名稱 FROM 料號主檔 ORDER BY rowid LIMIT 1")).toString();
         QSaveFile file(products::kMasterFile);
         if (!file.open(QIODevice::WriteOnly))
             throw NaloError(err::PathFileAccess, file.errorString());

@@ -29,9 +29,10 @@ inline QByteArray masterFile(int which)
 {
     QByteArray bytes = big5::encode(QStringLiteral("產品編號             料號")) + "\r\n";
     for (int i = 1; i <= masterSize(which); ++i) {
-        const QString line = QStringLiteral("P%1").arg(i).leftJustified(20) + u' ' + masterPart(which, i).leftJustified(15) +
-                             QString(5, u' ') + QStringLiteral("TEST").leftJustified(8) + u' ' +
-                             masterName(which, i).leftJustified(15) + QString::number(i).rightJustified(8) + QString(88, u' ');
+        const QString line = QStringLiteral("P%1").arg(i).leftJustified(20) + u' '
+                             + masterPart(which, i).leftJustified(15) + QString(5, u' ')
+                             + QStringLiteral("TEST").leftJustified(8) + u' ' + masterName(which, i).leftJustified(15)
+                             + QString::number(i).rightJustified(8) + QString(88, u' ');
         bytes += big5::encode(line) + "\r\n";
     }
     return bytes;

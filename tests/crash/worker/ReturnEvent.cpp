@@ -31,9 +31,9 @@ QString sell(Connection &store, const QString &prefix)
                          : pending.first().料號.mid(1).toInt();
     const int lines = linesOf(sale);
     for (int k = int(pending.size()) + 1; k <= lines; ++k)
-        counter::addLine(store, counter::makeLine(QStringLiteral("P%1").arg(sale),
-                                                  QStringLiteral("L%1/%2").arg(k).arg(lines), QString::number(k),
-                                                  QString::number(100 * k)));
+        counter::addLine(store,
+                         counter::makeLine(QStringLiteral("P%1").arg(sale), QStringLiteral("L%1/%2").arg(k).arg(lines),
+                                           QString::number(k), QString::number(100 * k)));
     counter::CounterScreen screen;
     screen.prefix = prefix;
     screen.serial = QStringLiteral("%1").arg(sale, 8, 10, QLatin1Char('0'));

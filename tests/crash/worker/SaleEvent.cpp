@@ -28,8 +28,9 @@ void sellNext(Connection &store)
         sale = store.value("SELECT max(CAST(substr(料號, 2) AS INTEGER)) FROM 銷售主檔").toInt() + 1;
     const int lines = linesOf(sale);
     for (int k = int(pending.size()) + 1; k <= lines; ++k)
-        counter::addLine(store, counter::makeLine(QStringLiteral("S%1").arg(sale), QStringLiteral("L%1/%2").arg(k).arg(lines),
-                                                  QString::number(k), QStringLiteral("100")));
+        counter::addLine(store,
+                         counter::makeLine(QStringLiteral("S%1").arg(sale), QStringLiteral("L%1/%2").arg(k).arg(lines),
+                                           QString::number(k), QStringLiteral("100")));
     counter::CounterScreen screen;
     screen.prefix = QStringLiteral("CK");
     screen.serial = QStringLiteral("%1").arg(sale, 8, 10, QLatin1Char('0'));

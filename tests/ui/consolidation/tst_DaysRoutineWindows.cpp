@@ -37,7 +37,8 @@ void makeHeadOffice(const QString &folder, const QString &shop)
 {
     QVERIFY(QDir().mkpath(folder));
     QCOMPARE(naloctl(folder, {"init", "--head-office", "--name", "總公司", "--store-code", "7"}).code, 0);
-    DeviceMap::write(QDir(folder).filePath(DeviceMap::kFile), "lpt1.txt", "com1.txt", "com2.txt", "export", "conversion");
+    DeviceMap::write(QDir(folder).filePath(DeviceMap::kFile), "lpt1.txt", "com1.txt", "com2.txt", "export",
+                     "conversion");
     QVERIFY(QFile::copy(QDir(shop).filePath("pnmaster.txt"), QDir(folder).filePath("pnmaster.txt")));
     QCOMPARE(naloctl(folder, kDay + QStringList{"refresh-master"}).code, 0);
 }
@@ -66,11 +67,12 @@ private slots:
             SalesScreen w(dialogs);
             // Two sales of the day, as checkout stores them.
             int serial = 0;
-            for (const QList<std::pair<int, int>> &lines : {QList<std::pair<int, int>>{{0, 525}, {1, 105}},
-                                                            QList<std::pair<int, int>>{{2, 1050}}}) {
+            for (const QList<std::pair<int, int>> &lines :
+                 {QList<std::pair<int, int>>{{0, 525}, {1, 105}}, QList<std::pair<int, int>>{{2, 1050}}}) {
                 for (const auto &[product, price] : lines)
-                    counter::addLine(w.connection(), counter::makeLine(products[product].料號, products[product].商品名稱,
-                                                                        "1", QString::number(price)));
+                    counter::addLine(w.connection(),
+                                     counter::makeLine(products[product].料號, products[product].商品名稱, "1",
+                                                       QString::number(price)));
                 counter::CounterScreen screen = w.screen();
                 screen.prefix = "AB";
                 screen.serial = QStringLiteral("%1").arg(++serial, 8, 10, QLatin1Char('0'));
@@ -110,7 +112,8 @@ private slots:
             QVERIFY2(windows.count("\r\n") >= 5, qPrintable(name)); // two invoices, or two vouchers
             QCOMPARE(windows, fileBytes(QDir(twin).filePath(name)));
         }
-        QVERIFY(fileBytes(QDir(office).filePath("conversion/20240305inv.mrg")).startsWith("@@\r\n5,1130305,71133053001,"));
+        QVERIFY(
+            fileBytes(QDir(office).filePath("conversion/20240305inv.mrg")).startsWith("@@\r\n5,1130305,71133053001,"));
     }
 };
 

@@ -19,10 +19,10 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QtTest>
@@ -50,8 +50,8 @@ struct HeadOffice {
     {
         DeviceMap::write(store.path(DeviceMap::kFile), "lpt1.txt", "com1", "com2", "desktop", "vbsamp");
         for (const QString &part : {"111", "222"})
-            store.insert("料號主檔", {part.leftJustified(15), "滑鼠", "S01", "N", 1, 1, 1, 1, "類", "2003/05/01",
-                                     "P-" + part});
+            store.insert("料號主檔",
+                         {part.leftJustified(15), "滑鼠", "S01", "N", 1, 1, 1, 1, "類", "2003/05/01", "P-" + part});
     }
     QByteArray file(const QString &name) const
     {
@@ -83,7 +83,8 @@ private slots:
     void theMenuLoadsReportsAndShowsTheCombinedTable()
     {
         HeadOffice office;
-        writeStoreFile(office.store.path("20030512A01nalosale2.txt"), {{"111", 100, "AB00000001"}, {"222", 50, "AB00000001"}});
+        writeStoreFile(office.store.path("20030512A01nalosale2.txt"),
+                       {{"111", 100, "AB00000001"}, {"222", 50, "AB00000001"}});
         writeStoreFile(office.store.path("20030512A02nalosale2.txt"), {{"111", 70, "CD00000001"}});
         {
             QFile broken(office.store.path("20030512A03nalosale2.txt"));
@@ -125,11 +126,12 @@ private slots:
         QCOMPARE(dialogs.messages[0].prompt, QString("   確定載入新檔案嗎？           "));
         QCOMPARE(dialogs.messages[0].title, QString("載入檔案?"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::Question);
-        QCOMPARE(dialogs.messages[1].prompt, QString("已載入 2 個門市檔案，共 3 筆：\n"
-                                                     "  20030512A01nalosale2.txt　2 筆\n"
-                                                     "  20030512A02nalosale2.txt　1 筆\n"
-                                                     "下列檔案沒有載入（整個檔案都沒有載入，檔名不變）：\n"
-                                                     "  20030512A03nalosale2.txt 第 1 行：只有 9 個位元組，至少要 92 個"));
+        QCOMPARE(dialogs.messages[1].prompt,
+                 QString("已載入 2 個門市檔案，共 3 筆：\n"
+                         "  20030512A01nalosale2.txt　2 筆\n"
+                         "  20030512A02nalosale2.txt　1 筆\n"
+                         "下列檔案沒有載入（整個檔案都沒有載入，檔名不變）：\n"
+                         "  20030512A03nalosale2.txt 第 1 行：只有 9 個位元組，至少要 92 個"));
         QVERIFY(pictureShown);
         QVERIFY(!w.form()->Picture1->isVisible());
         QCOMPARE(title, QString("檔案匯出轉換表"));
@@ -152,8 +154,8 @@ private slots:
         QVERIFY(QDir().mkpath(office.store.path("20030512A01nalosale2.einvoice")));
         QFile message(office.store.path("20030512A01nalosale2.einvoice/F0501_AB00000001.xml"));
         QVERIFY(message.open(QIODevice::WriteOnly));
-        message.write(einvoice::migXml(einvoice::MigCancel{"AB00000001", kDay, einvoice::kConsumerBuyer, "12345675", kDay,
-                                                           QTime(10, 0), "銷貨退回"}));
+        message.write(einvoice::migXml(einvoice::MigCancel{"AB00000001", kDay, einvoice::kConsumerBuyer, "12345675",
+                                                           kDay, QTime(10, 0), "銷貨退回"}));
         message.close();
 
         Opener opener;
@@ -165,8 +167,9 @@ private slots:
         QCOMPARE(dialogs.messages[2].icon, BoxIcon::Information);
         // With e-invoices in use the window tells the coming dates: in May, the filing of the 15th.
         QCOMPARE(dialogs.messages[3].title, QString("電子發票期限"));
-        QVERIFY2(dialogs.messages[3].prompt.startsWith("期限 2003/05/15：2003/05/15 是上期 92年03-04月 營業稅申報的期限"),
-                 qPrintable(dialogs.messages[3].prompt));
+        QVERIFY2(
+            dialogs.messages[3].prompt.startsWith("期限 2003/05/15：2003/05/15 是上期 92年03-04月 營業稅申報的期限"),
+            qPrintable(dialogs.messages[3].prompt));
         QCOMPARE(dialogs.messages[3].icon, BoxIcon::Information);
         QVERIFY(QFileInfo::exists(office.store.path("turnkey/UpCast/B2SSTORAGE/F0501/SRC/F0501_AB00000001.xml")));
     }
@@ -202,8 +205,8 @@ private slots:
             QFile file(office.store.path("20030512A01nalosale2.txt"));
             QVERIFY(file.open(QIODevice::WriteOnly));
             for (const char *colour : {"黑色", "白色", "灰色"})
-                file.write(consolidation::exportRecord({"4718110947967", QString("無線光學滑鼠 USB") + colour, 100, 1, "",
-                                                        "AB00000001", "E", "M", "N", "", "", today::shortText(kDay),
+                file.write(consolidation::exportRecord({"4718110947967", QString("無線光學滑鼠 USB") + colour, 100, 1,
+                                                        "", "AB00000001", "E", "M", "N", "", "", today::shortText(kDay),
                                                         "N", "N", 0, "N", "2"}));
         }
         test::ScriptedDialogs dialogs;
@@ -233,7 +236,8 @@ private slots:
 
         window->Command1[0]->click();
         QCOMPARE(dialogs.messages.size(), 1);
-        const QString done = "         檔案轉換完成          \n檔案在 " + QDir::toNativeSeparators(office.store.path("vbsamp"));
+        const QString done =
+            "         檔案轉換完成          \n檔案在 " + QDir::toNativeSeparators(office.store.path("vbsamp"));
         QCOMPARE(dialogs.messages[0].prompt, done);
         QCOMPARE(dialogs.messages[0].title, QString("工作完成"));
         QVERIFY(!window->Picture1->isVisible());
@@ -291,7 +295,8 @@ private slots:
             history::initHistory(db);
         }
         Opener opener;
-        writeStoreFile(office.store.path("20030512A01nalosale2.txt"), {{"111", 1050, "AB00000001"}, {"222", 210, "AB00000002"}});
+        writeStoreFile(office.store.path("20030512A01nalosale2.txt"),
+                       {{"111", 1050, "AB00000001"}, {"222", 210, "AB00000002"}});
         writeStoreFile(office.store.path("20030511A01nalosale2.txt"), {{"111", 105, "AB00000009"}}, kDay.addDays(-1));
         test::ScriptedDialogs dialogs;
         const std::unique_ptr<HeadOfficeWindow> window = HeadOfficeWindow::open(opener.window, opener.busy, dialogs);
@@ -315,7 +320,8 @@ private slots:
         // "是": the first and last day (the date field's day offered), then every day with sales.
         dialogs.clear();
         dialogs.answers << Answer::Yes;
-        dialogs.typed << "2003/05/01" << "2003-05-31";
+        dialogs.typed << "2003/05/01"
+                      << "2003-05-31";
         window->Command1[0]->click();
         QCOMPARE(dialogs.inputs.size(), 2);
         QCOMPARE(dialogs.inputs[0].prompt, history::periodFromPrompt());

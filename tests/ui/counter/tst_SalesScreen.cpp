@@ -140,7 +140,8 @@ private slots:
 
         // A click on line 2, then what a barcode scanner sends.
         const QModelIndex price = w.Adodc1()->index(1, 3);
-        QTest::mouseClick(test::inside(w).DataGrid1->viewport(), Qt::LeftButton, {}, test::inside(w).DataGrid1->visualRect(price).center());
+        QTest::mouseClick(test::inside(w).DataGrid1->viewport(), Qt::LeftButton, {},
+                          test::inside(w).DataGrid1->visualRect(price).center());
         QCOMPARE(QApplication::focusWidget(), test::inside(w).DataGrid1);
         QTest::keyClicks(test::inside(w).DataGrid1, "4718110947967");
         QTest::keyClick(test::inside(w).DataGrid1, Qt::Key_Return);
@@ -161,7 +162,8 @@ private slots:
         QTest::qWait(KeyBurstDropper::kPauseMs + 50);
         QTest::keyClick(test::inside(w).DataGrid1, Qt::Key_5);
         QCOMPARE(dialogs.messages.size(), 2);
-        QTest::mouseDClick(test::inside(w).DataGrid1->viewport(), Qt::LeftButton, {}, test::inside(w).DataGrid1->visualRect(price).center());
+        QTest::mouseDClick(test::inside(w).DataGrid1->viewport(), Qt::LeftButton, {},
+                           test::inside(w).DataGrid1->visualRect(price).center());
         QCOMPARE(QApplication::focusWidget(), test::inside(w).DataGrid1);
         QCOMPARE(store.texts("臨時銷售檔"), lines);
     }
@@ -204,9 +206,9 @@ private slots:
         };
         const Case cases[] = {
             // What the entry row takes for the cash-register invoice, and what the export's fields hold.
-            {4, "1", {}}, {2, "3元", {}}, {2, "1.5", {}}, {2, "10000", {}}, {2, "", {}}, {2, "3", 3},  {2, "-1", {}},
-            {3, "1,5", {}}, {3, "abc", {}}, {3, "12.5", {}}, {3, "-30", {}}, {3, "100000", {}}, {3, "10", 10},
-            {1, "滑鼠한", {}}, {1, "無線滑鼠", "無線滑鼠"},
+            {4, "1", {}},   {2, "3元", {}},    {2, "1.5", {}}, {2, "10000", {}},  {2, "", {}},
+            {2, "3", 3},    {2, "-1", {}},     {3, "1,5", {}}, {3, "abc", {}},    {3, "12.5", {}},
+            {3, "-30", {}}, {3, "100000", {}}, {3, "10", 10},  {1, "滑鼠한", {}}, {1, "無線滑鼠", "無線滑鼠"},
         };
         QVariantList expected = store.rows("臨時銷售檔")[0];
         for (const Case &c : cases) {
@@ -244,8 +246,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), test::inside(w).Text1[4]);
 
         // No control box.
-        QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                                     | Qt::WindowCloseButtonHint)));
+        QVERIFY(!(w.windowFlags()
+                  & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)));
         // Each group is announced by its own title.
         for (QGroupBox *group : {w.form()->Frame1_0, w.form()->Frame1_1, w.form()->Frame2})
             QCOMPARE(QAccessible::queryAccessibleInterface(group)->text(QAccessible::Name), group->title());
@@ -343,7 +345,8 @@ private slots:
         QCOMPARE(test::inside(w).Command1[5]->accessibleName(), QString("增加 一筆"));
         QCOMPARE(test::inside(w).Option1[2]->accessibleName(), QString("信用卡"));
         for (QWidget *field : w.form()->centralwidget->findChildren<QWidget *>())
-            if (!field->objectName().isEmpty() && (qobject_cast<QLineEdit *>(field) || qobject_cast<QAbstractButton *>(field)))
+            if (!field->objectName().isEmpty()
+                && (qobject_cast<QLineEdit *>(field) || qobject_cast<QAbstractButton *>(field)))
                 QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
         // A figure of the panel: its value is the name, the caption beside it the description.
         w.refreshTotals();
@@ -406,8 +409,9 @@ private slots:
         SalesScreen w(dialogs);
         test::showActive(w);
         test::inside(w).Text1[4]->setFocus();
-        for (QWidget *next : {static_cast<QWidget *>(test::inside(w).Text1[5]), static_cast<QWidget *>(test::inside(w).Text1[6]),
-                              static_cast<QWidget *>(test::inside(w).Command1[5])}) {
+        for (QWidget *next :
+             {static_cast<QWidget *>(test::inside(w).Text1[5]), static_cast<QWidget *>(test::inside(w).Text1[6]),
+              static_cast<QWidget *>(test::inside(w).Command1[5])}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }

@@ -54,8 +54,8 @@ QVariantList saleRow(const QString &part, const QString &name, double price, int
                      const QString &invoice, const QString &kind, const QString &payment, const QString &deposit,
                      const QString &card, const QString &tax, double orderTotal, const QString &settles)
 {
-    return {part, name, price, quantity, order, invoice, kind, payment, deposit, card, tax, today::shortText(),
-            "N", "N", orderTotal, settles, "2"};
+    return {part, name, price,      quantity, order, invoice, kind, payment, deposit, card, tax, today::shortText(),
+            "N",  "N",  orderTotal, settles,  "2"};
 }
 
 // A stored row compared as the texts and numbers it holds.
@@ -121,8 +121,8 @@ private slots:
 
         const QList<QVariantList> rows = store.rows("銷售主檔");
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(normalised(rows[0]), normalised(saleRow("12345", "光學滑鼠", 150, 2, "", "AB00001234", "E", "M", "N",
-                                                         "", "", 0, "N")));
+        QCOMPARE(normalised(rows[0]),
+                 normalised(saleRow("12345", "光學滑鼠", 150, 2, "", "AB00001234", "E", "M", "N", "", "", 0, "N")));
         QCOMPARE(normalised(rows[1]), normalised(saleRow("4712345678901", "鍵盤", 1200, 1, "", "AB00001234", "E", "M",
                                                          "N", "", "", 0, "N")));
         QCOMPARE(store.rows("重印檔").size(), 2);
@@ -354,11 +354,12 @@ private slots:
         // Printer fixed: "重印上一筆" with one mistyped number first.
         mapPrinter(store, "lpt1.prn");
         dialogs.clear();
-        dialogs.typed << "a100001234" << "ab00001234";
+        dialogs.typed << "a100001234"
+                      << "ab00001234";
         clickButton(test::inside(w).Command1[4]);
-        QCOMPARE(dialogs.prompts(), (QStringList{"     重印發票不可更改原發票之任何資料       ",
-                                                 "  發票號碼錯誤,發票頭兩碼應該是英文",
-                                                 "     要繼續執行請按確定           "}));
+        QCOMPARE(dialogs.prompts(),
+                 (QStringList{"     重印發票不可更改原發票之任何資料       ", "  發票號碼錯誤,發票頭兩碼應該是英文",
+                              "     要繼續執行請按確定           "}));
         QCOMPARE(dialogs.inputs.size(), 2);
         QCOMPARE(dialogs.inputs[0].prompt, QString("請輸入要重印的發票號碼"));
         QCOMPARE(dialogs.inputs[1].defaultText, QString("A100001234"));
@@ -389,9 +390,9 @@ private slots:
         // The number on the screen, typed after a renumbering had moved the sale on.
         dialogs.typed << "AB00001235";
         clickButton(test::inside(w).Command1[4]);
-        QCOMPARE(dialogs.prompts(), (QStringList{"     重印發票不可更改原發票之任何資料       ",
-                                                 "     要繼續執行請按確定           ",
-                                                 "  沒有一筆銷售資料的發票號碼是 AB00001235,發票沒有重印 "}));
+        QCOMPARE(dialogs.prompts(),
+                 (QStringList{"     重印發票不可更改原發票之任何資料       ", "     要繼續執行請按確定           ",
+                              "  沒有一筆銷售資料的發票號碼是 AB00001235,發票沒有重印 "}));
         QCOMPARE(dialogs.messages.last().icon, BoxIcon::Stop);
         QVERIFY(!QFile::exists(store.path("lpt1.prn")));
         QCOMPARE(store.texts("銷售主檔"), sales);

@@ -11,9 +11,9 @@
 #include "XmlLint.h"
 #include "counter/DailyTotals.h"
 #include "counter/SalesScreen.h"
+#include "einvoice/BookletFile.h"
 #include "einvoice/Escpos.h"
 #include "einvoice/IssuedInvoice.h"
-#include "einvoice/BookletFile.h"
 #include "einvoice/NumberRanges.h"
 #include "einvoice/StallBooklets.h"
 #include "platform/DeviceMap.h"
@@ -157,7 +157,9 @@ private slots:
         QCOMPARE(test::inside(w).DonationField->text(), QString("1234567"));
         // Back on the cash-register invoice its own number returns and the buyer's fields go.
         test::inside(w).Option1[0]->click();
-        QCOMPARE(test::inside(w).Text1[counter::InvoicePrefix]->text() + test::inside(w).Text1[counter::InvoiceSerial]->text(), QString("CD00001234"));
+        QCOMPARE(test::inside(w).Text1[counter::InvoicePrefix]->text()
+                     + test::inside(w).Text1[counter::InvoiceSerial]->text(),
+                 QString("CD00001234"));
         QVERIFY(!test::inside(w).CarrierField->isEnabled());
         QVERIFY(test::inside(w).CarrierField->text().isEmpty());
         QVERIFY(test::inside(w).Command2->isEnabled());
@@ -285,7 +287,8 @@ private slots:
         test::inside(w).DetailsBox->setChecked(true);
         dialogs.clear();
         QTest::mouseClick(test::inside(w).Command1[4], Qt::LeftButton);
-        QCOMPARE(dialogs.prompts(), QStringList{"  電子發票 AB-12345600 存入載具,沒有證明聯可以補印,現在只印交易明細 "});
+        QCOMPARE(dialogs.prompts(),
+                 QStringList{"  電子發票 AB-12345600 存入載具,沒有證明聯可以補印,現在只印交易明細 "});
         QCOMPARE(receipt(store).count(einvoice::escpos::cut()), 1);
         QVERIFY(!receipt(store).contains(einvoice::escpos::drawerKick()));
         QCOMPARE(einvoice::readIssuedInvoice(store.db(), "AB12345600")->copies, 0);
@@ -305,8 +308,10 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty());
         test::inside(w).EinvoiceKind->click();
         test::inside(w).Option1[SalesScreen::CashRegisterOption]->click();
-        QCOMPARE(dialogs.prompts(),
-                 QStringList{"  這台電腦沒有發票印表機（nalosale.ini 的 LPT1= 是空的）:收銀機發票印不出來,請改開電子發票或手開發票 "});
+        QCOMPARE(
+            dialogs.prompts(),
+            QStringList{
+                "  這台電腦沒有發票印表機（nalosale.ini 的 LPT1= 是空的）:收銀機發票印不出來,請改開電子發票或手開發票 "});
         test::inside(w).Text1[counter::InvoicePrefix]->setText("CD");
         test::inside(w).Text1[counter::InvoiceSerial]->setText("00001234");
         keyLine(store, w);
@@ -329,7 +334,7 @@ private slots:
         keyLine(store, w);
         test::inside(w).Timer4.stop();
         store.exec("UPDATE 門市資料表 SET 門市地址 = '新北市板橋區縣民大道二段7號'"); // another program's commit
-        QFile key(store.path("einvoice.key")); // naloctl einvoice key
+        QFile key(store.path("einvoice.key"));                                        // naloctl einvoice key
         QVERIFY(key.open(QIODevice::WriteOnly));
         key.write(kKey + "\n");
         key.close();
@@ -388,7 +393,8 @@ private slots:
         SalesScreen w(dialogs);
         showActive(w);
         test::inside(w).EinvoiceKind->click();
-        const QString number = test::inside(w).Text1[counter::InvoicePrefix]->text() + test::inside(w).Text1[counter::InvoiceSerial]->text();
+        const QString number = test::inside(w).Text1[counter::InvoicePrefix]->text()
+                               + test::inside(w).Text1[counter::InvoiceSerial]->text();
         keyLine(store, w);
         test::inside(w).Timer4.stop();
         QTest::mouseClick(test::inside(w).Command1[0], Qt::LeftButton);
@@ -405,9 +411,11 @@ private slots:
             returns->Command1[0]->click();
         });
         w.form()->actionReturn->trigger();
-        QCOMPARE(dialogs.prompts(), (QStringList{"   要繼續執行,請按確定           ", "     確定要退貨並作廢發票？        ",
-                                                 "發票 " + number + " 已整張作廢（1 筆），不再計入今天的營業額。\n"
-                                                 "電子發票的作廢訊息 F0501 已寫出。"}));
+        QCOMPARE(dialogs.prompts(),
+                 (QStringList{"   要繼續執行,請按確定           ", "     確定要退貨並作廢發票？        ",
+                              "發票 " + number
+                                  + " 已整張作廢（1 筆），不再計入今天的營業額。\n"
+                                    "電子發票的作廢訊息 F0501 已寫出。"}));
         QCOMPARE(store.rows("銷售主檔", "沖銷欄 = 'Y'").size(), 1);
 
         QCOMPARE(store.rows("電子發票訊息").size(), 2);

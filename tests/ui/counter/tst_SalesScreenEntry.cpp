@@ -66,7 +66,8 @@ private slots:
         SalesScreen w(dialogs);
 
         // A number already used is refused and the box reopens with it, upper-cased.
-        dialogs.typed << "ab00001233" << "ab00001234";
+        dialogs.typed << "ab00001233"
+                      << "ab00001234";
         test::inside(w).Command2->click();
         QCOMPARE(dialogs.inputs.size(), 2);
         QCOMPARE(dialogs.inputs[0].prompt, QString("請輸入發票號碼"));
@@ -165,11 +166,14 @@ private slots:
         QTest::addColumn<QString>("prompt"); // empty: the field is left
         QTest::addColumn<QString>("title");
 
-        QTest::newRow("part number of 12 digits") << 4 << "123456789012" << false
-                                                  << "         料號錯誤,請先修正料號         \n料號應該是 13 碼或 5 碼" << "錯誤";
+        QTest::newRow("part number of 12 digits")
+            << 4 << "123456789012" << false << "         料號錯誤,請先修正料號         \n料號應該是 13 碼或 5 碼"
+            << "錯誤";
         QTest::newRow("six-digit price, cash-register invoice")
-            << 6 << "123456" << false << "  電子發票的金額上限為99999元,請改用手開發票 " << "金額違反規定";
-        QTest::newRow("six-digit price, hand-written invoice") << 6 << "123456" << true << "" << "";
+            << 6 << "123456" << false << "  電子發票的金額上限為99999元,請改用手開發票 "
+            << "金額違反規定";
+        QTest::newRow("six-digit price, hand-written invoice") << 6 << "123456" << true << ""
+                                                               << "";
     }
 
     void aRefusalOnLeavingAFieldKeepsTheFocus()
@@ -310,11 +314,11 @@ private slots:
     void modeSwitchesEnableTheirFields_data()
     {
         QTest::addColumn<QStringList>("clicks");
-        QTest::addColumn<bool>("lineEntry");   // part number, quantity, "增加 一筆"
+        QTest::addColumn<bool>("lineEntry"); // part number, quantity, "增加 一筆"
         QTest::addColumn<bool>("orderNumber");
         QTest::addColumn<bool>("cardNumber");
-        QTest::addColumn<bool>("totalTyped");  // Text2 editable and Timer1 stopped
-        QTest::addColumn<QString>("ticked");   // "", "訂金" or "沖應收"
+        QTest::addColumn<bool>("totalTyped"); // Text2 editable and Timer1 stopped
+        QTest::addColumn<QString>("ticked");  // "", "訂金" or "沖應收"
 
         QTest::newRow("card") << QStringList{"card"} << true << false << true << false << "";
         QTest::newRow("card then cash") << QStringList{"card", "cash"} << true << false << false << false << "";

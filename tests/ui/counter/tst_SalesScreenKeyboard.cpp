@@ -88,10 +88,10 @@ private slots:
         test::inside(w).Check1[1]->click();  // settlement: the order number too
 
         // One stop for each group of choices (the arrows choose inside it).
-        const QStringList forward{"Text1_5",   "Text1_6",    "Command1_5", "Option1_3",  "Check1_0", "Check1_1",
-                                  "Option1_0", "Text1_1",    "Text1_3",    "Text1_2",    "Command1_0", "Command1_3",
-                                  "Command1_2", "Command1_4", "Command2",  "Command4",   "Command1_1", "Command3",
-                                  "DataGrid1"};
+        const QStringList forward{"Text1_5",    "Text1_6",    "Command1_5", "Option1_3",  "Check1_0",
+                                  "Check1_1",   "Option1_0",  "Text1_1",    "Text1_3",    "Text1_2",
+                                  "Command1_0", "Command1_3", "Command1_2", "Command1_4", "Command2",
+                                  "Command4",   "Command1_1", "Command3",   "DataGrid1"};
         QCOMPARE(tabChain(w), forward);
         QStringList backward = forward;
         std::reverse(backward.begin(), backward.end());
@@ -174,7 +174,7 @@ private slots:
 
         press(Qt::Key_Tab, 7); // to the invoice kind, 收銀機發票
         QCOMPARE(focused(), test::inside(w).Option1[0]);
-        press(Qt::Key_Down); // 手二
+        press(Qt::Key_Down);  // 手二
         press(Qt::Key_Right); // 手三
         QVERIFY(test::inside(w).Option1[4]->isChecked());
         QCOMPARE(test::inside(w).Command1[0]->text(), QString("確  定"));
@@ -218,7 +218,8 @@ private slots:
         QStringList checked;
         for (int i = 0; i < 40 && (i == 0 || focused() != test::inside(w).Text1[4]); ++i) {
             QWidget *here = focused();
-            if (qobject_cast<QRadioButton *>(here) || qobject_cast<QCheckBox *>(here) || here == test::inside(w).DataGrid1) {
+            if (qobject_cast<QRadioButton *>(here) || qobject_cast<QCheckBox *>(here)
+                || here == test::inside(w).DataGrid1) {
                 press(Qt::Key_Tab);
                 QWidget *byTab = focused();
                 here->setFocus(Qt::TabFocusReason);

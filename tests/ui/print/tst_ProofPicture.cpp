@@ -113,7 +113,13 @@ private slots:
         const IssuedInvoice invoice = sampleInvoice();
         const QString head = qrHead(invoice, kKey);
         QCOMPARE(head.size(), 77);
-        QCOMPARE(head, "AB12345600" "1151105" "0122" "000003e8" "0000041a" "00000000" "12345675"
+        QCOMPARE(head, "AB12345600"
+                       "1151105"
+                       "0122"
+                       "000003e8"
+                       "0000041a"
+                       "00000000"
+                       "12345675"
                            + checkField(kKey, "AB12345600", "0122"));
         const QrPair pair = qrPair(invoice, kKey);
         QCOMPARE(pair.version, kMinQrVersion);
@@ -161,8 +167,13 @@ private slots:
         QCOMPARE(bytes.count(escpos::cut()), invoice.businessBuyer() ? 2 : 1);
 
         const QString buyerField = buyer.isEmpty() ? "00000000" : buyer;
-        const QString left = "AB12345600" "1151105" "0122" "000003e8" "0000041a" + buyerField + "12345675"
-                             + checkField(kKey, "AB12345600", "0122") + ":**********:2:2:1:無線滑鼠:2:350:鍵盤：黑:1:350";
+        const QString left = "AB12345600"
+                             "1151105"
+                             "0122"
+                             "000003e8"
+                             "0000041a"
+                             + buyerField + "12345675" + checkField(kKey, "AB12345600", "0122")
+                             + ":**********:2:2:1:無線滑鼠:2:350:鍵盤：黑:1:350";
         // Every item fits in the left code: the right one holds its mark alone.
         const QStringList expected = {"CODE-39:11512AB123456000122", "QR-Code:**", "QR-Code:" + left};
         QCOMPARE(decoded(printedPicture(bytes)), expected);
@@ -216,11 +227,15 @@ private slots:
         std::optional<IssuedInvoice> issued, carried;
         c.inTransaction([&] {
             issued = issueInvoice(c, {Buyer{}, "12345675", "板橋文化店", QDate(2026, 11, 5), QTime(13, 3), 700});
-            carried = issueInvoice(c, {Buyer{"", "/3ABC+7A", ""}, "12345675", "板橋文化店", QDate(2026, 11, 5),
-                                       QTime(13, 4), 700});
+            carried = issueInvoice(
+                c, {Buyer{"", "/3ABC+7A", ""}, "12345675", "板橋文化店", QDate(2026, 11, 5), QTime(13, 4), 700});
         });
         for (const IssuedInvoice &i : {*issued, *carried})
-            store.insertSale({{"料號", "P1"}, {"商品名稱", "無線滑鼠"}, {"價格", 350}, {"數量", 2}, {"發票號碼", i.number},
+            store.insertSale({{"料號", "P1"},
+                              {"商品名稱", "無線滑鼠"},
+                              {"價格", 350},
+                              {"數量", 2},
+                              {"發票號碼", i.number},
                               {"發票種類", "D"}});
         QFile key(store.path("einvoice.key"));
         QVERIFY(key.open(QIODevice::WriteOnly));

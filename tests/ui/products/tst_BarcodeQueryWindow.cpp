@@ -50,10 +50,14 @@ private slots:
     {
         QTest::addColumn<QString>("barcode");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("13 characters") << "4719876543210" << "4712345678901";
-        QTest::newRow("8 characters") << "47112345" << "10481";
-        QTest::newRow("not in the table") << "4711111111111" << "查無此條碼!";
-        QTest::newRow("a leading blank counts") << " 471987654321" << "查無此條碼!";
+        QTest::newRow("13 characters") << "4719876543210"
+                                       << "4712345678901";
+        QTest::newRow("8 characters") << "47112345"
+                                      << "10481";
+        QTest::newRow("not in the table") << "4711111111111"
+                                          << "查無此條碼!";
+        QTest::newRow("a leading blank counts") << " 471987654321"
+                                                << "查無此條碼!";
     }
 
     void theOldBarcodeOfANewOne()

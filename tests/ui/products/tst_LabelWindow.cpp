@@ -98,7 +98,8 @@ private slots:
         // The name is readable though it cannot be typed: 4.5:1 at least against its box.
         const QPalette name = c.w->Text4->palette();
         QVERIFY2(test::contrast(name.color(QPalette::Disabled, QPalette::Text),
-                                name.color(QPalette::Disabled, QPalette::Base)) >= 4.5,
+                                name.color(QPalette::Disabled, QPalette::Base))
+                     >= 4.5,
                  qPrintable(name.color(QPalette::Disabled, QPalette::Text).name()));
         // Tab goes round the fields and buttons, never to the refresh picture.
         c.w->Text3->setFocus(Qt::TabFocusReason);
@@ -132,8 +133,8 @@ private slots:
         c.line.onWrite = [&](char) {
             if (shown.isEmpty() || shown.last() != c.w->Label2->text())
                 shown << c.w->Label2->text();
-            held = held && !c.w->cmdPRINT->isEnabled() && !c.w->cmdEXIT->isEnabled() && c.w->cmdCANCEL->isEnabled() &&
-                   !c.w->Option2->isEnabled() && !c.w->Option3->isEnabled() && c.w->isSending();
+            held = held && !c.w->cmdPRINT->isEnabled() && !c.w->cmdEXIT->isEnabled() && c.w->cmdCANCEL->isEnabled()
+                   && !c.w->Option2->isEnabled() && !c.w->Option3->isEnabled() && c.w->isSending();
         };
         c.print("3");
         QVERIFY(c.dialogs.messages.isEmpty());
@@ -237,7 +238,8 @@ private slots:
                 QTest::mouseClick(c.w->cmdPRINT, Qt::LeftButton);
             else
                 QTest::keyClick(c.w->Text3, Qt::Key_Return);
-            QCOMPARE(c.dialogs.prompts(), QStringList{"         料號錯誤,請先修正料號         \n料號應該是 13 碼或 5 碼"});
+            QCOMPARE(c.dialogs.prompts(),
+                     QStringList{"         料號錯誤,請先修正料號         \n料號應該是 13 碼或 5 碼"});
             QVERIFY2(c.w->Text4->text().isEmpty(), qPrintable(c.w->Text4->text()));
             QVERIFY(c.line.opens.isEmpty() && c.line.written.isEmpty());
             QCOMPARE(c.w->Text3->text(), QString("471234567890")); // left to be corrected
@@ -250,10 +252,14 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<bool>("failOpen");
         QTest::addColumn<QString>("title");
-        QTest::newRow("count not a number") << "4712345678901" << "三" << false << "列印張數錯誤";
-        QTest::newRow("count beyond 16 bits") << "4712345678901" << "40000" << false << "列印張數錯誤";
-        QTest::newRow("no name") << "11111" << "1" << false << "品名錯誤";
-        QTest::newRow("port cannot be opened") << "4712345678901" << "1" << true << "輸出錯誤";
+        QTest::newRow("count not a number") << "4712345678901"
+                                            << "三" << false << "列印張數錯誤";
+        QTest::newRow("count beyond 16 bits") << "4712345678901"
+                                              << "40000" << false << "列印張數錯誤";
+        QTest::newRow("no name") << "11111"
+                                 << "1" << false << "品名錯誤";
+        QTest::newRow("port cannot be opened") << "4712345678901"
+                                               << "1" << true << "輸出錯誤";
     }
 
     void whatARunNeedsIsCheckedBeforeAnythingIsSent()
@@ -332,7 +338,8 @@ private slots:
         // A product with a 13-digit number and a Chinese name: 9 characters on the first line.
         DemoStore::Product product;
         for (const DemoStore::Product &p : DemoStore::products())
-            if (p.料號.trimmed().size() == 13 && big5::byteLength(p.商品名稱.trimmed()) > 1.8 * p.商品名稱.trimmed().size()) {
+            if (p.料號.trimmed().size() == 13
+                && big5::byteLength(p.商品名稱.trimmed()) > 1.8 * p.商品名稱.trimmed().size()) {
                 product = p;
                 break;
             }
@@ -351,7 +358,8 @@ private slots:
         }
         QDir::setCurrent(previous);
         const QByteArray code = product.料號.trimmed().toLatin1();
-        const QByteArray one = labelBytes(code, big5::encode(product.商品名稱.left(9)), big5::encode(product.商品名稱.mid(9)));
+        const QByteArray one =
+            labelBytes(code, big5::encode(product.商品名稱.left(9)), big5::encode(product.商品名稱.mid(9)));
         QFile file(QDir(dir.path()).filePath("com1.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), one + one + kLabelClosing);
@@ -360,9 +368,9 @@ private slots:
     void theRefreshFromPicture2()
     {
         Counter c;
-        const QString line = QString("MOU-000009").leftJustified(20) + u' ' + QString("10481").leftJustified(15) +
-                             QString(5, u' ') + QString("MOUSE").leftJustified(8) + u' ' + QString("藍牙滑鼠").leftJustified(15) +
-                             QString(96, u' ');
+        const QString line = QString("MOU-000009").leftJustified(20) + u' ' + QString("10481").leftJustified(15)
+                             + QString(5, u' ') + QString("MOUSE").leftJustified(8) + u' '
+                             + QString("藍牙滑鼠").leftJustified(15) + QString(96, u' ');
         const auto writeMaster = [&](const QByteArray &bytes) {
             QFile file(c.store.path("pnmaster.txt"));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -398,7 +406,8 @@ private slots:
         QTest::mouseRelease(c.w->Picture2, Qt::LeftButton);
         QCOMPARE(c.w->Picture2->frameShape(), QFrame::NoFrame);
         QTRY_COMPARE(c.dialogs.messages.size(), 2);
-        QCOMPARE(c.dialogs.messages[1].prompt, QString("         檔案更新完成          \n讀取 1 行，載入 1 筆，略過 0 行"));
+        QCOMPARE(c.dialogs.messages[1].prompt,
+                 QString("         檔案更新完成          \n讀取 1 行，載入 1 筆，略過 0 行"));
         QCOMPARE(c.dialogs.messages[1].title, QString("工作完成"));
         QCOMPARE(c.store.rows("料號主檔").size(), 1);
         QCOMPARE(c.store.rows("料號副檔"), before);
@@ -417,8 +426,9 @@ private slots:
     void theSalesScreenSellsWhatTheWindowLoaded()
     {
         test::TestStore store;
-        const QString line = QString(21, u' ') + QString("10481").leftJustified(15) + QString(14, u' ') +
-                             QString("藍牙滑鼠").leftJustified(15) + QString("   250").rightJustified(8) + QString(88, u' ');
+        const QString line = QString(21, u' ') + QString("10481").leftJustified(15) + QString(14, u' ')
+                             + QString("藍牙滑鼠").leftJustified(15) + QString("   250").rightJustified(8)
+                             + QString(88, u' ');
         QFile file(store.path("pnmaster.txt"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(big5::encode(line) + "\r\n");

@@ -57,8 +57,8 @@ void whileOpen(const std::function<void(StoreProfileWindow &)> &drive)
     });
 }
 
-const QStringList kSampleRow = {"測試門市", "02-2345-6789", "02-2345-6790", "台北市信義區松仁路1號", "王店長", "A01", "2000",
-                                "2", "12345675"};
+const QStringList kSampleRow = {
+    "測試門市", "02-2345-6789", "02-2345-6790", "台北市信義區松仁路1號", "王店長", "A01", "2000", "2", "12345675"};
 
 } // namespace
 
@@ -78,7 +78,8 @@ private slots:
         QCOMPARE(w.form()->Label2->text(), QString("Kervo電腦公司門市資料登記"));
         QVERIFY(w.form()->Label2->font().bold());
         QCOMPARE(w.Text1[7]->maxLength(), 1);
-        const QStringList names = {"公司名稱", "電話", "傳真", "公司地址", "門市經理", "門市代號", "零找金餘額", "攤位代號", "統一編號"};
+        const QStringList names = {"公司名稱", "電話",       "傳真",     "公司地址", "門市經理",
+                                   "門市代號", "零找金餘額", "攤位代號", "統一編號"};
         for (int i = 0; i < 9; ++i)
             QCOMPARE(w.Text1[i]->accessibleName(), names[i]);
         QCOMPARE(w.Command1->accessibleName(), QString("確 定"));
@@ -95,13 +96,19 @@ private slots:
         QTest::newRow("stall 0") << 7 << "0" << stall;
         QTest::newRow("stall letter") << 7 << "x" << stall;
         QTest::newRow("stall empty") << 7 << "" << stall;
-        QTest::newRow("store code with a slash") << 5 << "A/1" << "門市代號";
-        QTest::newRow("store code of five") << 5 << "A0001" << "門市代號";
-        QTest::newRow("negative float") << 6 << "-100" << "零找金餘額";
-        QTest::newRow("tax number of four") << 8 << "1234" << "統一編號";
+        QTest::newRow("store code with a slash") << 5 << "A/1"
+                                                 << "門市代號";
+        QTest::newRow("store code of five") << 5 << "A0001"
+                                            << "門市代號";
+        QTest::newRow("negative float") << 6 << "-100"
+                                        << "零找金餘額";
+        QTest::newRow("tax number of four") << 8 << "1234"
+                                            << "統一編號";
         // Pasted: the printer would take them as commands.
-        QTest::newRow("name with a form feed") << 0 << "板橋\f門市" << "控制字元";
-        QTest::newRow("store code with ESC") << 5 << "A\x1b" << "控制字元";
+        QTest::newRow("name with a form feed") << 0 << "板橋\f門市"
+                                               << "控制字元";
+        QTest::newRow("store code with ESC") << 5 << "A\x1b"
+                                             << "控制字元";
     }
 
     void aWrongFieldIsRefusedAndKeepsTheFocus()
@@ -141,8 +148,8 @@ private slots:
         });
         StoreProfileWindow::open(&owner, dialogs);
         QVERIFY(dialogs.messages.isEmpty());
-        QCOMPARE(profileRow(store), (QStringList{" 板橋新店", "02-2345-6789", "02-2345-6790", "台北市信義區松仁路1號", "王店長",
-                                                 "A01", "250.5", "9", ""}));
+        QCOMPARE(profileRow(store), (QStringList{" 板橋新店", "02-2345-6789", "02-2345-6790", "台北市信義區松仁路1號",
+                                                 "王店長", "A01", "250.5", "9", ""}));
         QCOMPARE(shared().storeInfo.店別, QString(" 板橋新店"));
         QCOMPARE(shared().storeInfo.零用金餘額, 250.5);
         QCOMPARE(shared().storeInfo.攤位代號, QString("9"));
@@ -209,7 +216,7 @@ private slots:
         QCOMPARE(dialogs.messages[0].title, QString("工作完成"));
         QCOMPARE(dialogs.messages[0].icon, BoxIcon::None);
         QCOMPARE(store.rows("銷售主檔", "攤位代號 = '3'").size(), 3);
-        QCOMPARE(profileRow(store)[7], QString("3")); // a restart keeps the code the sales carry
+        QCOMPARE(profileRow(store)[7], QString("3"));        // a restart keeps the code the sales carry
         QCOMPARE(profileRow(store)[0], QString("測試門市")); // the other fields wait for "確 定"
         QCOMPARE(shared().storeInfo.攤位代號, QString("3"));
         QCOMPARE(shared().storeInfo.店別, QString("測試門市"));

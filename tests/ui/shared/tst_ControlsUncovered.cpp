@@ -43,22 +43,29 @@ private slots:
         QTest::newRow("sales screen") << false << MakeWindow([](SalesScreen &w, Dialogs &) { return &w; });
         QTest::newRow("returns") << false
                                  << MakeWindow([](SalesScreen &w, Dialogs &d) { return new ReturnsWindow(d, &w); });
-        QTest::newRow("void register")
-            << false << MakeWindow([](SalesScreen &w, Dialogs &d) { return new VoidRegisterWindow(d, &w); });
-        QTest::newRow("store profile")
-            << false << MakeWindow([](SalesScreen &w, Dialogs &d) { return new StoreProfileWindow(d, &w); });
-        QTest::newRow("labels") << false << MakeWindow([](SalesScreen &w, Dialogs &d) { return new LabelWindow(d, &w); });
-        QTest::newRow("barcode query")
-            << false << MakeWindow([](SalesScreen &w, Dialogs &d) { return new BarcodeQueryWindow(d, &w); });
-        QTest::newRow("head office")
-            << true << MakeWindow([](SalesScreen &w, Dialogs &d) { return new HeadOfficeWindow(d, &w); });
+        QTest::newRow("void register") << false << MakeWindow([](SalesScreen &w, Dialogs &d) {
+            return new VoidRegisterWindow(d, &w);
+        });
+        QTest::newRow("store profile") << false << MakeWindow([](SalesScreen &w, Dialogs &d) {
+            return new StoreProfileWindow(d, &w);
+        });
+        QTest::newRow("labels") << false
+                                << MakeWindow([](SalesScreen &w, Dialogs &d) { return new LabelWindow(d, &w); });
+        QTest::newRow("barcode query") << false << MakeWindow([](SalesScreen &w, Dialogs &d) {
+            return new BarcodeQueryWindow(d, &w);
+        });
+        QTest::newRow("head office") << true << MakeWindow([](SalesScreen &w, Dialogs &d) {
+            return new HeadOfficeWindow(d, &w);
+        });
         QTest::newRow("about box") << false << MakeWindow([](SalesScreen &w, Dialogs &d) {
             return new AboutBox(w, d, QCoreApplication::applicationDirPath());
         });
-        QTest::newRow("calculator")
-            << false << MakeWindow([](SalesScreen &w, Dialogs &) { return StartupCalculator::showBeside(w); });
-        QTest::newRow("menu calculator")
-            << false << MakeWindow([](SalesScreen &w, Dialogs &) { return MenuCalculator::showFor(w); });
+        QTest::newRow("calculator") << false << MakeWindow([](SalesScreen &w, Dialogs &) {
+            return StartupCalculator::showBeside(w);
+        });
+        QTest::newRow("menu calculator") << false << MakeWindow([](SalesScreen &w, Dialogs &) {
+            return MenuCalculator::showFor(w);
+        });
     }
 
     void noControlCoversAnother()

@@ -24,9 +24,9 @@ namespace {
 using test::contrast;
 
 struct Ring {
-    int width = 0;   // pixels of the mark's colour in a row
-    QColor inside;   // the first pixel after them
-    QColor outside;  // the pixel before them (or the first one of the line)
+    int width = 0;  // pixels of the mark's colour in a row
+    QColor inside;  // the first pixel after them
+    QColor outside; // the pixel before them (or the first one of the line)
 };
 
 // Going from start by step: the first run of the mark's colour (a choice's ring is around its caption).

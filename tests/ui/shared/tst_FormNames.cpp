@@ -45,14 +45,22 @@ private slots:
         QTest::addColumn<MakeWindow>("make");
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<QString>("title");
-        QTest::newRow("sales screen") << made<Ui::SalesScreen, QMainWindow>() << "quotation" << "Nalo賣場POS";
-        QTest::newRow("returns") << made<Ui::ReturnsWindow, QDialog>() << "fieldreturn" << "銷貨退回登記";
-        QTest::newRow("void register") << made<Ui::VoidRegisterWindow, QDialog>() << "ScriptINV" << "報廢發票登錄";
-        QTest::newRow("store profile") << made<Ui::StoreProfileWindow, QDialog>() << "stores" << "門市資料登錄及修正";
-        QTest::newRow("labels") << made<Ui::LabelWindow, QDialog>() << "TAVREL" << "Kervo條碼列印(Tavrel)";
-        QTest::newRow("barcode query") << made<Ui::BarcodeQueryWindow, QDialog>() << "frmQuery" << "產品條碼查詢";
-        QTest::newRow("head office") << made<Ui::HeadOfficeWindow, QDialog>() << "ExportFile" << "檔案匯出轉換表";
-        QTest::newRow("about box") << made<Ui::AboutBox, QFrame>() << "FormAbout" << "";
+        QTest::newRow("sales screen") << made<Ui::SalesScreen, QMainWindow>() << "quotation"
+                                      << "Nalo賣場POS";
+        QTest::newRow("returns") << made<Ui::ReturnsWindow, QDialog>() << "fieldreturn"
+                                 << "銷貨退回登記";
+        QTest::newRow("void register") << made<Ui::VoidRegisterWindow, QDialog>() << "ScriptINV"
+                                       << "報廢發票登錄";
+        QTest::newRow("store profile") << made<Ui::StoreProfileWindow, QDialog>() << "stores"
+                                       << "門市資料登錄及修正";
+        QTest::newRow("labels") << made<Ui::LabelWindow, QDialog>() << "TAVREL"
+                                << "Kervo條碼列印(Tavrel)";
+        QTest::newRow("barcode query") << made<Ui::BarcodeQueryWindow, QDialog>() << "frmQuery"
+                                       << "產品條碼查詢";
+        QTest::newRow("head office") << made<Ui::HeadOfficeWindow, QDialog>() << "ExportFile"
+                                     << "檔案匯出轉換表";
+        QTest::newRow("about box") << made<Ui::AboutBox, QFrame>() << "FormAbout"
+                                   << "";
     }
 
     void namesAndTitles()

@@ -168,11 +168,18 @@ private slots:
         const QRect area(QPoint(0, 0), screen);
         const QRect sales = shown[kSales].rect;
         const QString where = QStringLiteral("sales %1,%2 %3x%4; calculator %5,%6 %7x%8; query %9,%10 %11x%12")
-                                  .arg(sales.x()).arg(sales.y()).arg(sales.width()).arg(sales.height())
-                                  .arg(shown[kCalculator].rect.x()).arg(shown[kCalculator].rect.y())
-                                  .arg(shown[kCalculator].rect.width()).arg(shown[kCalculator].rect.height())
-                                  .arg(shown[kQuery].rect.x()).arg(shown[kQuery].rect.y())
-                                  .arg(shown[kQuery].rect.width()).arg(shown[kQuery].rect.height());
+                                  .arg(sales.x())
+                                  .arg(sales.y())
+                                  .arg(sales.width())
+                                  .arg(sales.height())
+                                  .arg(shown[kCalculator].rect.x())
+                                  .arg(shown[kCalculator].rect.y())
+                                  .arg(shown[kCalculator].rect.width())
+                                  .arg(shown[kCalculator].rect.height())
+                                  .arg(shown[kQuery].rect.x())
+                                  .arg(shown[kQuery].rect.y())
+                                  .arg(shown[kQuery].rect.width())
+                                  .arg(shown[kQuery].rect.height());
         QVERIFY2(area.contains(sales), qPrintable(where));
         for (const QString &small : {kCalculator, kQuery})
             QVERIFY2(area.contains(shown[small].rect), qPrintable(small + ": " + where));
@@ -182,14 +189,15 @@ private slots:
             QVERIFY2(!shown[kCalculator].rect.intersects(shown[kQuery].rect), qPrintable(where));
         }
         if (const QString folder = qEnvironmentVariable("NALO_SCREENSHOTS"); !folder.isEmpty())
-            QVERIFY(saveScreen(display, QDir(folder).filePath(QStringLiteral("start-up-%1x%2.png")
-                                                                   .arg(screen.width())
-                                                                   .arg(screen.height()))));
+            QVERIFY(saveScreen(
+                display,
+                QDir(folder).filePath(QStringLiteral("start-up-%1x%2.png").arg(screen.width()).arg(screen.height()))));
 
         // What the window manager is told: one size, so it offers no maximise.
         const QString id = shown[kSales].id;
         const QString hints = run("xprop", {"-id", id, "WM_NORMAL_HINTS"}, display);
-        static const QRegularExpression minimum("minimum size: (\\d+ by \\d+)"), maximum("maximum size: (\\d+ by \\d+)");
+        static const QRegularExpression minimum("minimum size: (\\d+ by \\d+)"),
+            maximum("maximum size: (\\d+ by \\d+)");
         const QRegularExpressionMatch low = minimum.match(hints), high = maximum.match(hints);
         QVERIFY2(low.hasMatch() && high.hasMatch() && low.captured(1) == high.captured(1), qPrintable(hints));
         const QString actions = run("xprop", {"-id", id, "_NET_WM_ALLOWED_ACTIONS"}, display);
@@ -215,8 +223,7 @@ private slots:
         keyboard.setProcessEnvironment(env);
         keyboard.setProcessChannelMode(QProcess::MergedChannels);
         // The bridge speaks to the accessibility bus of a session bus of its own.
-        keyboard.start("dbus-run-session",
-                       {"--", QCoreApplication::applicationDirPath() + "/tst_SalesScreenKeyboard"});
+        keyboard.start("dbus-run-session", {"--", QCoreApplication::applicationDirPath() + "/tst_SalesScreenKeyboard"});
         QVERIFY(keyboard.waitForFinished(120000));
         const QByteArray output = keyboard.readAll();
         QVERIFY2(keyboard.exitStatus() == QProcess::NormalExit && keyboard.exitCode() == 0, output.constData());

@@ -47,8 +47,8 @@ private slots:
             process.start(program, arguments);
             if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
                 return std::pair{-1, QString()};
-            return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()
-                                                                   + process.readAllStandardError())};
+            return std::pair{process.exitCode(),
+                             QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
         };
         const QString nalosale = qEnvironmentVariable("NALO_NALOSALE");
         QCOMPARE(run(nalosale, {"--version"}), std::pair(0, QStringLiteral("nalosale %1\n").arg(NALO_VERSION)));

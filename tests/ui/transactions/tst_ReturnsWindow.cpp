@@ -53,7 +53,7 @@ void todaysThreeLines(const test::TestStore &store)
 // 1 x 500 and 2 x 150 on a three-part card invoice of yesterday.
 void yesterdaysInvoice(const test::TestStore &store)
 {
-    const QVariantMap common = {{"發票號碼", "AB00000100"}, {"發票種類", "T"}, {"交易類別", "C"},
+    const QVariantMap common = {{"發票號碼", "AB00000100"},       {"發票種類", "T"},        {"交易類別", "C"},
                                 {"信用卡號", "************1234"}, {"統一編號", "87654321"}, {"交易日期", kYesterday}};
     QVariantMap first = common;
     first.insert({{"料號", "4712345678901"}, {"商品名稱", "鍵盤"}, {"價格", 500}, {"數量", 1}});
@@ -110,9 +110,11 @@ private slots:
         w.Command1[0]->click();
         // The grid empties; the box says what was done.
         QCOMPARE(dialogs.prompts(),
-                 (QStringList{"     確定要退貨並作廢發票？        ",
-                              "發票 " + number + " 退回 1 筆：每筆加一筆負數的沖銷資料，日期是今天。\n"
-                              "折讓單 A012240315001 的訊息 G0401 已寫出。\n折讓證明單已印出，請顧客簽名後由門市留存。"}));
+                 (QStringList{
+                     "     確定要退貨並作廢發票？        ",
+                     "發票 " + number
+                         + " 退回 1 筆：每筆加一筆負數的沖銷資料，日期是今天。\n"
+                           "折讓單 A012240315001 的訊息 G0401 已寫出。\n折讓證明單已印出，請顧客簽名後由門市留存。"}));
         QCOMPARE(dialogs.messages[1].title, QString("銷貨退回完成"));
         QCOMPARE(dialogs.messages[1].icon, BoxIcon::Information);
         QVERIFY(QFile::exists(store.path("einvoice/G0401_A012240315001.xml")));
@@ -132,11 +134,13 @@ private slots:
         w.Command1[0]->click();
         QCOMPARE(dialogs.messages.size(), 3);
         QCOMPARE(dialogs.messages[1].title, QString("折讓證明單"));
-        QVERIFY2(dialogs.messages[1].prompt.startsWith("退貨已存檔，但折讓證明單 A012240315002 沒有在收據印表機印出。\n原因：")
+        QVERIFY2(dialogs.messages[1].prompt.startsWith(
+                     "退貨已存檔，但折讓證明單 A012240315002 沒有在收據印表機印出。\n原因：")
                      && dialogs.messages[1].prompt.endsWith("以 naloctl einvoice slip A012240315002 再印。"),
                  qPrintable(dialogs.messages[1].prompt));
-        QVERIFY2(dialogs.messages[2].prompt.endsWith("折讓證明單沒有印出，以 naloctl einvoice slip A012240315002 再印。"),
-                 qPrintable(dialogs.messages[2].prompt));
+        QVERIFY2(
+            dialogs.messages[2].prompt.endsWith("折讓證明單沒有印出，以 naloctl einvoice slip A012240315002 再印。"),
+            qPrintable(dialogs.messages[2].prompt));
         QCOMPARE(store.rows("銷售主檔", "沖銷欄 = 'C'").size(), 2);
         QVERIFY(QFile::exists(store.path("einvoice/G0401_A012240315002.xml")));
     }
@@ -179,8 +183,8 @@ private slots:
             lookUp(*w, "ab00000001");
             QCOMPARE(w->Text1->text(), QString("AB00000001"));
             QCOMPARE(w->Adodc1()->rowCount(), 3);
-            QCOMPARE(headers(w->Adodc1()), (QStringList{"料號", "商品名稱", "價格", "數量", "小計", "訂單號碼", "交易類別",
-                                                        "交易日期", "rowid"}));
+            QCOMPARE(headers(w->Adodc1()), (QStringList{"料號", "商品名稱", "價格", "數量", "小計", "訂單號碼",
+                                                        "交易類別", "交易日期", "rowid"}));
             // Standing on the last line changes nothing: the whole invoice goes.
             w->DataGrid1->setCurrentIndex(w->Adodc1()->index(2, 0));
             w->Command1[0]->click();
@@ -272,7 +276,8 @@ private slots:
     {
         test::TestStore store;
         for (const char *colour : {"黑色", "白色", "灰色"})
-            store.insertSale({{"料號", "4718110947967"}, {"商品名稱", QString("無線光學滑鼠 USB 接收器 ") + colour},
+            store.insertSale({{"料號", "4718110947967"},
+                              {"商品名稱", QString("無線光學滑鼠 USB 接收器 ") + colour},
                               {"發票號碼", "AB00000001"}});
         test::ScriptedDialogs dialogs;
         ReturnsWindow w(dialogs);
@@ -315,8 +320,9 @@ private slots:
     {
         test::TestStore store;
         yesterdaysInvoice(store);
-        store.exec("CREATE TRIGGER second_counter_row BEFORE INSERT ON 銷售主檔 WHEN NEW.沖銷欄 = 'C' AND "
-                   "(SELECT count(*) FROM 銷售主檔 WHERE 沖銷欄 = 'C') >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        store.exec(
+            "CREATE TRIGGER second_counter_row BEFORE INSERT ON 銷售主檔 WHEN NEW.沖銷欄 = 'C' AND "
+            "(SELECT count(*) FROM 銷售主檔 WHERE 沖銷欄 = 'C') >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         test::ScriptedDialogs dialogs;
         ReturnsWindow w(dialogs);
         test::showActive(w);

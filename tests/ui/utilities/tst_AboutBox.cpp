@@ -34,8 +34,7 @@ class tst_AboutBox : public QObject {
         return windows::openWindow<AboutBox>();
     }
 
-    static void mouse(QWidget *target, QEvent::Type type, QPoint global, Qt::MouseButton button,
-                      Qt::MouseButtons held)
+    static void mouse(QWidget *target, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held)
     {
         QMouseEvent event(type, target->mapFromGlobal(QPointF(global)), QPointF(global), button, held, Qt::NoModifier);
         QApplication::sendEvent(target, &event);

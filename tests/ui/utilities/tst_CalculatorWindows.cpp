@@ -73,7 +73,8 @@ private slots:
         QVERIFY(menu->windowIcon().isNull());
         QCOMPARE(menu->frameGeometry(), start->frameGeometry().translated(0, 24)); // 360 twips lower
 
-        for (CalculatorWindow *window : {static_cast<CalculatorWindow *>(start), static_cast<CalculatorWindow *>(menu)}) {
+        for (CalculatorWindow *window :
+             {static_cast<CalculatorWindow *>(start), static_cast<CalculatorWindow *>(menu)}) {
             QStringList names;
             for (QLineEdit *field : window->Text1) {
                 QVERIFY(field->alignment() & Qt::AlignRight);
