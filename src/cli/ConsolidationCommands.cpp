@@ -112,9 +112,7 @@ int runMerge(const QStringList &arguments)
         result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress, history::historyStep(map));
         progress.finish();
         handOver = einvoice::handOverPending(merge, map);
-        Connection store;
-        einvoiceDay = einvoice::einvoiceDayAfterLoad(merge, QDir::currentPath(), result.loadedNames(), map,
-                                                     loadStoreInfo(store).統一編號);
+        einvoiceDay = einvoice::einvoiceDayAfterLoad(merge, QDir::currentPath(), result.loadedNames(), map);
         deadlines = consolidation::headOfficeDeadlines(merge, QDir::currentPath(), today::taipeiDate());
     } catch (const NaloError &e) {
         return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));

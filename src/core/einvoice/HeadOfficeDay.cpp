@@ -1,7 +1,12 @@
 #include "einvoice/HeadOfficeDay.h"
 
+#include "data/StoreCheck.h"
 #include "einvoice/TurnkeyHandOver.h"
 #include "shared/NaloError.h"
+
+#include <QDir>
+
+#include <optional>
 
 namespace nalo::einvoice {
 
@@ -21,18 +26,32 @@ bool EinvoiceDay::troubled() const
 }
 
 EinvoiceDay einvoiceDayAfterLoad(Connection &merge, const QString &folder, const QStringList &loadedNames,
-                                 const DeviceMap &map, const QString &companyBan)
+                                 const DeviceMap &map)
 {
     EinvoiceDay day;
+    // The company's BAN is the head office's own profile. A folder without nalo.mdb (one set up before the
+    // head office took e-invoices) still loads: only the steps that need the BAN wait.
+    std::optional<QString> companyBan;
     try {
-        day.ledger = followNumberReports(merge, carriedFoldersOf(folder, loadedNames), companyBan);
+        Connection store(QDir(folder).filePath(kStoreFile));
+        companyBan = loadStoreInfo(store).統一編號;
     } catch (const NaloError &e) {
-        day.ledger.problems << e.detail();
+        day.ledger.problems << QStringLiteral(
+                                   "讀不到本公司的統一編號，攤位回報的號碼與平台的配號檔這次沒有處理"
+                                   "（請在這個資料夾執行 naloctl init --head-office --tax-number 統一編號）：")
+                                   + e.detail();
     }
-    try {
-        day.allocations = importAllocationFolder(merge, map.turnkeyDownloadFolder(), companyBan);
-    } catch (const NaloError &e) {
-        day.allocations.problems << e.detail();
+    if (companyBan) {
+        try {
+            day.ledger = followNumberReports(merge, carriedFoldersOf(folder, loadedNames), *companyBan);
+        } catch (const NaloError &e) {
+            day.ledger.problems << e.detail();
+        }
+        try {
+            day.allocations = importAllocationFolder(merge, map.turnkeyDownloadFolder(), *companyBan);
+        } catch (const NaloError &e) {
+            day.allocations.problems << e.detail();
+        }
     }
     if (!map.turnkeyFolder().isEmpty() || !map.turnkeyDownloadFolder().isEmpty()) {
         try {

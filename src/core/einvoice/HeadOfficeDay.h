@@ -22,8 +22,9 @@ struct EinvoiceDay {
     bool troubled() const;
 };
 
-// loadedNames: the store files loaded from folder. A failure of one part is kept in its problems.
+// loadedNames: the store files loaded from folder, whose nalo.mdb gives the company's BAN. A failure of one
+// part is kept in its problems, never thrown: the load stands.
 EinvoiceDay einvoiceDayAfterLoad(Connection &merge, const QString &folder, const QStringList &loadedNames,
-                                 const DeviceMap &map, const QString &companyBan);
+                                 const DeviceMap &map);
 
 } // namespace nalo::einvoice

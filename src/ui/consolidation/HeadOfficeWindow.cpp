@@ -90,9 +90,7 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
                 einvoice::prepareHandOver(merge, folder, storeFilesWaiting(folder), map);
                 LoadResult result = loadStoreFiles(merge, folder, progress, history::historyStep(map));
                 handOver = einvoice::handOverPending(merge, map);
-                Connection store;
-                einvoiceDay = einvoice::einvoiceDayAfterLoad(merge, folder, result.loadedNames(), map,
-                                                             loadStoreInfo(store).統一編號);
+                einvoiceDay = einvoice::einvoiceDayAfterLoad(merge, folder, result.loadedNames(), map);
                 deadlines = headOfficeDeadlines(merge, folder, today::taipeiDate());
                 return result;
             });
