@@ -1,10 +1,14 @@
 #include "einvoice/HeadOfficeDay.h"
 
 #include "data/StoreCheck.h"
+#include "einvoice/NumberReport.h"
 #include "einvoice/TurnkeyHandOver.h"
 #include "shared/NaloError.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -30,20 +34,27 @@ EinvoiceDay einvoiceDayAfterLoad(Connection &merge, const QString &folder, const
 {
     EinvoiceDay day;
     // The company's BAN is the head office's own profile. A folder without nalo.mdb (one set up before the
-    // head office took e-invoices) still loads: only the steps that need the BAN wait.
+    // head office took e-invoices) still loads; the steps that need the BAN wait, and say so when they had
+    // something to do.
+    const QStringList carried = carriedFoldersOf(folder, loadedNames);
+    const bool numbersCame = std::any_of(carried.cbegin(), carried.cend(), [](const QString &f) {
+        return QFileInfo::exists(QDir(f).filePath(kNumberReportFile));
+    });
     std::optional<QString> companyBan;
-    try {
-        Connection store(QDir(folder).filePath(kStoreFile));
-        companyBan = loadStoreInfo(store).統一編號;
-    } catch (const NaloError &e) {
-        day.ledger.problems << QStringLiteral(
-                                   "讀不到本公司的統一編號，攤位回報的號碼與平台的配號檔這次沒有處理"
-                                   "（請在這個資料夾執行 naloctl init --head-office --tax-number 統一編號）：")
-                                   + e.detail();
+    if (numbersCame || !map.turnkeyDownloadFolder().isEmpty()) {
+        try {
+            Connection store(QDir(folder).filePath(kStoreFile));
+            companyBan = loadStoreInfo(store).統一編號;
+        } catch (const NaloError &e) {
+            day.ledger.problems << QStringLiteral(
+                                       "讀不到本公司的統一編號，攤位回報的號碼與平台的配號檔這次沒有處理"
+                                       "（請在這個資料夾執行 naloctl init --head-office --tax-number 統一編號）：")
+                                       + e.detail();
+        }
     }
     if (companyBan) {
         try {
-            day.ledger = followNumberReports(merge, carriedFoldersOf(folder, loadedNames), *companyBan);
+            day.ledger = followNumberReports(merge, carried, *companyBan);
         } catch (const NaloError &e) {
             day.ledger.problems << e.detail();
         }

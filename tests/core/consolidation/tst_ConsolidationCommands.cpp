@@ -156,24 +156,37 @@ private slots:
         QVERIFY(QFileInfo::exists(office.filePath("20240305A01nalosale2.bak")));
     }
 
-    // A head office folder with nalomerge.mdb alone (set up before e-invoices) still loads; it is told
-    // why the steps that need the company's tax number waited, never that nothing changed.
+    // A head office folder with nalomerge.mdb alone (set up before e-invoices) still loads, quietly; where an
+    // e-invoice step needs the company's tax number it is told why that step waited, never that the load
+    // failed and nothing changed.
     void aHeadOfficeWithoutItsOwnProfileStillLoads()
     {
         QTemporaryDir office;
         QCOMPARE(naloctl(office.path(), {"init", "--head-office"}).code, 0);
         QVERIFY(QFile::remove(office.filePath("nalo.mdb")));
-        const QByteArray good = "12345        " + QByteArray(20, ' ') + "100     1           AB00000001EMN"
-                                + QByteArray(24, ' ') + "2024/03/05NN0       N2\r\n";
-        QFile file(office.filePath("20240305A01nalosale2.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(good);
-        file.close();
-        const Run run = naloctl(office.path(), {"merge"});
+        const auto storeFile = [&](const QString &name) {
+            QFile file(office.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("12345        " + QByteArray(20, ' ') + "100     1           AB00000001EMN" + QByteArray(24, ' ')
+                       + "2024/03/05NN0       N2\r\n");
+        };
+        storeFile("20240305A01nalosale2.txt");
+        Run run = naloctl(office.path(), {"merge"});
+        QCOMPARE(run.code, 0);
         QVERIFY2(run.out.contains("已載入 20240305A01nalosale2.txt：1 筆"), qPrintable(run.out + run.err));
+        QVERIFY2(!(run.out + run.err).contains("統一編號"), qPrintable(run.out + run.err));
+
+        storeFile("20240306A01nalosale2.txt");
+        QVERIFY(QDir(office.path()).mkdir("download"));
+        QFile ini(office.filePath("nalosale.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[folders]\nturnkey-download=download\n");
+        ini.close();
+        run = naloctl(office.path(), {"merge"});
+        QVERIFY2(run.out.contains("已載入 20240306A01nalosale2.txt：1 筆"), qPrintable(run.out + run.err));
         QVERIFY2(!run.err.contains("總合銷售檔沒有改變"), qPrintable(run.err));
         QVERIFY2((run.out + run.err).contains("讀不到本公司的統一編號"), qPrintable(run.out + run.err));
-        QVERIFY(QFileInfo::exists(office.filePath("20240305A01nalosale2.bak")));
+        QVERIFY(QFileInfo::exists(office.filePath("20240306A01nalosale2.bak")));
     }
 
     void theHeadOfficeJobsRefuseAStore()
