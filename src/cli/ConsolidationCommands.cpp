@@ -10,6 +10,7 @@
 #include "einvoice/TurnkeyHandOver.h"
 #include "history/HistoryLoad.h"
 #include "platform/DeviceMap.h"
+#include "setup/HeadOfficeMerge.h"
 #include "shared/NaloError.h"
 #include "shared/Today.h"
 
@@ -106,14 +107,13 @@ int runMerge(const QStringList &arguments)
     try {
         const DeviceMap map = DeviceMap::load();
         Connection merge(kMergeFile);
-        einvoice::prepareHandOver(merge, QDir::currentPath(), consolidation::storeFilesWaiting(QDir::currentPath()),
-                                  map);
         TerminalProgress progress(QStringLiteral("載入"));
-        result = consolidation::loadStoreFiles(merge, QDir::currentPath(), progress, history::historyStep(map));
+        setup::MergeDay day = setup::mergeStoreFiles(merge, QDir::currentPath(), progress, map);
         progress.finish();
-        handOver = einvoice::handOverPending(merge, map);
-        einvoiceDay = einvoice::einvoiceDayAfterLoad(merge, QDir::currentPath(), result.loadedNames(), map);
-        deadlines = consolidation::headOfficeDeadlines(merge, QDir::currentPath(), today::taipeiDate());
+        result = day.load;
+        handOver = day.handOver;
+        einvoiceDay = day.einvoice;
+        deadlines = day.deadlines;
     } catch (const NaloError &e) {
         return fail(QStringLiteral("載入失敗（錯誤 %1），總合銷售檔沒有改變：%2").arg(e.number()).arg(e.detail()));
     }

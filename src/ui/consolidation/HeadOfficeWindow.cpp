@@ -12,6 +12,7 @@
 #include "history/HistoryConversion.h"
 #include "history/HistoryLoad.h"
 #include "platform/DeviceMap.h"
+#include "setup/HeadOfficeMerge.h"
 #include "shared/NaloError.h"
 #include "shared/SharedRecords.h"
 #include "shared/Today.h"
@@ -87,12 +88,11 @@ std::unique_ptr<HeadOfficeWindow> HeadOfficeWindow::open(QWidget &opener, const 
             const DeviceMap map = DeviceMap::load();
             loaded = ui::runInBackground<LoadResult>(openerBusy, [&](Progress &progress) {
                 Connection merge(kMergeFile);
-                einvoice::prepareHandOver(merge, folder, storeFilesWaiting(folder), map);
-                LoadResult result = loadStoreFiles(merge, folder, progress, history::historyStep(map));
-                handOver = einvoice::handOverPending(merge, map);
-                einvoiceDay = einvoice::einvoiceDayAfterLoad(merge, folder, result.loadedNames(), map);
-                deadlines = headOfficeDeadlines(merge, folder, today::taipeiDate());
-                return result;
+                setup::MergeDay day = setup::mergeStoreFiles(merge, folder, progress, map);
+                handOver = day.handOver;
+                einvoiceDay = day.einvoice;
+                deadlines = day.deadlines;
+                return day.load;
             });
         } else {
             ui::runInBackground(openerBusy, [](Progress &) {
